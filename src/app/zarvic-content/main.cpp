@@ -1,0 +1,233 @@
+// zarvic-content: the command-line tool for content authors and QA.
+#include "codec/ContentCipher.h"
+#include "content/ContentKeys.h"
+#include "content/TContentChecker.h"
+#include "content/TGlobal.h"
+#include "content/TPacker.h"
+#include "content/TempFiles.h"
+#include "content/ZarvicError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+
+namespace {
+void out(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void err(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usage()
+{
+    err(QStringLiteral(
+        "Usage:\n"
+        "  zarvic-content tree PACKAGE [--tree NAME]... [--data]\n"
+        "  zarvic-content exam PACKAGE\n"
+        "  zarvic-content config PACKAGE\n"
+        "  zarvic-content doc PACKAGE DOC_ID OUTFILE\n"
+        "  zarvic-content pack SOURCE_DIR OUTFILE\n"
+        "  zarvic-content check PACKAGE\n"
+        "  zarvic-content encipher-text --key content|descriptor|certificate  < text > base64\n"
+        "  zarvic-content decipher-text --key content|descriptor|certificate  < base64 > text"));
+    return 2;
+}
+
+QByteArray readStdin()
+{
+    std::string data((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+bool keyFor(const QString& name, QByteArray& key, int& chaos)
+{
+    if (name == QLatin1String("content")) {
+        key = ContentKeys::content();
+        chaos = ContentKeys::kContentChaos;
+    } else if (name == QLatin1String("descriptor")) {
+        key = ContentKeys::descriptor();
+        chaos = ContentKeys::kDescriptorChaos;
+    } else if (name == QLatin1String("certificate")) {
+        key = ContentKeys::certificate();
+        chaos = ContentKeys::kCertificateChaos;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int cmdTree(const QStringList& args)
+{
+    if (args.isEmpty())
+        return usage();
+    QStringList wanted;
+    bool withData = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--data")) {
+            withData = true;
+        } else if (args[i] == QLatin1String("--tree") && i + 1 < args.size()) {
+            wanted.append(args[++i]);
+        } else {
+            return usage();
+        }
+    }
+    TGlobal global;
+    QString error;
+    try {
+        global.Open(args[0]);
+    } catch (const ZarvicError& e) {
+        error = e.message();
+    }
+    const std::pair<const char*, TLiveTree*> trees[] = {{"Courses", &global.Courses}, {"Tests", &global.Tests},
+                                                        {"DCT", &global.DCT},         {"Questions", &global.Questions},
+                                                        {"Docs", &global.Docs}};
+    for (const auto& [name, tree] : trees) {
+        if (!wanted.isEmpty() && !wanted.contains(QLatin1String(name)))
+            continue;
+        out(QStringLiteral("== %1 ==").arg(QLatin1String(name)));
+        for (const QString& line : tree->GetTree(withData))
+            out(line);
+    }
+    if (!error.isEmpty()) {
+        err(error);
+        return 1;
+    }
+    return 0;
+}
+
+int cmdExam(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    TGlobal global;
+    global.Open(args[0]);
+    auto b = [](bool v) { return QString::number(v ? 1 : 0); };
+    out(QStringLiteral("ExamMethod=%1").arg(int(global.ExamMethod)));
+    out(QStringLiteral("TrainingConditions.Skipping=") + b(global.TrainingConditions.Skipping));
+    out(QStringLiteral("TrainingConditions.Hints=") + b(global.TrainingConditions.Hints));
+    out(QStringLiteral("TestingConditions.TimeLimit=%1").arg(global.TestingConditions.TimeLimit));
+    out(QStringLiteral("TestingConditions.Questions=%1").arg(global.TestingConditions.Questions));
+    out(QStringLiteral("TestingConditions.Attempts=%1").arg(global.TestingConditions.Attempts));
+    out(QStringLiteral("TestingConditions.Skipping=") + b(global.TestingConditions.Skipping));
+    out(QStringLiteral("TestingConditions.Random=") + b(global.TestingConditions.Random));
+    out(QStringLiteral("Scale.Basis=%1").arg(global.Scale.Basis));
+    out(QStringLiteral("Scale.Poor=%1").arg(global.Scale.Poor));
+    out(QStringLiteral("Scale.Good=%1").arg(global.Scale.Good));
+    out(QStringLiteral("Scale.Excellent=%1").arg(global.Scale.Excellent));
+    return 0;
+}
+
+int cmdConfig(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    TGlobal global;
+    global.Open(args[0]);
+    for (int i = 0; i < global.Config.Count(); ++i)
+        out(global.Config.NameAt(i) + QLatin1Char('=') + global.Config.AsString(global.Config.NameAt(i)));
+    return 0;
+}
+
+int cmdDoc(const QStringList& args)
+{
+    if (args.size() != 3)
+        return usage();
+    bool ok = false;
+    const int docId = args[1].toInt(&ok);
+    if (!ok)
+        return usage();
+    TGlobal global;
+    global.Open(args[0]);
+    if (!global.GetDoc(docId))
+        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет документа %1").arg(docId));
+    const QString file = global.ExtractDoc(docId);
+    if (file.isEmpty())
+        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет файла документа %1 (%2)")
+                              .arg(docId)
+                              .arg(TGlobal::BlobName(docId)));
+    QFile::remove(args[2]);
+    if (!QFile::copy(file, args[2]))
+        throw ZarvicError(QCoreApplication::translate("zarvic-content", "Не удалось записать файл %1").arg(args[2]));
+    return 0;
+}
+
+int cmdCheck(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const QStringList findings = TContentChecker::check(args[0]);
+    for (const QString& line : findings)
+        out(line);
+    return findings.isEmpty() ? 0 : 1;
+}
+
+int cmdCipher(const QStringList& args, bool encipher)
+{
+    if (args.size() != 2 || args[0] != QLatin1String("--key"))
+        return usage();
+    QByteArray key;
+    int chaos = 0;
+    if (!keyFor(args[1], key, chaos))
+        return usage();
+    const QByteArray input = readStdin();
+    QByteArray result;
+    if (encipher)
+        result = EncipherText(QString::fromUtf8(input), key, chaos);
+    else {
+        QString text, error;
+        if (!DecipherTextChecked(input, key, chaos, text, error))
+            throw ZarvicError(QCoreApplication::translate("zarvic-content", "Текст не расшифровывается: %1").arg(error));
+        result = text.toUtf8();
+    }
+    std::fwrite(result.constData(), 1, size_t(result.size()), stdout);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    try {
+        int rc = 0;
+        if (command == QLatin1String("tree"))
+            rc = cmdTree(args);
+        else if (command == QLatin1String("exam"))
+            rc = cmdExam(args);
+        else if (command == QLatin1String("config"))
+            rc = cmdConfig(args);
+        else if (command == QLatin1String("doc"))
+            rc = cmdDoc(args);
+        else if (command == QLatin1String("pack") && args.size() == 2)
+            TPacker::pack(args[0], args[1]);
+        else if (command == QLatin1String("check"))
+            rc = cmdCheck(args);
+        else if (command == QLatin1String("encipher-text"))
+            rc = cmdCipher(args, true);
+        else if (command == QLatin1String("decipher-text"))
+            rc = cmdCipher(args, false);
+        else
+            rc = usage();
+        std::fflush(stdout);
+        TempFiles::deleteRegistered();
+        return rc;
+    } catch (const ZarvicError& e) {
+        std::fflush(stdout);
+        err(e.message());
+        TempFiles::deleteRegistered();
+        return 1;
+    }
+}

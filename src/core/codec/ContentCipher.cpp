@@ -1,0 +1,261 @@
+#include "ContentCipher.h"
+
+#include "ChaosCipher.h"
+#include "TDataConverter.h"
+#include "content/ContentKeys.h"
+#include "content/Random.h"
+#include "content/TempFiles.h"
+#include "content/ZarvicError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIODevice>
+#include <zlib.h>
+
+namespace {
+constexpr qint64 kBlobBlock = 65536;
+constexpr int kBlobSalt = 11;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ContentCipher", text);
+}
+
+QString textFromUtf16(const QByteArray& bytes)
+{
+    const qsizetype chars = bytes.size() / 2;
+    QString text(chars, Qt::Uninitialized);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < chars; ++i)
+        out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+    return text;
+}
+
+// Collects the compressed output in memory, so it can be enciphered in one call.
+class TCollector : public TMemoryStream
+{
+};
+
+void writeAll(QIODevice& target, const char* data, qint64 size)
+{
+    if (target.write(data, size) != size)
+        throw ZarvicError(tr("Не удалось записать файл документа: %1").arg(target.errorString()));
+}
+
+// Reads up to `size` bytes, repeating short reads until the end of the device.
+qint64 readFull(QIODevice& source, char* data, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = source.read(data + got, size - got);
+        if (n < 0)
+            throw ZarvicError(tr("Не удалось прочитать файл документа: %1").arg(source.errorString()));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+} // namespace
+
+QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLength)
+{
+    TMemoryStream result;
+    TBase64Encoder base64(&result);
+    TCSEncoder cipher(&base64, key, chaosLength);
+    TZLibCompressor zip(&cipher);
+    zip.WriteString(text);
+    zip.Finish();
+    cipher.Finish();
+    base64.Finish();
+    return result.data();
+}
+
+QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
+{
+    if (data.isEmpty())
+        return QString();
+    TMemoryStream result;
+    TZLibDecompressor unzip(&result);
+    TCSDecoder cipher(&unzip, key, chaosLength);
+    TBase64Decoder base64(&cipher);
+    base64.WriteBytes(data);
+    base64.Finish();
+    cipher.Finish();
+    unzip.Finish();
+    return textFromUtf16(result.data());
+}
+
+QString DecipherField(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    return DecipherText(text.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos);
+}
+
+QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLength)
+{
+    TCollector compressed;
+    {
+        TZLibCompressor zip(&compressed);
+        zip.WriteString(text);
+        zip.Finish();
+    }
+    QByteArray body = compressed.data();
+    QByteArray salt(chaosLength, Qt::Uninitialized);
+    for (int i = 0; i < chaosLength; ++i)
+        salt[i] = char(Random::byte());
+    ChaosState state;
+    InitChaos(key + salt, state);
+    ApplyChaos(body, state);
+    TMemoryStream result;
+    TBase64Encoder base64(&result);
+    base64.WriteBytes(salt + body);
+    base64.Finish();
+    return result.data();
+}
+
+void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+{
+    char salt[kBlobSalt];
+    if (readFull(source, salt, kBlobSalt) != kBlobSalt)
+        throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
+    ChaosState state;
+    InitChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw ZarvicError(tr("Недостаточно памяти для распаковки документа"));
+    struct Guard
+    {
+        z_stream* z;
+        ~Guard() { inflateEnd(z); }
+    } guard{&z};
+
+    QByteArray block(kBlobBlock, Qt::Uninitialized);
+    QByteArray plain(4 * kBlobBlock, Qt::Uninitialized);
+    auto* blockData = reinterpret_cast<std::uint8_t*>(block.data());
+    bool ended = false;
+    while (!ended) {
+        const qint64 got = readFull(source, block.data(), kBlobBlock);
+        if (got == 0)
+            break;
+        ApplyChaos(blockData, blockData, got, 0, state);
+        z.next_in = blockData;
+        z.avail_in = uInt(got);
+        while (z.avail_in > 0 && !ended) {
+            z.next_out = reinterpret_cast<Bytef*>(plain.data());
+            z.avail_out = uInt(plain.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                ended = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                throw ZarvicError(tr("Файл документа поврежден: ошибка распаковки (%1)")
+                                      .arg(QString::fromLatin1(z.msg ? z.msg : "zlib")));
+            writeAll(target, plain.constData(), plain.size() - z.avail_out);
+        }
+    }
+    if (!ended)
+        throw ZarvicError(tr("Файл документа поврежден: данные обрываются"));
+}
+
+void DecipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix)
+{
+    QFile source(sourceFile);
+    if (!source.open(QIODevice::ReadOnly))
+        throw ZarvicError(tr("Не удалось открыть файл %1").arg(sourceFile));
+    QFile target;
+    if (!TempFiles::createFile(targetFile, target, true))
+        throw ZarvicError(tr("Не удалось создать файл %1").arg(targetFile));
+    DecipherBlob(source, target, keyPrefix);
+}
+
+void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+{
+    QByteArray salt(kBlobSalt, Qt::Uninitialized);
+    for (int i = 0; i < kBlobSalt; ++i)
+        salt[i] = char(Random::byte());
+    writeAll(target, salt.constData(), salt.size());
+    ChaosState state;
+    InitChaos(keyPrefix + salt, state);
+
+    // The compressed stream is cut into blocks of 65,536 bytes, each its own keystream call.
+    QByteArray pending;
+    auto emitBlocks = [&](bool last) {
+        qsizetype pos = 0;
+        while (pending.size() - pos >= kBlobBlock || (last && pos < pending.size())) {
+            QByteArray chunk = pending.mid(pos, kBlobBlock);
+            ApplyChaos(chunk, state);
+            writeAll(target, chunk.constData(), chunk.size());
+            pos += chunk.size();
+        }
+        pending.remove(0, pos);
+    };
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw ZarvicError(tr("Недостаточно памяти для сжатия документа"));
+    QByteArray in(kBlobBlock, Qt::Uninitialized);
+    QByteArray out(kBlobBlock, Qt::Uninitialized);
+    bool eof = false;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && !eof) {
+            const qint64 n = readFull(source, in.data(), in.size());
+            eof = n < in.size();
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(n);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        rc = deflate(&z, eof ? Z_FINISH : Z_NO_FLUSH);
+        pending.append(out.constData(), out.size() - z.avail_out);
+        emitBlocks(false);
+    }
+    deflateEnd(&z);
+    emitBlocks(true);
+}
+
+bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength, QString& text,
+                         QString& error)
+{
+    try {
+        text = DecipherText(data, key, chaosLength);
+    } catch (const ZarvicError& e) {
+        text.clear();
+        error = e.message();
+        return false;
+    }
+    if (data.isEmpty())
+        return true;
+    TMemoryStream body;
+    TBase64Decoder base64(&body);
+    base64.WriteBytes(data);
+    base64.Finish();
+    QByteArray bytes = body.data();
+    ChaosState state;
+    InitChaos(key + bytes.left(chaosLength), state);
+    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
+    ApplyChaos(p, p, bytes.size(), chaosLength, state);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        error = QStringLiteral("zlib");
+        return false;
+    }
+    z.next_in = p;
+    z.avail_in = uInt(bytes.size() - chaosLength);
+    char sink[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(sink);
+        z.avail_out = sizeof sink;
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
+    const QString message = QString::fromLatin1(z.msg ? z.msg : "");
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END)
+        return true;
+    error = rc == Z_BUF_ERROR ? tr("сжатые данные обрываются")
+                              : tr("сжатые данные повреждены (%1)").arg(message);
+    return false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// The enciphered text chain: UTF-16LE text -> zlib -> salt + chaos cipher -> Base64 lines.
+
+// Base64 lines (60 characters, CR LF after each). The compressed text is enciphered in
+// pieces of 65,536 bytes, one keystream call each, as the compressor hands them on; so only a
+// text whose compressed form is at most 65,536 bytes deciphers back with DecipherText.
+QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLength);
+
+// The reverse chain. The whole decoded body is deciphered in one keystream call. Empty input
+// gives the empty text. Throws ZarvicError "First portion of data is shorter then chaos
+// length" when the decoded body is not longer than `chaosLength`; corrupt compressed data
+// ends the text early without an error.
+QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength);
+
+// DecipherText of an index value (Base64, pure ASCII) with the content text key.
+QString DecipherField(const QString& text);
+
+// How an authoring tool writes an index value: like EncipherText, but the whole compressed
+// text is enciphered in one call, so texts of any size read back with DecipherText.
+QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLength);
+
+// Document blobs: 11 salt bytes, then the zlib stream enciphered in blocks of 65,536 bytes
+// counted from offset 11 (indices restart at every block, the permutation carries on), with
+// the key prefix followed by the salt as key.
+
+// Reads the blob from `source` (at its current position) and writes the plain document to
+// `target`, block by block without holding the whole document. Throws ZarvicError when the
+// blob is shorter than its salt, its compressed data is corrupt or it ends early; `target`
+// may then hold part of the document.
+void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
+// File form: creates or replaces `targetFile` (never through a symbolic link).
+void DecipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix);
+
+// The reverse, for the packer: compresses `source` and writes a blob to `target`.
+void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
+
+// DecipherText that also tells whether the text came through whole: false (with `error`) when
+// the body is too short or the compressed data is corrupt or cut short, which is what a wrong
+// key or a damaged value gives. `text` receives what DecipherText returns either way.
+bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength, QString& text,
+                         QString& error);

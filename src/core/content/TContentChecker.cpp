@@ -1,0 +1,34 @@
+#include "TContentChecker.h"
+
+#include "TGlobal.h"
+#include "text/AnswerOptions.h"
+
+#include <QCoreApplication>
+
+namespace TContentChecker {
+QStringList check(const QString& packageFile)
+{
+    QStringList findings;
+    TLoadOptions options;
+    options.tolerant = true;
+    options.report = [&](const QString& record, const QString& problem) { findings.append(record + QStringLiteral(": ") + problem); };
+    TGlobal global;
+    global.Open(packageFile, options);
+
+    for (TLiveTreeNode* q = global.Questions.GetFirst(); q; q = q->GetNextSibling()) {
+        if (CountOptions(q->Data().AsString(QStringLiteral("QUESTION"))) == 0)
+            findings.append(QStringLiteral("QUESTION QST_ID=%1: ").arg(q->Id().toInt()) +
+                            QCoreApplication::translate("TContentChecker", "в тексте вопроса нет ни одной строки варианта ответа"));
+    }
+    for (TLiveTreeNode* d = global.Docs.GetFirst(); d; d = d->GetNext()) {
+        if (d->Tag() != tagItem || d->Data().AsString(QStringLiteral("FILETYPE")).isEmpty())
+            continue;
+        const QString lower = TGlobal::BlobName(d->Id().toInt()).toLower();
+        if (global.Unpacker->indexOfLower(lower) < 0 && global.Unpacker->indexOfLower(lower.mid(2)) < 0)
+            findings.append(QStringLiteral("DOC DOC_ID=%1: ").arg(d->Id().toInt()) +
+                            QCoreApplication::translate("TContentChecker", "у документа указан тип файла %1, но в пакете нет %2")
+                                .arg(d->Data().AsString(QStringLiteral("FILETYPE")), TGlobal::BlobName(d->Id().toInt())));
+    }
+    return findings;
+}
+} // namespace TContentChecker

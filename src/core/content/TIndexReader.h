@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TGlobal.h"
+#include "TreeNodeIndex.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <vector>
+
+namespace pugi {
+class xml_node;
+}
+
+// Reads one content index into the trees of a TGlobal: the descriptor, the examination
+// settings, the records in document order, then the act lists and the questions of courses
+// and tests. Lookups by (tag, id) and the clearing of used marks cost about constant time
+// each, with the same results as the tree walks they stand for.
+class TIndexReader
+{
+public:
+    TIndexReader(TGlobal& global, const TLoadOptions& options);
+    // Parses `xml` (modified in place) and reads it. Throws ZarvicError with the index message
+    // when it is not well-formed, and whatever deciphering throws unless tolerant.
+    void read(QByteArray& xml);
+
+    // The element value rules, shared with the author tools.
+    // The attribute `name` if present (even empty), else the text of the first child element
+    // of that name, else nothing (`found` false).
+    static QString rawValue(const pugi::xml_node& element, const char* name, bool* found = nullptr);
+    // A text value with every "&#N;" (N = 0..31 in plain decimal) turned into its character.
+    static QString text(const pugi::xml_node& element, const char* name);
+    // An integer value: 0 for nothing, empty text or text that is not a number in range.
+    static int integer(const pugi::xml_node& element, const char* name);
+    static QString replaceCharRefs(const QString& text);
+    static bool parseInt(const QString& text, int& value);
+
+private:
+    void readExam(const pugi::xml_node& root);
+    void readLocation(const pugi::xml_node& root);
+    void readRecord(const pugi::xml_node& element);
+    QString enciphered(const pugi::xml_node& element, const char* name, const QString& record);
+    TLiveTreeNode* addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent, int tag, int id);
+    void report(const QString& record, const QString& problem) const;
+
+    void buildQuestionActLists();
+    void resolveCourseAndTestQuestions();
+    void buildThemeActList(TLiveTreeNode* list);
+    // Clears the used marks set by the previous list and marks `item` and its ancestors.
+    void markUsed(TLiveTreeNode* item);
+    void clearMarks();
+    std::vector<TLiveTreeNode*> usedInOrder();
+    QString path(TLiveTreeNode* item) const;
+
+    TGlobal& g;
+    TLoadOptions m_options;
+    TreeNodeIndex m_courses, m_tests, m_dct, m_questions, m_docs;
+    QHash<TLiveTreeNode*, int> m_dctOrder;
+    std::vector<TLiveTreeNode*> m_marked;
+};

@@ -1,0 +1,137 @@
+#include "ZipArchive.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <zip.h>
+
+ZipArchive::~ZipArchive()
+{
+    close();
+}
+
+void ZipArchive::close()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+    m_zip = nullptr;
+    m_count = 0;
+    m_lowerNames.clear();
+}
+
+bool ZipArchive::open(const QString& path, qint64 offset, qint64 length)
+{
+    close();
+    zip_error_t error;
+    zip_error_init(&error);
+    const QByteArray native = QFile::encodeName(path);
+    zip_source_t* source = zip_source_file_create(native.constData(), zip_uint64_t(offset), zip_int64_t(length), &error);
+    if (!source) {
+        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return false;
+    }
+    m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!m_zip) {
+        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_error_fini(&error);
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    m_count = n > 0 && n < (1 << 30) ? int(n) : 0;
+    for (int i = 0; i < m_count; ++i) {
+        const QString lower = name(i).toLower();
+        if (!m_lowerNames.contains(lower))
+            m_lowerNames.insert(lower, i);
+    }
+    return true;
+}
+
+QString ZipArchive::name(int index) const
+{
+    const char* raw = zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    return raw ? QString::fromUtf8(raw) : QString();
+}
+
+qint64 ZipArchive::statedSize(int index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(st.size);
+}
+
+int ZipArchive::indexOfLower(const QString& lowerName) const
+{
+    return m_lowerNames.value(lowerName, -1);
+}
+
+bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
+{
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return false;
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (limit >= 0 && total > limit) {
+            m_error = QStringLiteral("entry larger than allowed");
+            ok = false;
+            break;
+        }
+        if (target.write(buffer.constData(), n) != n) {
+            m_error = target.errorString();
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(file);
+    return ok;
+}
+
+bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
+{
+    out.clear();
+    const qint64 stated = statedSize(index);
+    if (stated > 0 && stated < (qint64(1) << 31) && (limit < 0 || stated <= limit))
+        out.reserve(stated);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return false;
+    }
+    char buffer[256 * 1024];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if ((limit >= 0 && out.size() + n > limit) || out.size() + n > (qint64(1) << 31) - 1024) {
+            m_error = QStringLiteral("entry larger than allowed");
+            ok = false;
+            break;
+        }
+        out.append(buffer, n);
+    }
+    zip_fclose(file);
+    return ok;
+}

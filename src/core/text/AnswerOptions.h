@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Answer options are lines of a question's text that start with a marker and ")": option n
+// (1..6) is marked by the digit n, the n-th letter of "абвгде" or of "abcdef", in either case.
+
+// "[1аАaA]" for 1 .. "[6еЕfF]" for 6; any other n gives n in decimal.
+QString OptionMarkerClass(int n);
+// The highest n (6 down to 1) for which a line starts, after white space, with its marker and
+// ")"; 0 when none does.
+int CountOptions(const QString& text);

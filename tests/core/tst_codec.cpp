@@ -1,0 +1,315 @@
+#include "codec/ChaosCipher.h"
+#include "codec/ContentCipher.h"
+#include "codec/TDataConverter.h"
+#include "content/Random.h"
+#include "content/ZarvicError.h"
+
+#include <QBuffer>
+#include <QTest>
+
+namespace {
+QByteArray keystream(const QByteArray& key, const QList<int>& calls)
+{
+    ChaosState state;
+    InitChaos(key, state);
+    QByteArray out;
+    for (int n : calls) {
+        QByteArray zeros(n, '\0');
+        ApplyChaos(zeros, state);
+        out += zeros;
+    }
+    return out;
+}
+
+// Enciphers `plain` with the text chain but with the body divided into calls as `calls` says.
+QByteArray encipherInCalls(const QByteArray& compressed, const QByteArray& key, const QByteArray& salt,
+                           const QList<int>& calls)
+{
+    ChaosState state;
+    InitChaos(key + salt, state);
+    QByteArray body;
+    int pos = 0;
+    for (int n : calls) {
+        QByteArray piece = compressed.mid(pos, n);
+        ApplyChaos(piece, state);
+        body += piece;
+        pos += n;
+    }
+    return (salt + body).toBase64();
+}
+
+QByteArray zlibOf(const QString& text)
+{
+    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return qCompress(utf16).mid(4); // qCompress prefixes a 4-byte length to a zlib stream
+}
+
+// A blob written the documented way: salt, then the zlib stream in 65,536-byte calls.
+QByteArray blobByHand(const QByteArray& plain, const QByteArray& prefix, qsizetype block)
+{
+    const QByteArray salt("SALTSALT123", 11);
+    QByteArray stream = qCompress(plain).mid(4);
+    ChaosState state;
+    InitChaos(prefix + salt, state);
+    for (qsizetype pos = 0; pos < stream.size(); pos += block) {
+        auto* p = reinterpret_cast<std::uint8_t*>(stream.data()) + pos;
+        ApplyChaos(p, p, std::min<qsizetype>(block, stream.size() - pos), 0, state);
+    }
+    return salt + stream;
+}
+
+QByteArray decipherBlob(const QByteArray& blob, const QByteArray& prefix)
+{
+    QByteArray in = blob, out;
+    QBuffer src(&in), dst(&out);
+    src.open(QIODevice::ReadOnly);
+    dst.open(QIODevice::WriteOnly);
+    DecipherBlob(src, dst, prefix);
+    return out;
+}
+} // namespace
+
+class TestCodec : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Random::seed(20261213); }
+
+    void keystreamKnownAnswer()
+    {
+        // Worked out by hand from the algorithm for the key "Key": the RC4 schedule, then
+        // (S[i] + S[j]) mod 256 as the output byte.
+        QCOMPARE(keystream("Key", {9}).toHex(), QByteArray("814ab1e980fa487aef"));
+        // Standard RC4 output for the same key (the published "Key"/"Plaintext" vector) is different.
+        QVERIFY(keystream("Key", {9}).toHex() != QByteArray("eb9f7781b734ca72a7"));
+        // Indices restart on every call while the permutation carries on.
+        QCOMPARE(keystream("Key", {4, 5}).toHex(), QByteArray("814ab1e95986eb36a0"));
+    }
+
+    void applyChaosStartOffset()
+    {
+        ChaosState a, b;
+        InitChaos("Key", a);
+        InitChaos("Key", b);
+        QByteArray data("0123456789");
+        QByteArray out(7, '\0');
+        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()), reinterpret_cast<std::uint8_t*>(out.data()),
+                   10, 3, a);
+        QByteArray tail = data.mid(3);
+        ApplyChaos(tail, b);
+        QCOMPARE(out, tail);
+        // Nothing when start >= len.
+        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()), reinterpret_cast<std::uint8_t*>(out.data()),
+                   3, 3, a);
+        QCOMPARE(out, tail);
+    }
+
+    void base64Encoder_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QList<int>>("lineLengths");
+        QTest::newRow("empty") << 0 << QList<int>{};
+        QTest::newRow("one piece") << 45 << QList<int>{60};
+        QTest::newRow("46 bytes") << 46 << QList<int>{60, 4};
+        QTest::newRow("90 bytes") << 90 << QList<int>{60, 60};
+    }
+    void base64Encoder()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QList<int>, lineLengths);
+        TMemoryStream out;
+        TBase64Encoder enc(&out);
+        enc.WriteBytes(QByteArray(bytes, 'A'));
+        enc.Finish();
+        QList<int> got;
+        for (const QByteArray& line : out.data().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QVERIFY(line.endsWith('\r'));
+            got.append(int(line.size() - 1));
+        }
+        QCOMPARE(got, lineLengths);
+        if (bytes == 46)
+            QVERIFY(out.data().endsWith("QQ==\r\n"));
+    }
+
+    void base64DecoderLinesApart()
+    {
+        TMemoryStream out;
+        TBase64Decoder dec(&out);
+        dec.WriteBytes("QQ==\r\nQg==\r\n");
+        dec.Finish();
+        QCOMPARE(out.data(), QByteArray("AB"));
+    }
+
+    void filterErrors()
+    {
+        try {
+            TBase64Encoder enc(nullptr);
+            QFAIL("no error for a missing target");
+        } catch (const ZarvicError& e) {
+            QCOMPARE(e.message(), QStringLiteral("DataFilter: not specified target stream"));
+        }
+        TMemoryStream out;
+        TZLibDecompressor dec(&out);
+        char buf[4];
+        try {
+            dec.Read(buf, 4);
+            QFAIL("reading a filter must fail");
+        } catch (const ZarvicError& e) {
+            QCOMPARE(e.message(), QStringLiteral("DataFilter: reading not supported"));
+        }
+        QCOMPARE(dec.Seek(10, 0), 0);
+        dec.Finish(); // fed nothing: writes nothing, raises nothing
+        QVERIFY(out.data().isEmpty());
+    }
+
+    void writeStringUtf16()
+    {
+        TMemoryStream out;
+        out.WriteString(QStringLiteral("ab"));
+        QCOMPARE(out.data(), QByteArray("a\0b\0", 4));
+    }
+
+    void decompressorCorruptDataStopsSilently()
+    {
+        QByteArray plain(20000, 'x');
+        for (int i = 0; i < plain.size(); ++i)
+            plain[i] = char(Random::byte()); // little to compress: the fault sits mid-output
+        QByteArray z = qCompress(plain).mid(4);
+        z[z.size() / 2] = char(z[z.size() / 2] ^ 0x55);
+        TMemoryStream out;
+        TZLibDecompressor dec(&out);
+        dec.WriteBytes(z);
+        dec.Finish();
+        // Whole reads of 4,096 bytes before the fault stay, and they are the right bytes.
+        QVERIFY(out.data().size() % 4096 == 0);
+        QVERIFY(out.data().size() < plain.size());
+        QVERIFY(out.data().size() >= 4096);
+        QCOMPARE(out.data().left(4096), plain.left(4096));
+    }
+
+    void textRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("russian") << QStringLiteral("Кто подписывает договор?\r\n1) Заемщик\r\n2) Банк");
+        QTest::newRow("short") << QStringLiteral("a");
+        QTest::newRow("html") << QStringLiteral("<p>Слайд <img src=\"file:///_IMG_/1.gif\"></p>");
+    }
+    void textRoundTrip()
+    {
+        QFETCH(QString, text);
+        const QByteArray key = "Tavro";
+        const QByteArray b64 = EncipherText(text, key, 10);
+        QCOMPARE(DecipherText(b64, key, 10), text);
+        QCOMPARE(DecipherText(EncipherField(text, key, 10), key, 10), text);
+        // The same text enciphered twice differs (a new salt each time).
+        QVERIFY(EncipherText(text, key, 10) != b64);
+        QString out, error;
+        QVERIFY(!DecipherTextChecked(b64, "Wrong", 10, out, error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void oneCallVersusTwoCalls()
+    {
+        // The reader deciphers a value in one call; a body enciphered in two calls reads back wrong.
+        const QString text = QStringLiteral("Залог оформляется письменно. ").repeated(20);
+        const QByteArray compressed = zlibOf(text);
+        const QByteArray key = "Offline";
+        const QByteArray salt("0123456789A", 11);
+        const QByteArray oneCall = encipherInCalls(compressed, key, salt, {int(compressed.size())});
+        const QByteArray twoCalls = encipherInCalls(compressed, key, salt, {10, int(compressed.size()) - 10});
+        QVERIFY(oneCall != twoCalls);
+        QCOMPARE(DecipherText(oneCall, key, 11), text);
+        QString out, error;
+        QVERIFY(!DecipherTextChecked(twoCalls, key, 11, out, error));
+        QVERIFY(out != text);
+    }
+
+    void bodyNotLongerThanChaosLength()
+    {
+        QString out, error;
+        const QByteArray exactly11 = QByteArray(11, 'x').toBase64();
+        try {
+            DecipherText(exactly11, "Key", 11);
+            QFAIL("no error for an 11-byte body");
+        } catch (const ZarvicError& e) {
+            QCOMPARE(e.message(), QStringLiteral("First portion of data is shorter then chaos length"));
+        }
+        QVERIFY(!DecipherTextChecked(exactly11, "Key", 11, out, error));
+        QCOMPARE(DecipherText(QByteArray(), "Key", 11), QString());
+    }
+
+    void largeTextsNeedOneCall()
+    {
+        // A text whose compressed form exceeds 65,536 bytes: the program's own chain enciphers it in
+        // pieces and cannot read it back; an author's one-call field can.
+        QString text;
+        for (int i = 0; i < 120000; ++i)
+            text += QChar(char16_t(0x410 + Random::below(64)));
+        QVERIFY(zlibOf(text).size() > 65536);
+        QVERIFY(DecipherText(EncipherText(text, "Key", 11), "Key", 11) != text);
+        QCOMPARE(DecipherText(EncipherField(text, "Key", 11), "Key", 11), text);
+    }
+
+    void cipherStream()
+    {
+        TCipherStream writer("Key");
+        writer.Write("secret bytes", 12);
+        QVERIFY(writer.data() != QByteArray("secret bytes"));
+        TCipherStream reader("Key");
+        reader.data() = writer.data(); // loading moves bytes unchanged
+        char buf[12];
+        QCOMPARE(reader.Read(buf, 12), 12);
+        QCOMPARE(QByteArray(buf, 12), QByteArray("secret bytes"));
+    }
+
+    void blobBlocks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << 100;
+        QTest::newRow("several blocks") << 400000;
+    }
+    void blobBlocks()
+    {
+        QFETCH(int, size);
+        QByteArray plain(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            plain[i] = char(Random::byte()); // incompressible: the stream spans several blocks
+        const QByteArray prefix = "Blob/Key";
+        QCOMPARE(decipherBlob(blobByHand(plain, prefix, 65536), prefix), plain);
+        if (size > 65536) {
+            // Any other division of the stream does not read.
+            QVERIFY_THROWS_EXCEPTION(ZarvicError, decipherBlob(blobByHand(plain, prefix, 65535), prefix));
+        }
+        // Our writer and reader agree.
+        QByteArray in = plain, blob;
+        QBuffer src(&in), dst(&blob);
+        src.open(QIODevice::ReadOnly);
+        dst.open(QIODevice::WriteOnly);
+        EncipherBlob(src, dst, prefix);
+        QCOMPARE(decipherBlob(blob, prefix), plain);
+    }
+
+    void brokenBlobs_data()
+    {
+        QTest::addColumn<QByteArray>("blob");
+        QTest::addColumn<QByteArray>("prefix");
+        const QByteArray good = blobByHand(QByteArray("Документ").repeated(50), "Key", 65536);
+        QTest::newRow("shorter than salt") << good.left(5) << QByteArray("Key");
+        QTest::newRow("truncated") << good.left(good.size() - 6) << QByteArray("Key");
+        QTest::newRow("wrong key") << good << QByteArray("Other");
+        QByteArray corrupt = good;
+        corrupt[20] = char(corrupt[20] ^ 0xFF);
+        QTest::newRow("corrupt") << corrupt << QByteArray("Key");
+    }
+    void brokenBlobs()
+    {
+        QFETCH(QByteArray, blob);
+        QFETCH(QByteArray, prefix);
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, decipherBlob(blob, prefix));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodec)
+#include "tst_codec.moc"

@@ -1,0 +1,151 @@
+#include "TestSupport.h"
+#include "codec/ContentCipher.h"
+#include "content/ContentKeys.h"
+#include "content/TGlobal.h"
+#include "content/TempFiles.h"
+#include "content/ZarvicError.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_basic;
+
+    QByteArray blobOf(const QByteArray& plain)
+    {
+        QByteArray in = plain, blob;
+        QBuffer src(&in), dst(&blob);
+        src.open(QIODevice::ReadOnly);
+        dst.open(QIODevice::WriteOnly);
+        EncipherBlob(src, dst, ContentKeys::blobPrefix());
+        return blob;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        usePrivateTemp(m_dir.path());
+        m_basic = packFixture(QStringLiteral("basic"), m_dir.path());
+    }
+
+    void extractsNamedAfterFileType()
+    {
+        TGlobal g;
+        g.Open(m_basic);
+        QString opened, type, bookmark;
+        g.setDocumentOpener([&](const QString& f, const QString& t, const QString& b) {
+            opened = f;
+            type = t;
+            bookmark = b;
+        });
+        g.OpenDoc(15813, QStringLiteral("part2"));
+        QVERIFY(opened.endsWith(QStringLiteral(".TXT")));
+        QCOMPARE(QFileInfo(opened).path() + QLatin1Char('/'), TempFiles::folder());
+        QCOMPARE(type, QStringLiteral("TXT"));
+        QCOMPARE(bookmark, QStringLiteral("part2"));
+        QCOMPARE(readFile(opened), readFile(dataDir(QStringLiteral("basic/docs/15813.txt"))));
+        // Every opening makes new files, and they stay.
+        const QString second = g.ExtractDoc(15813);
+        QVERIFY(second != opened);
+        QVERIFY(QFileInfo::exists(opened) && QFileInfo::exists(second));
+        QCOMPARE(readFile(g.ExtractDoc(255)), readFile(dataDir(QStringLiteral("basic/docs/255.html"))));
+    }
+
+    void missingDocumentsOpenNothing()
+    {
+        TGlobal g;
+        g.Open(m_basic);
+        int calls = 0;
+        g.setDocumentOpener([&](const QString&, const QString&, const QString&) { ++calls; });
+        g.OpenDoc(300, QString()); // a FILETYPE but no blob
+        g.OpenDoc(424242, QString());
+        QCOMPARE(calls, 0);
+        QCOMPARE(g.ExtractDoc(300), QString());
+    }
+
+    void blobNamesIgnoreLetterCase()
+    {
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<CAT CAT_ID=\"1\" NAME=\"c\"/><DOC DOC_ID=\"255\" CAT_ID=\"1\" NAME=\"d\" FILETYPE=\"pdf\"/></root>";
+        const QString pkg = m_dir.path() + QStringLiteral("/lower.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./blob/000000ff.blb"), blobOf("%PDF-1.4 test")}},
+                 true);
+        TGlobal g;
+        g.Open(pkg);
+        const QString file = g.ExtractDoc(255);
+        QVERIFY(file.endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(readFile(file), QByteArray("%PDF-1.4 test"));
+        QCOMPARE(TGlobal::BlobName(255), QStringLiteral("./Blob/000000FF.blb"));
+        QCOMPARE(TGlobal::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
+    }
+
+    void corruptBlobIsAnError()
+    {
+        QByteArray blob = blobOf(QByteArray("Текст документа ").repeated(200));
+        blob.truncate(blob.size() - 20);
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<DOC DOC_ID=\"7\" NAME=\"d\" FILETYPE=\"DOC\"/></root>";
+        const QString pkg = m_dir.path() + QStringLiteral("/corrupt.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}});
+        TGlobal g;
+        g.Open(pkg);
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
+    }
+
+    void tempNames()
+    {
+        QTemporaryDir dir;
+        TempFiles::setFolder(dir.path() + QStringLiteral("/t"));
+        const QString base = TempFiles::folder();
+        QCOMPARE(TempFileName(QStringLiteral(".zarviccontent")), base + QStringLiteral("0.zarviccontent"));
+        QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
+        // The name is not created: asking again gives the same name until the file exists.
+        QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
+        writeFile(base + QStringLiteral("0.xml"), "x");
+        QCOMPARE(FreeTempName(QStringLiteral(".xml")), base + QStringLiteral("1.xml"));
+        const QString registered = TempFileName(QStringLiteral("tmp"));
+        writeFile(registered, "x");
+        writeFile(base + QStringLiteral("0.zarviccontent"), "x");
+        TempFiles::deleteRegistered();
+        QVERIFY(!QFileInfo::exists(registered));
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral("0.zarviccontent")));
+        QVERIFY(QFileInfo::exists(base + QStringLiteral("0.xml"))); // free names stay
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(base).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        usePrivateTemp(m_dir.path());
+    }
+
+    void filesAreNotCreatedThroughLinks()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.path() + QStringLiteral("/victim");
+        writeFile(victim, "keep");
+        const QString link = dir.path() + QStringLiteral("/0.DOC");
+        QVERIFY(QFile::link(victim, link));
+        QFile file;
+        QVERIFY(!TempFiles::createFile(link, file));
+        QVERIFY(!TempFiles::createFile(link, file, true));
+        QCOMPARE(readFile(victim), QByteArray("keep"));
+        // A temporary folder that is a link is refused.
+        const QString linkedDir = dir.path() + QStringLiteral("/linked");
+        QVERIFY(QFile::link(dir.path(), linkedDir));
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, TempFiles::setFolder(linkedDir));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocuments)
+#include "tst_documents.moc"

@@ -1,0 +1,185 @@
+#include "content/Random.h"
+#include "content/TDataRecords.h"
+#include "content/TLiveTree.h"
+#include "content/TreeNodeIndex.h"
+
+#include <QTest>
+
+namespace {
+TLiveTreeNode* add(TLiveTree& tree, TLiveTreeNode* parent, int tag, int id, const QString& text = QString())
+{
+    TLiveTreeNode* node = tree.AddChild(parent);
+    node->SetTag(tag);
+    node->SetId(id);
+    node->SetText(text);
+    return node;
+}
+} // namespace
+
+class TestLiveTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void walks()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* a = add(tree, nullptr, 1, 1, QStringLiteral("a"));
+        TLiveTreeNode* a1 = add(tree, a, 2, 11);
+        TLiveTreeNode* a2 = add(tree, a, 2, 12);
+        TLiveTreeNode* a21 = add(tree, a2, 3, 121);
+        TLiveTreeNode* b = add(tree, nullptr, 1, 2);
+        QCOMPARE(tree.GetPrev(a1), a);
+        QCOMPARE(tree.GetPrev(a), nullptr);
+        QCOMPARE(tree.GetPrev(b), a21);
+        QCOMPARE(tree.GetNext(a21), b);
+        QCOMPARE(tree.GetNext(b), nullptr);
+        QCOMPARE(tree.GetLast(), b);
+        QCOMPARE(a->GetLast(), a21);
+        QCOMPARE(a21->Level(), 3);
+        QCOMPARE(a2->Index(), 1);
+        QCOMPARE(a->DescendantCount(), 3);
+        QCOMPARE(tree.NodeCount(), 5);
+        QVERIFY(a21->HasAsParent(a));
+        QVERIFY(a->HasAsChildren(a21));
+        QVERIFY(!a21->HasAsChildren(a));
+        QCOMPARE(a->GetNextChild(a1), a2);
+        QCOMPARE(a->GetNextChild(a21), nullptr);
+        QCOMPARE(a1->GetPrevSibling(), nullptr);
+    }
+
+    void usedMarks()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
+        TLiveTreeNode* b = add(tree, a, 0, 2);
+        TLiveTreeNode* c = add(tree, b, 0, 3);
+        add(tree, nullptr, 0, 4);
+        c->SetUsed(true);
+        QVERIFY(a->Used() && b->Used());
+        c->SetUsed(false);
+        QVERIFY(a->Used() && b->Used() && !c->Used());
+        QCOMPARE(tree.UsedNodeCount(), 2);
+        QCOMPARE(tree.GetLastUsed(), b);
+        tree.ClearUnUsed();
+        QCOMPARE(tree.NodeCount(), 2);
+        tree.MarkAllUnused();
+        tree.ClearUnUsed();
+        QCOMPARE(tree.NodeCount(), 0);
+    }
+
+    void markBranch()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
+        TLiveTreeNode* b = add(tree, a, 0, 2);
+        add(tree, b, 0, 3);
+        TLiveTreeNode* d = add(tree, a, 0, 4);
+        tree.MarkBranchAsUsed(b);
+        QCOMPARE(tree.UsedNodeCount(), 3);
+        QVERIFY(!d->Used());
+    }
+
+    void findFirstInPreOrder()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
+        TLiveTreeNode* deep = add(tree, a, 5, 9);
+        add(tree, nullptr, 5, 9);
+        QCOMPARE(tree.Find(5, 9), deep);
+        QCOMPARE(tree.Find(0, 0), nullptr); // the default root (tag 0, id 0) hides it
+        add(tree, nullptr, 0, 0);
+        QCOMPARE(tree.Find(0, 0), nullptr);
+        QCOMPARE(a->Find(0, 1), a);
+        QCOMPARE(a->FindChildren(5, 9), deep);
+        QCOMPARE(tree.Find(5, QVariant()), nullptr);
+    }
+
+    // The index the loader uses must answer every lookup exactly as the tree walk does.
+    void indexAgreesWithFind()
+    {
+        Random::seed(99);
+        for (int round = 0; round < 20; ++round) {
+            TLiveTree tree;
+            TreeNodeIndex index;
+            std::vector<TLiveTreeNode*> nodes;
+            for (int i = 0; i < 300; ++i) {
+                TLiveTreeNode* parent = nodes.empty() || Random::below(5) == 0 ? nullptr : nodes[Random::below(uint(nodes.size()))];
+                TLiveTreeNode* node = add(tree, parent, int(Random::below(3)), int(Random::below(40)));
+                index.add(node);
+                nodes.push_back(node);
+                if (i % 10 == 0) {
+                    for (int probe = 0; probe < 20; ++probe) {
+                        const int tag = int(Random::below(3));
+                        const int id = int(Random::below(40));
+                        QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
+                        TLiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
+                        QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
+                    }
+                }
+            }
+        }
+    }
+
+    void sortAndDelete()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* c = add(tree, nullptr, 0, 3, QStringLiteral("c"));
+        add(tree, nullptr, 0, 1, QStringLiteral("a"));
+        TLiveTreeNode* b = add(tree, nullptr, 0, 2, QStringLiteral("b"));
+        add(tree, c, 0, 32, QStringLiteral("z"));
+        add(tree, c, 0, 31, QStringLiteral("y"));
+        tree.NamesSort();
+        QCOMPARE(tree.GetFirst()->Text(), QStringLiteral("a"));
+        QCOMPARE(c->Index(), 2);
+        QCOMPARE(c->GetFirstChild()->Text(), QStringLiteral("y"));
+        tree.Delete(b);
+        QCOMPARE(c->Index(), 2); // deleting does not renumber
+        QCOMPARE(tree.GetFirst()->GetNextSibling(), c);
+        b = nullptr;
+        tree.Root()->Children(0)->SetWeight(5);
+        c->SetWeight(1);
+        tree.WeightSort();
+        QCOMPARE(tree.GetFirst(), c);
+    }
+
+    void getTreeLines()
+    {
+        TLiveTree tree;
+        TLiveTreeNode* f = add(tree, nullptr, 0, 1, QStringLiteral("Папка"));
+        TLiveTreeNode* c = add(tree, f, 1, 10, QStringLiteral("Курс"));
+        c->Data().SetValue(QStringLiteral("OID"), QStringLiteral("1.8"));
+        c->Data().SetValue(QStringLiteral("NOTES"), QStringLiteral("a\r\nb"));
+        QCOMPARE(tree.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""), QStringLiteral("  [1]-[10] \"Курс\"")}));
+        QCOMPARE(tree.GetTree(true).at(1), QStringLiteral("  [1]-[10] \"Курс\"; {OID=1.8;NOTES=a;b}"));
+    }
+
+    void fromRecords()
+    {
+        TDataRecords records;
+        auto rec = [&](int id, int parent, const QString& name) {
+            TDataBinding* r = records.Insert();
+            r->SetValue(QStringLiteral("ID"), id);
+            r->SetValue(QStringLiteral("PARENT"), parent);
+            r->SetValue(QStringLiteral("NAME"), name);
+            r->SetValue(QStringLiteral("W"), id * 2);
+        };
+        rec(3, 1, QStringLiteral("child listed first"));
+        rec(1, 0, QStringLiteral("top"));
+        rec(2, 0, QStringLiteral("second top"));
+        rec(4, 99, QStringLiteral("orphan"));
+        TLiveTree tree;
+        tree.FromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"), QStringLiteral("NAME"), QStringLiteral("PARENT"));
+        // The root (tag 0) does not match parent tag 7, so records are placed in tree order only
+        // under nodes of tag 7; top-level records need the root's own tag.
+        QCOMPARE(tree.NodeCount(), 0);
+        TLiveTree tree0;
+        tree0.FromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"), QStringLiteral("NAME"), QStringLiteral("PARENT"));
+        QCOMPARE(tree0.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"top\""), QStringLiteral("  [0]-[3] \"child listed first\""),
+                                                    QStringLiteral(" [0]-[2] \"second top\"")}));
+        QCOMPARE(tree0.Find(0, 3)->Weight(), 6.0);
+        QCOMPARE(tree0.Find(0, 3)->Data().AsString(QStringLiteral("NAME")), QStringLiteral("child listed first"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveTree)
+#include "tst_livetree.moc"

@@ -1,0 +1,388 @@
+#include "TestSupport.h"
+#include "content/ContentKeys.h"
+#include "content/TContentChecker.h"
+#include "content/TGlobal.h"
+#include "content/ZarvicError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>\n";
+
+QString indexOf(const QString& body)
+{
+    return QString::fromUtf8(kHeader) + body + QStringLiteral("\n</root>\n");
+}
+
+QString loadError(const QString& package)
+{
+    TGlobal global;
+    try {
+        global.Open(package);
+    } catch (const ZarvicError& e) {
+        return e.message();
+    }
+    return QString();
+}
+} // namespace
+
+class TestLoader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_basic;
+    std::unique_ptr<TGlobal> m_global;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        usePrivateTemp(m_dir.path());
+        m_basic = packFixture(QStringLiteral("basic"), m_dir.path());
+        m_global = std::make_unique<TGlobal>();
+        m_global->Open(m_basic);
+    }
+
+    void coursesTree()
+    {
+        const QStringList expected = {
+            QStringLiteral(" [0]-[1] \"Банковское дело\""),
+            QStringLiteral("  [0]-[2] \"Кредитование\""),
+            QStringLiteral("   [1]-[10] \"Основы кредитования\""),
+            QStringLiteral("    [100]-[100] \"Кредитный договор\""),
+            QStringLiteral("     [101]-[100] \"Вводное слово\""),
+            QStringLiteral("     [102]-[100] \"Вопросы обучения\""),
+            QStringLiteral("      [105]-[1000] \"3.1\""),
+            QStringLiteral("      [105]-[1001] \"3.2\""), // 9999 has no QUESTION: removed
+            QStringLiteral("     [103]-[100] \"Список нормативных актов\""),
+            QStringLiteral("      [7]-[502] \"\""),
+            QStringLiteral("      [7]-[503] \"\""),
+            QStringLiteral("      [7]-[504] \"\""),
+            QStringLiteral("     [104]-[100] \"Заключение\""),
+            QStringLiteral("    [100]-[101] \"Залог\""), // HAS_PROPS only as a child element: no act list
+            QStringLiteral("     [102]-[101] \"Вопросы обучения\""),
+            QStringLiteral("      [105]-[1002] \"3.3\""),
+            QStringLiteral(" [1]-[11] \"Курс без папки\""), // its folder 77 does not exist
+        };
+        QCOMPARE(m_global->Courses.GetTree(false), expected);
+        TLiveTreeNode* intro = m_global->Courses.Find(101, 100);
+        QCOMPARE(intro->Data().AsString(QStringLiteral("BODY")),
+                 QStringLiteral("<p>Вводное слово темы</p>\r\n<p>Вторая строка</p>"));
+        QCOMPARE(m_global->Courses.Find(1, 10)->Data().GetAsReadableString(QStringLiteral(";")),
+                 QStringLiteral("OID=1.843;NAME=Основы кредитования;NOTES=Курс для операционистов;"
+                                "INTRO=<p>Добро пожаловать</p>;AUTHOR=Иванова А. П."));
+    }
+
+    void testsTreeWithFallbackSection()
+    {
+        const QStringList expected = {
+            QStringLiteral(" [0]-[1] \"Аттестация\""),
+            QStringLiteral("  [1]-[20] \"Итоговый тест\""),
+            QStringLiteral("   [100]-[200] \"Договор\""),
+            QStringLiteral("    [105]-[1000] \"3.1\""),
+            QStringLiteral("   [100]-[0] \"Вне аналитики\""), // made once for both missing sections
+            QStringLiteral("    [105]-[1001] \"3.2\""),
+            QStringLiteral("    [105]-[1002] \"3.3\""),
+        };
+        QCOMPARE(m_global->Tests.GetTree(false), expected);
+    }
+
+    void questionValues()
+    {
+        TLiveTreeNode* q = m_global->FindQuestion(1000);
+        QVERIFY(q);
+        QCOMPARE(q->Data().AsString(QStringLiteral("QUESTION")),
+                 QStringLiteral("Кто подписывает кредитный договор?\r\n1) Только заемщик\r\n2) Заемщик и банк\r\n3) Нотариус"));
+        QCOMPARE(q->Data().AsInteger(QStringLiteral("ANSWER")), 2);
+        // An empty SOLUTION attribute hides the SOLUTION child element.
+        QCOMPARE(m_global->FindQuestion(1002)->Data().AsString(QStringLiteral("SOLUTION")), QString());
+        // Course questions carry a copy of the question's record, entries in the same order.
+        TLiveTreeNode* inCourse = m_global->Courses.Find(105, 1000);
+        QCOMPARE(inCourse->Data().GetAsReadableString(QStringLiteral(";")), q->Data().GetAsReadableString(QStringLiteral(";")));
+        QCOMPARE(q->Data().NameAt(7), QStringLiteral("ACTLIST"));
+    }
+
+    void actLists()
+    {
+        // Question: items with SUBJ 2 or 3 that it cites, with their paths; SUBJ 1 is not listed.
+        QCOMPARE(m_global->FindQuestion(1000)->Data().AsString(QStringLiteral("ACTLIST")),
+                 QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках п. 3</a></li>\r\n"
+                                "<li>Гражданский кодекс РФ -- Закон о банках -- Статья 10. Отчетность абз. 2</li>"));
+        QCOMPARE(m_global->FindQuestion(1001)->Data().AsString(QStringLiteral("ACTLIST")), QString());
+        // Theme: one item per cited act (SUBJ 2), its used children as pieces.
+        QCOMPARE(m_global->Courses.Find(103, 100)->Data().AsString(QStringLiteral("ACTLIST")),
+                 QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках "
+                                "<a href=\"doc://15813#st5\">Статья 5</a></a></li>"));
+        // The last list built leaves its articles on the act items.
+        QCOMPARE(m_global->FindAct(502)->Data().AsString(QStringLiteral("ARTICLE")), QStringLiteral("ст. 5"));
+        QCOMPARE(m_global->FindAct(510)->Data().AsString(QStringLiteral("ARTICLE")), QStringLiteral("абз. 2"));
+    }
+
+    void examAndConfig()
+    {
+        QCOMPARE(int(m_global->ExamMethod), int(etCourse));
+        QVERIFY(!m_global->TrainingConditions.Skipping);
+        QCOMPARE(m_global->TestingConditions.TimeLimit, 20);
+        QCOMPARE(m_global->TestingConditions.Attempts, 2);
+        QVERIFY(m_global->TestingConditions.Random);
+        QCOMPARE(m_global->Scale.Excellent, 85);
+        QCOMPARE(m_global->Config.AsInteger(QStringLiteral("SINCE")), 42034);
+        QCOMPARE(m_global->Config.AsString(QStringLiteral("TITLE")), QStringLiteral("Банковское дело=2015"));
+        QVERIFY(m_global->IsCourseContent() && m_global->IsTestContent() && m_global->IsDocContent());
+    }
+
+    void imagesExtracted()
+    {
+        QVERIFY(QFileInfo(m_global->ImagesDir + QStringLiteral("/Image/91.gif")).isFile());
+        QVERIFY(QDir(m_global->ImagesDir).entryList(QStringList{QStringLiteral("*.blb")}, QDir::Files).isEmpty());
+        QVERIFY(!QFileInfo::exists(m_global->ImagesDir + QStringLiteral("/Blob")));
+    }
+
+    void packedIndexUsesCharacterReferences()
+    {
+        const auto entries = readZip(m_basic);
+        QCOMPARE(entries.first().first, QStringLiteral("index.xml"));
+        const QByteArray index = entries.first().second;
+        QVERIFY(index.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+        QVERIFY(index.contains("&#13;&#10;"));
+        QVERIFY(!index.contains("Кто подписывает")); // enciphered
+    }
+
+    void examDefaultsAndEmptyDescriptor()
+    {
+        const QString pkg = packIndex(indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"x\"/>")), m_dir.path(),
+                                      QStringLiteral("noexam"));
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(int(g.ExamMethod), int(etCourse));
+        QVERIFY(g.TrainingConditions.Skipping && g.TrainingConditions.Hints && g.TestingConditions.Skipping);
+        QCOMPARE(g.TestingConditions.Attempts, 3);
+        QCOMPARE(g.Scale.Basis, 2);
+        QCOMPARE(g.Scale.Poor, 50);
+        QCOMPARE(g.Config.Count(), 0);
+        QVERIFY(!g.IsCourseContent());
+    }
+
+    void valueRules()
+    {
+        // Character references in attribute and CDATA texts; "&#09;" is not the plain form of 9.
+        const QString pkg = packIndex(
+            indexOf(QStringLiteral("<EXAM EXAM_METHOD=\"258\" TESTING_ATTEMPS=\"x\" SCALE_BASIS=\" 5\"/>"
+                                   "<CAT CAT_ID=\"1\" NAME=\"a&amp;#13;&amp;#10;b\"/>"
+                                   "<CAT CAT_ID=\"2\"><NAME><![CDATA[c&#9;d&#09;e&#32;f]]></NAME></CAT>"
+                                   "<CAT CAT_ID=\"3\" NAME=\"attr\"><NAME>child</NAME></CAT>")),
+            m_dir.path(), QStringLiteral("values"));
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(int(g.ExamMethod), 2); // low 8 bits
+        QCOMPARE(g.TestingConditions.Attempts, 0);
+        QCOMPARE(g.Docs.Find(0, 1)->Text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(g.Docs.Find(0, 2)->Text(), QStringLiteral("c\td&#09;e&#32;f"));
+        QCOMPARE(g.Docs.Find(0, 3)->Text(), QStringLiteral("attr"));
+    }
+
+    void brokenPackages_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("messageStart");
+        const QString dir = m_dir.path();
+        const QString zipError = QStringLiteral("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка ");
+        const QString indexError = QStringLiteral(
+            "Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки обновления!!!\r\n(");
+
+        writeFile(dir + QStringLiteral("/empty.zarviccontent"), QByteArray());
+        QTest::newRow("empty file") << dir + QStringLiteral("/empty.zarviccontent") << zipError.arg(dir + QStringLiteral("/empty.zarviccontent"));
+        writeFile(dir + QStringLiteral("/text.zarviccontent"), "not a zip at all");
+        QTest::newRow("not a zip") << dir + QStringLiteral("/text.zarviccontent") << zipError.arg(dir + QStringLiteral("/text.zarviccontent"));
+        const QByteArray good = readFile(m_basic);
+        writeFile(dir + QStringLiteral("/cut.zarviccontent"), good.left(good.size() / 2));
+        QTest::newRow("truncated zip") << dir + QStringLiteral("/cut.zarviccontent") << zipError.arg(dir + QStringLiteral("/cut.zarviccontent"));
+        writeZip(dir + QStringLiteral("/badxml.zarviccontent"), {{QStringLiteral("index.xml"), QByteArray(kHeader) + "<COURSE"}});
+        QTest::newRow("bad xml") << dir + QStringLiteral("/badxml.zarviccontent") << indexError;
+        writeZip(dir + QStringLiteral("/nodecl.zarviccontent"), {{QStringLiteral("index.xml"), "<root><CAT CAT_ID=\"1\"/></root>"}});
+        QTest::newRow("no declaration") << dir + QStringLiteral("/nodecl.zarviccontent") << indexError;
+        writeZip(dir + QStringLiteral("/short.zarviccontent"),
+                 {{QStringLiteral("index.xml"), QByteArray(kHeader) + "<QUESTION QST_ID=\"1\" QUESTION=\"" +
+                                                    QByteArray(11, 'q').toBase64() + "\"/></root>"}});
+        QTest::newRow("field body of chaos length") << dir + QStringLiteral("/short.zarviccontent")
+                                                    << QStringLiteral("First portion of data is shorter then chaos length");
+    }
+    void brokenPackages()
+    {
+        QFETCH(QString, package);
+        QFETCH(QString, messageStart);
+        const QString message = loadError(package);
+        QVERIFY2(message.startsWith(messageStart), qPrintable(message));
+    }
+
+    void wrongKeyReadsNothingUseful()
+    {
+        // A package written with other keys: the descriptor does not decipher.
+        qputenv("ZARVIC_DESCRIPTOR_KEY", "Other");
+        ContentKeys::reload();
+        const QString pkg = packFixture(QStringLiteral("basic"), m_dir.path() + QStringLiteral("/other"));
+        qunsetenv("ZARVIC_DESCRIPTOR_KEY");
+        ContentKeys::reload();
+        TGlobal g;
+        g.Open(pkg);
+        QVERIFY(!g.IsCourseContent());
+        const QStringList findings = TContentChecker::check(pkg);
+        QVERIFY(findings.first().startsWith(QStringLiteral("LOCATION: ")));
+    }
+
+    void unsafeEntriesAreNotExtracted()
+    {
+        const QString pkg = m_dir.path() + QStringLiteral("/unsafe.zarviccontent");
+        const QByteArray index = QByteArray(kHeader) + "</root>";
+        writeZip(pkg, {{QStringLiteral("../escape.txt"), "x"},
+                       {QStringLiteral("/abs.txt"), "x"},
+                       {QStringLiteral("C:/drive.txt"), "x"},
+                       {QStringLiteral("Image\\..\\..\\up.txt"), "x"},
+                       {QStringLiteral("./Image/ok.gif"), "gif"},
+                       {QStringLiteral("index.xml"), index}});
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(readFile(g.ImagesDir + QStringLiteral("/Image/ok.gif")), QByteArray("gif"));
+        QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../escape.txt")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/abs.txt")));
+        QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../up.txt")));
+        const QStringList findings = TContentChecker::check(pkg);
+        QCOMPARE(findings.size(), 4);
+    }
+
+    void checkReportsWhatTheLoaderDrops()
+    {
+        const QStringList findings = TContentChecker::check(m_basic);
+        const QString all = findings.join(QLatin1Char('\n'));
+        for (const char* expected : {"COURSE CFOLD_ID=77 COURSE_ID=11:", "COURSETHEME COURSE_ID=99 SECT_ID=102:",
+                                     "C2Q COURSE_ID=10 SECT_ID=105 QST_ID=1002:", "C2Q COURSE_ID=10 SECT_ID=100 QST_ID=9999:",
+                                     "C2P COURSE_ID=10 SECT_ID=101 DCT_ID=502:", "T2Q TEST_ID=20 SECT_ID=777 QST_ID=1001:",
+                                     "T2Q TEST_ID=21 SECT_ID=200 QST_ID=1002:", "Q2P QST_ID=4242 DCT_ID=501:",
+                                     "C2P SECT_ID=100 DCT_ID=504:", "QUESTION QST_ID=1002:", "DOC DOC_ID=300:"})
+            QVERIFY2(all.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(findings.size(), 12);
+    }
+
+    void queries()
+    {
+        auto training = m_global->GetTraining();
+        QCOMPARE(training->GetTree(false),
+                 QStringList({QStringLiteral(" [0]-[1] \"Банковское дело\""), QStringLiteral("  [0]-[2] \"Кредитование\""),
+                              QStringLiteral("   [1]-[10] \"Основы кредитования\""), QStringLiteral(" [1]-[11] \"Курс без папки\"")}));
+        auto course = m_global->GetCourse(10);
+        QCOMPARE(course->Root()->ChildrenCount(), 1);
+        QCOMPARE(course->GetFirst()->Id().toInt(), 10);
+        QCOMPARE(course->NodeCount(), 11); // themes, their children and questions; no act references
+        QCOMPARE(m_global->GetCourse(12345)->NodeCount(), 0);
+        QCOMPARE(m_global->GetTest(20)->NodeCount(), 6);
+        QVERIFY(m_global->GetDoc(255));
+        QVERIFY(!m_global->GetDoc(1));
+
+        TIdList errors;
+        errors.Add(1000);
+        errors.Add(1000);
+        errors.Add(4242);
+        auto advice = m_global->GetAdvice(errors);
+        QCOMPARE(advice->GetTree(false), QStringList({QStringLiteral(" [0]-[500] \"ГК\""), QStringLiteral("  [0]-[502] \"Закон о банках\""),
+                                                      QStringLiteral("   [0]-[510] \"Статья 10\"")}));
+        QCOMPARE(advice->Find(0, 502)->Weight(), 1.0);
+        QCOMPARE(advice->Find(0, 500)->Weight(), 0.0);
+        QCOMPARE(m_global->GetAdvice(TIdList())->NodeCount(), 0);
+        TIdList props;
+        props.Add(503);
+        QCOMPARE(m_global->GetProps(props)->NodeCount(), 3);
+    }
+
+    void grades_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("basis");
+        QTest::addColumn<int>("grade");
+        QTest::newRow("49 fails") << 49 << 2 << int(gtNotPassed);
+        QTest::newRow("50 passes") << 50 << 2 << int(gtPassed);
+        QTest::newRow("basis 0") << 100 << 0 << int(gtNone);
+        QTest::newRow("poor") << 39 << 5 << int(gtPoor);
+        QTest::newRow("weak") << 40 << 5 << int(gtWeak);
+        QTest::newRow("good") << 60 << 5 << int(gtGood);
+        QTest::newRow("excellent") << 85 << 5 << int(gtExcellent);
+    }
+    void grades()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, basis);
+        QFETCH(int, grade);
+        QCOMPARE(int(GradeOf(rate, TScale{basis, basis == 2 ? 50 : 40, 60, 85})), grade);
+    }
+
+    void gradeNamesAndColours()
+    {
+        QCOMPARE(GradeName(gtGood), QStringLiteral("хорошо"));
+        QCOMPARE(GradeName(9), QStringLiteral("Неизвестная оценка 9"));
+        QCOMPARE(GradeColor(gtPoor), 0xFF0000u);
+        QCOMPARE(GradeColor(gtPassed | 0x80), 0x0000FFu);
+        QCOMPARE(GradeColor(gtGood), 0u);
+    }
+
+    void describeDoc()
+    {
+        TDataBinding doc;
+        doc.SetValue(QStringLiteral("FULLNAME"), QStringLiteral(" Закон "));
+        doc.SetValue(QStringLiteral("AUTHOR"), QStringLiteral("-"));
+        doc.SetValue(QStringLiteral("ISSUER"), QStringLiteral("-"));
+        doc.SetValue(QStringLiteral("FILETYPE"), QString());
+        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\""));
+        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\""));
+        QCOMPARE(doc.AsInteger(QStringLiteral("BLOB_ID")), 0);
+        doc.SetValue(QStringLiteral("ISSUER"), QStringLiteral("Банк России"));
+        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\", Банк России"));
+    }
+
+    void largePackageLoadsFast()
+    {
+        // 20,000 questions citing 5,000 act items, with course and test links.
+        QString body;
+        body += QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" CFOLD_ID=\"1\" NAME=\"c\"/>"
+                               "<TESTFOLDER TFOLD_ID=\"1\" NAME=\"t\"/><TEST TEST_ID=\"1\" TFOLD_ID=\"1\" NAME=\"t\"/>");
+        for (int t = 1; t <= 50; ++t)
+            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"1\" NAME=\"t\" HAS_QUESTIONS=\"1\" HAS_PROPS=\"1\"/>"
+                                   "<TESTSECTION SECT_ID=\"%1\" TEST_ID=\"1\" NAME=\"s\"/>")
+                        .arg(t);
+        for (int d = 1; d <= 5000; ++d)
+            body += QStringLiteral("<DCT DCT_ID=\"%1\" PARENT_ID=\"%2\" FULLNAME=\"Акт %1\" SUBJ=\"%3\" DOC_ID=\"%1\"/>")
+                        .arg(d)
+                        .arg(d > 100 ? d % 100 + 1 : 0)
+                        .arg(d > 100 ? 3 : 2);
+        for (int q = 1; q <= 20000; ++q) {
+            const int theme = q % 50 + 1;
+            body += QStringLiteral("<QUESTION QST_ID=\"%1\" OID=\"%1\" ANSWER=\"1\"/>"
+                                   "<Q2P QST_ID=\"%1\" DCT_ID=\"%2\" ARTICLE=\"ст. %1\"/>"
+                                   "<C2Q COURSE_ID=\"1\" SECT_ID=\"%3\" QST_ID=\"%1\"/>"
+                                   "<T2Q TEST_ID=\"1\" SECT_ID=\"%3\" QST_ID=\"%1\"/>")
+                        .arg(q)
+                        .arg(q % 5000 + 1)
+                        .arg(theme);
+            if (q % 40 == 0)
+                body += QStringLiteral("<C2P COURSE_ID=\"1\" SECT_ID=\"%1\" DCT_ID=\"%2\"/>").arg(theme).arg(q % 5000 + 1);
+        }
+        const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("large"));
+        TGlobal g;
+        QElapsedTimer timer;
+        timer.start();
+        g.Open(pkg);
+        const qint64 ms = timer.elapsed();
+        qInfo("loaded 20,000 questions and 5,000 act items in %lld ms", ms);
+        QCOMPARE(g.Questions.Root()->ChildrenCount(), 20000);
+        QCOMPARE(g.Courses.Find(102, 1)->ChildrenCount(), 400);
+        QVERIFY(!g.FindQuestion(5000)->Data().AsString(QStringLiteral("ACTLIST")).isEmpty());
+        QVERIFY2(ms < 1500, "loading is not linear");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoader)
+#include "tst_loader.moc"
