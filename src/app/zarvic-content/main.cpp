@@ -5,10 +5,15 @@
 #include "content/TGlobal.h"
 #include "content/TPacker.h"
 #include "content/TempFiles.h"
+#include "content/Random.h"
 #include "content/ZarvicError.h"
+#include "testing/TTestingProcess.h"
+#include "testing/TestResults.h"
+#include "text/AnswerOptions.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,6 +43,10 @@ int usage()
         "  zarvic-content doc PACKAGE DOC_ID OUTFILE\n"
         "  zarvic-content pack SOURCE_DIR OUTFILE\n"
         "  zarvic-content check PACKAGE\n"
+        "  zarvic-content steps PACKAGE --course ID\n"
+        "  zarvic-content teststeps PACKAGE (--course ID | --test ID) [--seed N]\n"
+        "  zarvic-content page PACKAGE --course ID --step N\n"
+        "  zarvic-content results [--csv]\n"
         "  zarvic-content encipher-text --key content|descriptor|certificate  < text > base64\n"
         "  zarvic-content decipher-text --key content|descriptor|certificate  < base64 > text"));
     return 2;
@@ -171,6 +180,144 @@ int cmdCheck(const QStringList& args)
     return findings.isEmpty() ? 0 : 1;
 }
 
+// "--name value" options after the package; false when one is unknown or lacks its value.
+bool options(const QStringList& args, const QStringList& known, QHash<QString, QString>& values)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        if (!known.contains(args[i]) || i + 1 >= args.size())
+            return false;
+        values.insert(args[i], args[i + 1]);
+        ++i;
+    }
+    return true;
+}
+
+int intOption(const QHash<QString, QString>& values, const QString& name, bool& ok)
+{
+    return values.value(name).toInt(&ok);
+}
+
+void printSections(const TTrainingProcess& process)
+{
+    for (int i = 0; i < process.SectionCount(); ++i)
+        out(QStringLiteral("section\t%1\t%2").arg(process.SectionId(i)).arg(process.SectionName(i)));
+}
+
+void requireCourse(const TGlobal& global, int id)
+{
+    if (!global.Courses.Find(tagItem, id))
+        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет курса %1").arg(id));
+}
+
+int cmdSteps(const QStringList& args)
+{
+    QHash<QString, QString> values;
+    bool ok = false;
+    if (args.isEmpty() || !options(args, {QStringLiteral("--course")}, values))
+        return usage();
+    const int course = intOption(values, QStringLiteral("--course"), ok);
+    if (!ok)
+        return usage();
+    TGlobal global;
+    global.Open(args[0]);
+    requireCourse(global, course);
+    TTrainingProcess process(global, course);
+    for (int i = 0; i < process.StepCount(); ++i) {
+        const TProcessStep* step = process.StepAt(i);
+        out(QStringLiteral("%1\t%2\t%3\t%4").arg(i + 1).arg(StepTypeName(step->FStepType)).arg(step->FSectionId).arg(step->FTitle));
+    }
+    printSections(process);
+    return 0;
+}
+
+int cmdTestSteps(const QStringList& args)
+{
+    QHash<QString, QString> values;
+    if (args.isEmpty() || !options(args, {QStringLiteral("--course"), QStringLiteral("--test"), QStringLiteral("--seed")}, values) ||
+        values.contains(QStringLiteral("--course")) == values.contains(QStringLiteral("--test")))
+        return usage();
+    bool ok = true;
+    if (values.contains(QStringLiteral("--seed"))) {
+        const qulonglong seed = values.value(QStringLiteral("--seed")).toULongLong(&ok);
+        if (!ok)
+            return usage();
+        Random::seed(seed);
+    }
+    TGlobal global;
+    global.Open(args[0]);
+    std::unique_ptr<TTestingProcess> process;
+    if (values.contains(QStringLiteral("--course"))) {
+        const int course = intOption(values, QStringLiteral("--course"), ok);
+        if (!ok)
+            return usage();
+        requireCourse(global, course);
+        process = TTestingProcess::Create(global, course);
+    } else {
+        const int test = intOption(values, QStringLiteral("--test"), ok);
+        if (!ok)
+            return usage();
+        if (!global.Tests.Find(tagItem, test))
+            throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
+        process = TTestingProcess::CreateTest(global, test);
+    }
+    for (int i = 0; i < process->StepCount(); ++i) {
+        const TProcessStep* step = process->StepAt(i);
+        out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                .arg(i + 1)
+                .arg(step->FContentId)
+                .arg(step->FSectionId)
+                .arg(step->FTitle)
+                .arg(step->FMask)
+                .arg(CountOptions(step->FContent)));
+    }
+    printSections(*process);
+    return 0;
+}
+
+int cmdPage(const QStringList& args)
+{
+    QHash<QString, QString> values;
+    bool okCourse = false, okStep = false;
+    if (args.isEmpty() || !options(args, {QStringLiteral("--course"), QStringLiteral("--step")}, values))
+        return usage();
+    const int course = intOption(values, QStringLiteral("--course"), okCourse);
+    const int stepNo = intOption(values, QStringLiteral("--step"), okStep);
+    if (!okCourse || !okStep)
+        return usage();
+    TGlobal global;
+    global.Open(args[0]);
+    requireCourse(global, course);
+    TTrainingProcess process(global, course);
+    if (stepNo < 1 || stepNo > process.StepCount())
+        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В курсе %1 нет шага %2 (шагов: %3)")
+                              .arg(course)
+                              .arg(stepNo)
+                              .arg(process.StepCount()));
+    process.SetCurrentStep(process.StepAt(stepNo - 1));
+    const QByteArray page = BuildStepPage(process).toUtf8();
+    std::fwrite(page.constData(), 1, size_t(page.size()), stdout);
+    return 0;
+}
+
+int cmdResults(const QStringList& args)
+{
+    const bool csv = args.size() == 1 && args[0] == QLatin1String("--csv");
+    if (!args.isEmpty() && !csv)
+        return usage();
+    const QList<TTestResult> results = LoadAllTestResults();
+    if (csv) {
+        out(QStringLiteral("test,course,count,best,date"));
+        for (const TTestResult& r : results)
+            out(QStringLiteral("%1,%2,%3,%4,\"%5\"").arg(r.testId).arg(r.courseId).arg(r.count).arg(double(r.best), 0, 'f', 3).arg(r.date));
+        return 0;
+    }
+    out(QStringLiteral("%1 %2 %3 %4  %5").arg(QStringLiteral("тест"), 8).arg(QStringLiteral("курс"), 8)
+            .arg(QStringLiteral("попыток"), 8).arg(QStringLiteral("лучший, %"), 10).arg(QStringLiteral("дата")));
+    for (const TTestResult& r : results)
+        out(QStringLiteral("%1 %2 %3 %4  %5").arg(r.testId, 8).arg(r.courseId, 8).arg(r.count, 8).arg(double(r.best), 10, 'f', 3).arg(r.date));
+    return 0;
+}
+
 int cmdCipher(const QStringList& args, bool encipher)
 {
     if (args.size() != 2 || args[0] != QLatin1String("--key"))
@@ -215,6 +362,14 @@ int main(int argc, char** argv)
             TPacker::pack(args[0], args[1]);
         else if (command == QLatin1String("check"))
             rc = cmdCheck(args);
+        else if (command == QLatin1String("steps"))
+            rc = cmdSteps(args);
+        else if (command == QLatin1String("teststeps"))
+            rc = cmdTestSteps(args);
+        else if (command == QLatin1String("page"))
+            rc = cmdPage(args);
+        else if (command == QLatin1String("results"))
+            rc = cmdResults(args);
         else if (command == QLatin1String("encipher-text"))
             rc = cmdCipher(args, true);
         else if (command == QLatin1String("decipher-text"))

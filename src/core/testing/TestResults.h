@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The result history: RESULTS.dat in the user's local data folder, an INI file with the section
+// [RESULTS] and per test the keys T<test>C<course>-COUNT, -BEST (best rate x 1000) and -DATE
+// (the day of the best attempt, short date). A catalogue test is T<id>C0, a course's final test
+// T0C<id>.
+
+struct TTestResult
+{
+    int testId = 0;
+    int courseId = 0;
+    int count = 0;
+    float best = 0.0f; // percent
+    QString date;
+};
+
+// The history file's path.
+QString ResultsFileName();
+
+// Records one finished attempt with its rate in percent. The read-modify-write holds a lock on
+// the file and replaces it atomically, so concurrent saves lose no count and a crash leaves the
+// old or the new file. Throws ZarvicError with the reason when the file cannot be written.
+void SaveTestResult(int testId, int courseId, float rate);
+// Count 0, best 0 and an empty date when nothing is recorded.
+TTestResult LoadTestResult(int testId, int courseId);
+// Every entry of the file, in the file's order.
+QList<TTestResult> LoadAllTestResults();

@@ -1,0 +1,200 @@
+#include "TextUtils.h"
+
+#include "content/Variants.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <cmath>
+
+QString UrlDecode(const QString& text)
+{
+    QString in = text;
+    in.replace(QLatin1Char('+'), QLatin1Char(' '));
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != QLatin1Char('%')) {
+            out += in[i];
+            continue;
+        }
+        const QString hex = in.mid(i + 1, 2);
+        auto digit = [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u >= '0' && u <= '9') ? int(u - '0') : (u >= 'a' && u <= 'f') ? int(u - 'a' + 10)
+                                                         : (u >= 'A' && u <= 'F') ? int(u - 'A' + 10) : -1;
+        };
+        if (hex.size() == 2 && digit(hex[0]) >= 0 && digit(hex[1]) >= 0) {
+            const int code = digit(hex[0]) * 16 + digit(hex[1]);
+            if (code >= 1)
+                out += QChar(char16_t(code));
+        }
+        i += std::min<qsizetype>(2, in.size() - i - 1);
+    }
+    return out;
+}
+
+QString LineBreaksToHtml(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    s.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return s;
+}
+
+bool IsHtmlText(const QString& text)
+{
+    const QString upper = text.toUpper();
+    return upper.contains(QLatin1String("</P>")) || upper.contains(QLatin1String("</UL>")) ||
+           upper.contains(QLatin1String("</DIV>")) || upper.contains(QLatin1String("<BR>"));
+}
+
+QString TextToHtml(const QString& text)
+{
+    return IsHtmlText(text) ? text : LineBreaksToHtml(text);
+}
+
+QString StripTags(const QString& text)
+{
+    QString s = text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = s.indexOf(QLatin1Char('<'), from);
+        if (open < 0)
+            break;
+        const qsizetype close = s.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0) {
+            s.truncate(open);
+            break;
+        }
+        s.remove(open, close - open + 1);
+        from = open;
+    }
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
+    return s;
+}
+
+QString HtmlToText(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    for (const char* tag : {"<br>", "</p>", "</tr>", "</div>", "</li>"})
+        s.replace(QLatin1String(tag), QLatin1String("\r\n"), Qt::CaseInsensitive);
+    return StripTags(s);
+}
+
+QString HtmlToLine(const QString& text)
+{
+    QString s = HtmlToText(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= 32)
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QString VariantToText(const QVariant& value)
+{
+    return Variants::toText(value);
+}
+
+int VariantToInt(const QVariant& value)
+{
+    return Variants::toInt(value);
+}
+
+namespace {
+const QDateTime& epoch()
+{
+    static const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return base;
+}
+} // namespace
+
+double DateTimeToDays(const QDateTime& moment)
+{
+    const QDateTime local(moment.date(), moment.time());
+    return double(epoch().msecsTo(local)) / 86400000.0;
+}
+
+QDateTime DaysToDateTime(double days)
+{
+    return epoch().addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+double NowDays()
+{
+    return DateTimeToDays(QDateTime::currentDateTime());
+}
+
+QString TimeToText(double moment)
+{
+    return DaysToDateTime(moment).time().toString(QStringLiteral("HH:mm"));
+}
+
+QString ShortDate(const QDate& date)
+{
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
+
+QString DateTimeToText(double moment)
+{
+    if (moment == 0.0)
+        return QString();
+    const double whole = std::floor(moment);
+    const bool hasTime = std::fabs(moment - whole) * 86400.0 >= 0.5;
+    const QString date = ShortDate(DaysToDateTime(moment).date());
+    if (!hasTime)
+        return date;
+    if (whole == 0.0)
+        return TimeToText(moment);
+    return date + QLatin1Char(' ') + TimeToText(moment);
+}
+
+TUrlParts SplitUrl(const QString& url)
+{
+    TUrlParts parts;
+    QString rest = url;
+    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme >= 0) {
+        parts.protocol = rest.left(scheme);
+        rest = rest.mid(scheme + 3);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            parts.host = rest.left(slash);
+            rest = rest.mid(slash + 1);
+            const qsizetype colon = parts.host.indexOf(QLatin1Char(':'));
+            if (colon >= 0) {
+                parts.port = parts.host.mid(colon + 1);
+                parts.host = parts.host.left(colon);
+            }
+        }
+    }
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        parts.anchor = rest.mid(hash + 1);
+        rest = rest.left(hash);
+    }
+    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        parts.query = rest.mid(question + 1);
+        rest = rest.left(question);
+    }
+    parts.path = rest;
+    return parts;
+}
+
+QString LocalDataFolder()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (path.isEmpty())
+        return QString();
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}

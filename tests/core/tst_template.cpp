@@ -1,0 +1,189 @@
+#include "content/ZarvicError.h"
+#include "html/TBasicReportExpert.h"
+#include "text/AnsiCodec.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const char* kTemplate =
+    "before the first marker\r\n"
+    "#HEADER####################\r\n"
+    "<html><head><title><?_TITLE_?></title></head><body>\r\n"
+    "#// a comment that never shows\r\n"
+    "#ITEM###\r\n"
+    "\r\n"
+    "\r\n"
+    "x<?NAME?>\r\n"
+    "\r\n"
+    "y\r\n"
+    "#EMPTY####\r\n"
+    "\r\n"
+    "#SOURCES##\r\n"
+    "src:<?STEP_ADDON?>\r\n"
+    "#EXPR####\r\n"
+    "<?if STEP_NO then [URL] else [PLAIN]?>|<?IF _GRAY_ then gray else white?>|<?if STEP_ADDON then [SOURCES]?>\r\n"
+    "#URL###\r\n"
+    "url <?STEP_NO?>\r\n"
+    "#PLAIN###\r\n"
+    "plain\r\n"
+    "#LITERALS##\r\n"
+    "<? COURSE ?>|<?COURSE?>|<!-- <?SLIDE_TITLE?> -->|<?[ MISSING ]?>|<?[url]?>\r\n"
+    "#TERNARY##\r\n"
+    "<?[PLAIN] ? yes : no?>|<?FLAG ? yes : no?>|<?if FLAG then if STEP_NO then a else b else c?>\r\n"
+    "#FOOTER####\r\n"
+    "</body></html>\r\n"
+    "#ITEM###\r\n"
+    "again <?NAME?>\r\n"
+    "#END######\r\n"
+    "#NEVER#\r\n"
+    "not read\r\n"
+    "#END#\r\n";
+
+QString render(TBasicReportExpert& engine, const QString& detail)
+{
+    return engine.ProcessDetail(detail);
+}
+} // namespace
+
+class TestTemplate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void details()
+    {
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
+        // A second marker of the same name starts the detail afresh, keeping its place.
+        QCOMPARE(render(engine, QStringLiteral("ITEM")), QStringLiteral("again NAME"));
+        QCOMPARE(render(engine, QStringLiteral("EMPTY")), QString());
+        QCOMPARE(render(engine, QString()), QStringLiteral("before the first marker"));
+        QVERIFY(!engine.ExistsDetail(QStringLiteral("NEVER")));
+        QVERIFY(engine.ExistsDetail(QStringLiteral("header")));
+        QVERIFY(engine.ExistsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
+        QVERIFY(!render(engine, QStringLiteral("HEADER")).contains(QLatin1String("comment")));
+    }
+
+    void leadingEmptyLinesVanish()
+    {
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromString(QStringLiteral("#A#\r\n\r\n\r\nx\r\n\r\ny\r\n#B#\r\n\r\n"));
+        QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("x\r\n\r\ny"));
+        QCOMPARE(render(engine, QStringLiteral("B")), QString());
+    }
+
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QVariantMap>("bindings");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("step 0, gray 0, no addon") << "EXPR" << QVariantMap{{"STEP_NO", 0}, {"_GRAY_", "0"}, {"STEP_ADDON", ""}}
+                                                  << "plain|white|";
+        // An unbound name stands for itself, which is neither empty nor "0".
+        QTest::newRow("step empty") << "EXPR" << QVariantMap{{"STEP_NO", ""}} << "plain|gray|src:STEP_ADDON";
+        QTest::newRow("nothing bound") << "EXPR" << QVariantMap{} << "url STEP_NO|gray|src:STEP_ADDON";
+        QTest::newRow("bound step and addon") << "EXPR" << QVariantMap{{"STEP_NO", 3}, {"STEP_ADDON", "<li>a</li>"}, {"_GRAY_", "1"}}
+                                              << "url 3|gray|src:<li>a</li>";
+        QTest::newRow("booleans") << "EXPR" << QVariantMap{{"STEP_NO", false}, {"_GRAY_", true}, {"STEP_ADDON", QVariant()}}
+                                  << "plain|gray|";
+        QTest::newRow("literals") << "LITERALS" << QVariantMap{{"COURSE", "Кредиты"}}
+                                  << "COURSE|Кредиты|<!-- SLIDE_TITLE -->|Обращение к несуществующему detail-у MISSING в шаблоне |url STEP_NO";
+        // The else-part of the outer condition starts at the first "else".
+        QTest::newRow("ternary, else") << "TERNARY" << QVariantMap{{"FLAG", "0"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|b else c";
+        QTest::newRow("ternary, nested then") << "TERNARY" << QVariantMap{{"FLAG", "1"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|a";
+    }
+    void expressions()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QVariantMap, bindings);
+        QFETCH(QString, expected);
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
+        for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+            engine.Bind(it.key(), it.value());
+        QCOMPARE(render(engine, detail), expected);
+    }
+
+    void valuesAreReadWhenRendered()
+    {
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromString(QStringLiteral("#HEADER#\r\n<head></head><body>\r\n#ROW#\r\n<?N?>\r\n#FOOTER#\r\n</body>"));
+        engine.Bind(QStringLiteral("N"), 1);
+        engine.BeginOutput();
+        engine.Process(QStringLiteral("ROW"));
+        engine.Bind(QStringLiteral("N"), 2);
+        engine.Process(QStringLiteral("ROW"));
+        engine.Process(QStringLiteral("NOPE"));
+        engine.WarnIfDetailNotExists = false;
+        engine.Process(QStringLiteral("NOPE"));
+        engine.EndOutput();
+        QCOMPARE(engine.Report.size(), 5);
+        QCOMPARE(engine.Report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+        QVERIFY(engine.Report[3].startsWith(QStringLiteral("Обращение к несуществующему detail-у NOPE")));
+        // No custom parts: the page is left as it is.
+        QCOMPARE(engine.ReportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") + engine.Report[3] +
+                                          QStringLiteral("\r\n</body>\r\n"));
+    }
+
+    void customHeaderAndFooter()
+    {
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromString(QStringLiteral("#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
+                                                     "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
+        engine.CustomHeader = QStringLiteral("<meta>");
+        engine.CustomFooter = QStringLiteral("<p>f0</p>");
+        engine.BeginOutput();
+        engine.EndOutput();
+        QCOMPARE(engine.ReportText(), QStringLiteral("<HTML><HEAD><meta>\r\n<style>h</style>\r\n</head><BODY>\r\n"
+                                                     "<p>f1</p>\r\n<p>f0</p>\r\n</body></HTML>\r\n"));
+    }
+
+    void errors()
+    {
+        TBasicReportExpert engine;
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, engine.LoadTemplate(QStringLiteral("/no/such/template.htm")));
+        engine.LoadTemplateFromString(QStringLiteral("#A#\r\na"));
+        try {
+            engine.LoadTemplateFromString(QStringLiteral("#B#\r\nb\r\n#A#\r\na"));
+            QFAIL("loading a detail twice must fail");
+        } catch (const ZarvicError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Повторное создание detail-а A в шаблоне "));
+        }
+        QVERIFY(engine.ExistsDetail(QStringLiteral("B"))); // made before the failure
+        TBasicReportExpert cases;
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, cases.LoadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
+    }
+
+    void encodings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/PAGE.htm");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AnsiCodec::fromUnicode(QStringLiteral("#A#\r\nЭкзамен <?X?>")));
+        file.close();
+        TBasicReportExpert engine;
+        engine.LoadTemplate(path);
+        QCOMPARE(engine.TemplateName, QStringLiteral("PAGE"));
+        QVERIFY(engine.FindDetail(QStringLiteral("page:a"), true));
+        QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен X"));
+        engine.BindFile(QStringLiteral("X"), path);
+        QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен #A#\r\nЭкзамен <?X?>"));
+        engine.BindFile(QStringLiteral("X"), dir.path() + QStringLiteral("/missing"));
+        QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен "));
+    }
+
+    void resourcesAreCompiledIn()
+    {
+        for (const char* name : {"CPROGRESS", "TPROGRESS", "TESTCARD", "COMMONCSS", "HELP0", "HELP1", "HELP2", "HELP3", "HELP4"})
+            QVERIFY2(!ResourceText(QLatin1String(name)).isEmpty(), name);
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
+        for (const char* detail : {"HEADER", "SLIDE_QUESTION_HEADER", "SLIDE_QUESTION_HINT", "SLIDE_QUESTION_FOOTER", "SOURCES",
+                                   "PROPS_SLIDE", "BASIC_SLIDE", "SOLUTION_SLIDE", "TESTING_HEADER", "TESTING_FOOTER", "FOOTER"})
+            QVERIFY2(engine.ExistsDetail(QLatin1String(detail)), detail);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTemplate)
+#include "tst_template.moc"

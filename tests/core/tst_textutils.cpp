@@ -1,0 +1,149 @@
+#include "testing/FormatCount.h"
+#include "text/AnswerOptions.h"
+#include "text/TextUtils.h"
+
+#include <QLocale>
+#include <QTest>
+
+class TestTextUtils : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void countOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("digits") << "Вопрос?\r\n1) а\r\n2) б\r\n3) в" << 3;
+        QTest::newRow("cyrillic") << "Вопрос?\r\nа) да\r\nб) нет" << 2;
+        QTest::newRow("cyrillic upper") << "Вопрос?\r\nА) да\r\nБ) нет\r\nВ) может быть" << 3;
+        QTest::newRow("latin both cases") << "Q\na) x\nB) y\nc) z\nD) w" << 4;
+        QTest::newRow("indented, LF only") << "Q\n   5) five" << 5;
+        QTest::newRow("lone CR ends a line") << "Q\r2) two" << 2;
+        QTest::newRow("six") << "Q\r\nе) six" << 6;
+        QTest::newRow("seventh letter is not an option") << "Q\r\nж) seven\r\n7) seven" << 0;
+        QTest::newRow("marker inside a line") << "Choose 1) or 2)" << 0;
+        QTest::newRow("none") << "Вопрос без вариантов" << 0;
+    }
+    void countOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QCOMPARE(CountOptions(text), count);
+    }
+
+    void optionParts()
+    {
+        const QString text = QStringLiteral("Кто подписывает?\r\nВторая строка\r\n1) заемщик\r\n  2) банк\r\n3) оба");
+        QCOMPARE(OptionMarkerClass(1), QStringLiteral("[1аАaA]"));
+        QCOMPARE(OptionMarkerClass(7), QStringLiteral("7"));
+        QCOMPARE(QuestionStem(text), QStringLiteral("Кто подписывает?\r\nВторая строка"));
+        QCOMPARE(QuestionStem(QStringLiteral("без вариантов")), QString());
+        // The stem ends before the last line of option 1.
+        QCOMPARE(QuestionStem(QStringLiteral("Q\r\na) x\r\nA) y")), QStringLiteral("Q\r\na) x"));
+        QCOMPARE(ExtractOption(text, 2), QStringLiteral("  2) банк"));
+        QCOMPARE(ExtractOption(text, 3), QStringLiteral("3) оба"));
+        QCOMPARE(ExtractOption(text, 4), QString());
+        QCOMPARE(TagOption(text, 2, QStringLiteral("b")),
+                 QStringLiteral("Кто подписывает?<br>Вторая строка<br>1) заемщик<br><b>2) банк</b><br>3) оба"));
+    }
+
+    void htmlText_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("line breaks") << "LineBreaksToHtml" << "a\r\nb\nc\rd" << "a<br>b<br>c<br>d";
+        QTest::newRow("html stays") << "TextToHtml" << "<p>a</p>\r\nb" << "<p>a</p>\r\nb";
+        QTest::newRow("BR counts as html") << "TextToHtml" << "a<BR>\r\nb" << "a<BR>\r\nb";
+        QTest::newRow("text gets breaks") << "TextToHtml" << "a\r\nb" << "a<br>b";
+        QTest::newRow("strip") << "StripTags" << "x -> <b>y</b> &AMP; &nbsp;z" << "x -> y &  z";
+        QTest::newRow("strip unclosed") << "StripTags" << "a <b c" << "a ";
+        QTest::newRow("to text") << "HtmlToText" << "a<br>b &amp; c" << "a\r\nb & c";
+        QTest::newRow("to text blocks") << "HtmlToText" << "<p>x</P>\r\n<li>y</LI>" << "x\r\n y\r\n";
+        QTest::newRow("to line") << "HtmlToLine" << "  <p>a</p><div>b</div> " << "a b";
+        QTest::newRow("to line empty") << "HtmlToLine" << "<p> </p>&nbsp;" << "";
+        QTest::newRow("url decode") << "UrlDecode" << "a+b%2Bc%41%zz%00!%D0%9F%4" << QString::fromUtf16(u"a b+cA!\u00D0\u009F");
+    }
+    void htmlText()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QString actual;
+        if (function == QLatin1String("LineBreaksToHtml"))
+            actual = LineBreaksToHtml(input);
+        else if (function == QLatin1String("TextToHtml"))
+            actual = TextToHtml(input);
+        else if (function == QLatin1String("StripTags"))
+            actual = StripTags(input);
+        else if (function == QLatin1String("HtmlToText"))
+            actual = HtmlToText(input);
+        else if (function == QLatin1String("HtmlToLine"))
+            actual = HtmlToLine(input);
+        else
+            actual = UrlDecode(input);
+        QCOMPARE(actual, expected);
+    }
+
+    void splitUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("parts"); // protocol, host, port, path, query, anchor
+        QTest::newRow("full") << "p://h:80/a/b?x=1#y" << QStringList{"p", "h", "80", "a/b", "x=1", "y"};
+        QTest::newRow("doc with slash") << "doc://15813/#part2" << QStringList{"doc", "15813", "", "", "", "part2"};
+        QTest::newRow("doc without slash") << "doc://15813" << QStringList{"doc", "", "", "15813", "", ""};
+        QTest::newRow("doc anchor") << "doc://15813#part2" << QStringList{"doc", "", "", "15813", "", "part2"};
+        QTest::newRow("file") << "file:///_IMG_/1.gif" << QStringList{"file", "", "", "_IMG_/1.gif", "", ""};
+        QTest::newRow("no scheme") << "a/b#c?d" << QStringList{"", "", "", "a/b", "", "c?d"};
+    }
+    void splitUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QStringList, parts);
+        const TUrlParts p = SplitUrl(url);
+        QCOMPARE(QStringList({p.protocol, p.host, p.port, p.path, p.query, p.anchor}), parts);
+    }
+
+    void dates()
+    {
+        const double day = DateTimeToDays(QDateTime(QDate(2015, 1, 30), QTime(0, 0)));
+        QCOMPARE(day, 42034.0);
+        QCOMPARE(DateTimeToText(0), QString());
+        QCOMPARE(DateTimeToText(day + 0.5), ShortDate(QDate(2015, 1, 30)) + QStringLiteral(" 12:00"));
+        QCOMPARE(DateTimeToText(day), ShortDate(QDate(2015, 1, 30)));
+        QCOMPARE(DateTimeToText(9.0 / 24 + 5.0 / 1440), QStringLiteral("09:05"));
+        QCOMPARE(DaysToDateTime(day + 0.25).time(), QTime(6, 0));
+    }
+
+    void formatCount_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("noun");
+        for (int n : {1, 21, 101})
+            QTest::addRow("%d", n) << n << "документ";
+        for (int n : {2, 3, 4, 22, 104, -3})
+            QTest::addRow("%d", n) << n << "документа";
+        for (int n : {0, 5, 11, 12, 14, 19, 20, 25, 111, 112})
+            QTest::addRow("%d", n) << n << "документов";
+    }
+    void formatCount()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, noun);
+        const QString text = FormatCount(n, QStringLiteral("документ"), QStringLiteral("документа"), QStringLiteral("документов"));
+        QVERIFY2(text.endsWith(QLatin1Char(' ') + noun), qPrintable(text));
+        QVERIFY(text.startsWith(QString::number(n)));
+    }
+
+    void formatCountGroupsDigits()
+    {
+        const QString text = FormatCount(1234, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        QVERIFY2(text.endsWith(QStringLiteral("234 b")) && text.startsWith(QLatin1Char('1')) && text.size() >= 7, qPrintable(text));
+        QVERIFY(!text.contains(QLatin1Char('.')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextUtils)
+#include "tst_textutils.moc"
