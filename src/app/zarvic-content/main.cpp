@@ -1,6 +1,7 @@
 // zarvic-content: the command-line tool for content authors and QA.
 #include "codec/ContentCipher.h"
 #include "content/ContentKeys.h"
+#include "content/EmbeddedContent.h"
 #include "content/TContentChecker.h"
 #include "content/TGlobal.h"
 #include "content/TPacker.h"
@@ -42,6 +43,7 @@ int usage()
         "  zarvic-content config PACKAGE\n"
         "  zarvic-content doc PACKAGE DOC_ID OUTFILE\n"
         "  zarvic-content pack SOURCE_DIR OUTFILE\n"
+        "  zarvic-content embed PLAYER PACKAGE OUTFILE\n"
         "  zarvic-content check PACKAGE\n"
         "  zarvic-content steps PACKAGE --course ID\n"
         "  zarvic-content teststeps PACKAGE (--course ID | --test ID) [--seed N]\n"
@@ -360,6 +362,8 @@ int main(int argc, char** argv)
             rc = cmdDoc(args);
         else if (command == QLatin1String("pack") && args.size() == 2)
             TPacker::pack(args[0], args[1]);
+        else if (command == QLatin1String("embed") && args.size() == 3)
+            EmbeddedContent::write(args[0], args[1], args[2]);
         else if (command == QLatin1String("check"))
             rc = cmdCheck(args);
         else if (command == QLatin1String("steps"))

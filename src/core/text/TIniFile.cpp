@@ -1,0 +1,125 @@
+#include "TIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+TIniFile::TIniFile(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    m_lines = text.split(breaks);
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+TIniFile TIniFile::load(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? TIniFile(file.readAll()) : TIniFile();
+}
+
+std::pair<int, int> TIniFile::section(const QString& name) const
+{
+    int begin = -1;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString t = m_lines[i].trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            if (begin >= 0)
+                return {begin, i};
+            if (t.mid(1, t.size() - 2).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                begin = i + 1;
+        }
+    }
+    return {begin, int(m_lines.size())};
+}
+
+int TIniFile::find(const QString& sectionName, const QString& key) const
+{
+    const auto [begin, end] = section(sectionName);
+    for (int i = begin; begin >= 0 && i < end; ++i) {
+        const qsizetype eq = m_lines[i].indexOf(QLatin1Char('='));
+        if (eq > 0 && m_lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TIniFile::value(const QString& sectionName, const QString& key) const
+{
+    const int i = find(sectionName, key);
+    return i < 0 ? QString() : m_lines[i].mid(m_lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+void TIniFile::setValue(const QString& sectionName, const QString& key, const QString& value)
+{
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = key + QLatin1Char('=') + clean;
+    const int i = find(sectionName, key);
+    if (i >= 0) {
+        m_lines[i] = line;
+        return;
+    }
+    auto [begin, end] = section(sectionName);
+    if (begin < 0) {
+        m_lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        m_lines.append(line);
+        return;
+    }
+    while (end > begin && m_lines[end - 1].trimmed().isEmpty())
+        --end;
+    m_lines.insert(end, line);
+}
+
+QStringList TIniFile::keys(const QString& sectionName) const
+{
+    QStringList result;
+    const auto [begin, end] = section(sectionName);
+    for (int i = begin; begin >= 0 && i < end; ++i) {
+        const qsizetype eq = m_lines[i].indexOf(QLatin1Char('='));
+        if (eq > 0)
+            result.append(m_lines[i].left(eq).trimmed());
+    }
+    return result;
+}
+
+QByteArray TIniFile::bytes() const
+{
+    QString text;
+    for (const QString& line : m_lines)
+        text += line + QLatin1String("\r\n");
+    return text.toUtf8();
+}
+
+bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>& change, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(20000)) {
+        if (error)
+            *error = lock.error() == QLockFile::LockFailedError ? QStringLiteral("locked by another program")
+                                                                : QStringLiteral("cannot create the lock file");
+        return false;
+    }
+    TIniFile ini = load(path);
+    change(ini);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini.bytes()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
