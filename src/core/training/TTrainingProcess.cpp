@@ -152,7 +152,7 @@ QString fileUrl(const QString& path)
 }
 } // namespace
 
-QString PrepareStepHtml(const QString& text, const QString& imagesDir)
+QString RewriteImageSources(const QString& text, const QString& imagesDir, bool bareImgScheme)
 {
     static const QRegularExpression src(QStringLiteral("src=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression imgMarker(QStringLiteral("_IMG_"), QRegularExpression::CaseInsensitiveOption);
@@ -166,7 +166,8 @@ QString PrepareStepHtml(const QString& text, const QString& imagesDir)
         result += text.mid(from, m.capturedStart() - from);
         from = m.capturedEnd();
         QString value = m.captured(1);
-        value.replace(QLatin1String("file:_IMG_"), QLatin1String("file://_IMG_"), Qt::CaseInsensitive);
+        if (bareImgScheme)
+            value.replace(QLatin1String("file:_IMG_"), QLatin1String("file://_IMG_"), Qt::CaseInsensitive);
         const TUrlParts url = SplitUrl(value);
         if (url.protocol != QLatin1String("file")) {
             result += m.captured(0);
@@ -183,7 +184,14 @@ QString PrepareStepHtml(const QString& text, const QString& imagesDir)
         result += QStringLiteral("src=\"") + fileUrl(base + QLatin1Char('/') + resolveCase(base, path)) + QLatin1Char('"');
     }
     result += text.mid(from);
+    return result;
+}
 
+QString PrepareStepHtml(const QString& text, const QString& imagesDir)
+{
+    static const QRegularExpression imgMarker(QStringLiteral("_IMG_"), QRegularExpression::CaseInsensitiveOption);
+    const QString base = QDir::cleanPath(imagesDir);
+    QString result = RewriteImageSources(text, imagesDir, true);
     result.replace(QLatin1String("<a href=\"file://"), QLatin1String("<a href=\"localfile://"), Qt::CaseInsensitive);
     result.replace(imgMarker, base + QLatin1Char('/') + resolveCase(base, QStringLiteral("image")));
     return result;

@@ -53,6 +53,9 @@ protected:
 // A step text made ready for a page: image references point into the images folder (the
 // extracted file's own letter case is found), file links open outside the program.
 QString PrepareStepHtml(const QString& text, const QString& imagesDir);
+// Every src="file:..." reference to an image of the package ("_IMG_" in its path) pointed at the
+// extracted file; other references stay. With `bareImgScheme`, "file:_IMG_" counts as "file://_IMG_".
+QString RewriteImageSources(const QString& html, const QString& imagesDir, bool bareImgScheme);
 
 // The page of the current step (which becomes completed), from the template CPROGRESS.
 QString BuildStepPage(TTrainingProcess& process);

@@ -1,0 +1,500 @@
+#include "TNavigatorFrame.h"
+
+#include "content/TGlobal.h"
+#include "content/TempFiles.h"
+#include "shell/DesktopServices.h"
+#include "text/TextUtils.h"
+#include "widgets/HelpWindow.h"
+#include "widgets/TAbstractForm.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+// --- the page and the bridge ------------------------------------------------------------------
+
+class LinkBridge : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkBridge(TNavigatorFrame* frame) : QObject(frame), m_frame(frame) {}
+    Q_INVOKABLE void linkClicked(const QString& href)
+    {
+        // Leave the script's call before acting: a command may open a modal window.
+        QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->HandleLink(href); });
+    }
+
+private:
+    TNavigatorFrame* m_frame;
+};
+
+class NavigatorPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    explicit NavigatorPage(QObject* parent) : QWebEnginePage(parent) {}
+    bool allowLoad = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        Q_UNUSED(url);
+        // Our own loads go through; everything a page starts is refused here, after the page
+        // script has already reported it.
+        if (type == NavigationTypeTyped || (allowLoad && (type == NavigationTypeOther || type == NavigationTypeRedirect)))
+            return true;
+        return !isMainFrame && type == NavigationTypeOther;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+};
+
+namespace {
+// Reports every link activation and script navigation to the program instead of following it.
+const char* kLinkScript = R"JS(
+(function () {
+  if (window.__zarvicLinks) return;
+  window.__zarvicLinks = true;
+  var queue = [], bridge = null, top = (window === window.top);
+  function deliver(href) {
+    if (!top) { try { window.top.postMessage({ zarvicLink: href }, '*'); } catch (e) {} return; }
+    if (bridge) bridge.linkClicked(href); else queue.push(href);
+  }
+  if (top) {
+    if (typeof qt !== 'undefined' && qt.webChannelTransport) {
+      new QWebChannel(qt.webChannelTransport, function (channel) {
+        bridge = channel.objects.zarvicBridge;
+        var q = queue; queue = [];
+        q.forEach(function (h) { bridge.linkClicked(h); });
+      });
+    }
+    window.addEventListener('message', function (e) {
+      if (e.data && typeof e.data.zarvicLink === 'string') deliver(e.data.zarvicLink);
+    });
+  }
+  function linkOf(node) {
+    while (node && node.nodeType === 1) {
+      var tag = node.tagName.toUpperCase();
+      if ((tag === 'A' || tag === 'AREA') && node.hasAttribute('href')) return node;
+      node = node.parentNode;
+    }
+    return null;
+  }
+  function onActivate(e) {
+    var a = linkOf(e.target);
+    if (!a) return;
+    e.preventDefault();
+    var href = a.getAttribute('href');
+    if (/^\s*javascript:/i.test(href)) return;
+    if (e.type === 'click') deliver(href);
+  }
+  document.addEventListener('click', onActivate, true);
+  document.addEventListener('auxclick', onActivate, true);
+  document.addEventListener('submit', function (e) { e.preventDefault(); }, true);
+  if (window.navigation) {
+    window.navigation.addEventListener('navigate', function (e) {
+      if (e.hashChange || !e.cancelable) return;
+      e.preventDefault();
+      var url = e.destination && e.destination.url;
+      if (e.navigationType === 'reload' || !url || /^\s*javascript:/i.test(url)) return;
+      deliver(url);
+    });
+  }
+  window.open = function () { return null; };
+})();
+)JS";
+
+QWebEngineScript makeScript(const QString& name, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+QString channelScript()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString withoutAnchor(const QString& url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? url : url.left(hash);
+}
+
+QString jsString(const QString& text)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : text) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c.unicode() < 32 || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+constexpr qsizetype kDirectPageLimit = 1500 * 1024; // setHtml stops working near 2 MiB
+} // namespace
+
+// --- link helpers --------------------------------------------------------------------------------
+
+int DocLinkId(const QString& url)
+{
+    const TUrlParts parts = SplitUrl(url);
+    QString id = parts.host;
+    if (id.isEmpty())
+        id = parts.path; // "doc://15813#part2": no slash after the id
+    bool ok = false;
+    const int value = id.trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
+QString LocalFileLinkPath(const QString& url)
+{
+    QString s = UrlDecode(url);
+    s.replace(QLatin1String("///"), QLatin1String("//"));
+    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    while (s.contains(QLatin1String("\\\\")))
+        s.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        s = s.mid(colon + 1);
+    if (s.contains(QLatin1Char(':'))) {
+        while (s.startsWith(QLatin1Char('\\')))
+            s.remove(0, 1);
+        return QString(); // a drive letter: a Windows path means nothing on this system
+    }
+    if (s.isEmpty())
+        return QString();
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s.startsWith(QLatin1Char('/')) ? s : QString();
+}
+
+// --- the frame -----------------------------------------------------------------------------------
+
+TNavigatorFrame::TNavigatorFrame(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new NavigatorPage(m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    layout->addWidget(m_view);
+
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true); // the built-in PDF viewer
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+
+    m_bridge = new LinkBridge(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("zarvicBridge"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-channel"), channelScript()));
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"), QString::fromUtf8(kLinkScript)));
+    m_page->action(QWebEnginePage::Reload)->setEnabled(false);
+    m_page->action(QWebEnginePage::ReloadAndBypassCache)->setEnabled(false);
+
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        m_lastLoadOk = ok;
+        m_page->allowLoad = false;
+        emit loadFinished(ok);
+    });
+
+    OnOpenDoc = [this](int& docId, const QString& anchor) { DefaultOpenDoc(docId, anchor); };
+    OnNavigate = [this](const QString& url, const QString& post) { DefaultNavigate(url, post); };
+    installKeys();
+}
+
+TNavigatorFrame::~TNavigatorFrame() = default;
+
+void TNavigatorFrame::installKeys()
+{
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        child->installEventFilter(this);
+}
+
+bool TNavigatorFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded && watched == m_view) {
+        // The browser replaces its input child at every new document.
+        if (QObject* child = static_cast<QChildEvent*>(event)->child())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* owner = window();
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
+            (key->key() == Qt::Key_N && key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true; // no reload, no new window
+        }
+        if (press && key->key() == Qt::Key_Escape && owner && owner->isModal()) {
+            owner->close();
+            return true;
+        }
+        if (press && key->key() == Qt::Key_F1) {
+            if (auto* form = qobject_cast<TAbstractForm*>(owner); form && form->helpTopic() >= 0)
+                ShowHelp(form->helpTopic());
+            return true;
+        }
+        if (press && key->key() == Qt::Key_F4 && key->modifiers() & Qt::AltModifier && owner) {
+            owner->close();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TNavigatorFrame::DefaultOpenDoc(int& docId, const QString& anchor)
+{
+    if (Global)
+        Global->OpenDoc(docId, anchor);
+}
+
+void TNavigatorFrame::DefaultNavigate(const QString& url, const QString&)
+{
+    if (!url.toUpper().contains(QLatin1String("JAVASCRIPT:")) && QFileInfo(url).isFile())
+        DesktopServices::openFile(url);
+}
+
+void TNavigatorFrame::HandleLink(const QString& href)
+{
+    const TUrlParts parts = SplitUrl(href);
+    if (parts.protocol == QLatin1String("doc")) {
+        int id = DocLinkId(href);
+        if (OnOpenDoc)
+            OnOpenDoc(id, parts.anchor);
+        return;
+    }
+    const QString current = m_page->url().toString();
+    if (!parts.anchor.isEmpty() &&
+        (withoutAnchor(href).isEmpty() || withoutAnchor(href) == withoutAnchor(current))) {
+        ScrollToAnchor(parts.anchor);
+        return;
+    }
+    if (parts.protocol == QLatin1String("http")) {
+        DesktopServices::openUrl(QUrl(href));
+        return;
+    }
+    if (parts.protocol == QLatin1String("open") || parts.protocol == QLatin1String("file")) {
+        const QString path = UrlDecode(href.mid(7));
+        if (!path.isEmpty())
+            DesktopServices::openFile(path);
+        return;
+    }
+    if (parts.protocol == QLatin1String("fileopen") || parts.protocol == QLatin1String("localfile")) {
+        const QString path = LocalFileLinkPath(href);
+        if (!path.isEmpty())
+            DesktopServices::openFile(path);
+        return;
+    }
+    if (parts.protocol.isEmpty() && !parts.anchor.isEmpty()) {
+        ScrollToAnchor(parts.anchor);
+        return;
+    }
+    if (OnNavigate)
+        OnNavigate(href, QString());
+}
+
+void TNavigatorFrame::ScrollToAnchor(const QString& anchor)
+{
+    m_page->runJavaScript(QStringLiteral("(function(a){var e=document.getElementById(a)||document.getElementsByName(a)[0];"
+                                         "if(e)e.scrollIntoView();})(%1)")
+                              .arg(jsString(anchor)),
+                          QWebEngineScript::ApplicationWorld);
+}
+
+void TNavigatorFrame::setPageHtml(const QString& html)
+{
+    m_loading = true;
+    m_page->allowLoad = true;
+    const QString base = Global ? Global->ImagesDir + QLatin1Char('/') : TempFiles::folder();
+    const QByteArray utf8 = html.toUtf8();
+    if (utf8.size() < kDirectPageLimit) {
+        m_page->setHtml(html, QUrl::fromLocalFile(base));
+        return;
+    }
+    // Too big to hand over directly: a private temporary file, deleted at exit.
+    const QString name = TempFileName(QStringLiteral(".html"));
+    QFile file;
+    if (TempFiles::createFile(name, file) && file.write(utf8) == utf8.size()) {
+        file.close();
+        m_page->load(QUrl::fromLocalFile(name));
+    } else {
+        m_loading = false;
+        m_page->allowLoad = false;
+    }
+}
+
+void TNavigatorFrame::LoadStrings(const QStringList& lines)
+{
+    setPageHtml(lines.join(QStringLiteral("\r\n")));
+}
+
+void TNavigatorFrame::LoadString(const QString& text)
+{
+    LoadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
+                 QStringLiteral("<html><head>"), QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
+                 QStringLiteral("</head>"), QStringLiteral("<body>") + text.trimmed() + QStringLiteral("</body>"),
+                 QStringLiteral("</html>")});
+}
+
+void TNavigatorFrame::LoadHtml(const QString& html)
+{
+    setPageHtml(html);
+}
+
+void TNavigatorFrame::LoadFile(const QString& path, const QString& anchor)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    LoadUrl(url);
+}
+
+void TNavigatorFrame::LoadUrl(const QUrl& url)
+{
+    m_loading = true;
+    m_page->allowLoad = true;
+    m_page->load(url);
+}
+
+bool TNavigatorFrame::WaitLoaded(int timeoutMs)
+{
+    if (m_loading) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &TNavigatorFrame::loadFinished, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+        if (m_loading)
+            return false;
+    }
+    return m_lastLoadOk;
+}
+
+QVariant TNavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
+{
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result;
+}
+
+QString TNavigatorFrame::GetContents()
+{
+    QString html;
+    bool done = false;
+    QEventLoop loop;
+    m_page->toHtml([&](const QString& text) {
+        html = text;
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return html.trimmed();
+}
+
+void TNavigatorFrame::SaveHtml(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(GetContents().toUtf8());
+}
+
+void TNavigatorFrame::SaveMht(const QString& path)
+{
+    m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+}
+
+bool TNavigatorFrame::SavePdf(const QString& path)
+{
+    bool ok = false;
+    bool done = false;
+    QEventLoop loop;
+    auto connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [&](const QString&, bool success) {
+        ok = success;
+        done = true;
+        loop.quit();
+    });
+    m_page->printToPdf(path);
+    if (!done) {
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    disconnect(connection);
+    return ok;
+}
+
+void TNavigatorFrame::Print()
+{
+    auto* printer = new QPrinter(QPrinter::ScreenResolution);
+    printer->setResolution(300);
+    printer->setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
+    printer->setPageOrientation(QPageLayout::Portrait);
+    QEventLoop loop;
+    connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    m_view->print(printer);
+    loop.exec();
+    delete printer;
+}
+
+void TNavigatorFrame::PrintPreview()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(300);
+    printer.setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, window());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        QEventLoop loop;
+        connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        m_view->print(p);
+        loop.exec();
+    });
+    preview.exec();
+}
+
+#include "TNavigatorFrame.moc"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QFrame>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWebEngineView;
+class QWebChannel;
+class NavigatorPage;
+class LinkBridge;
+
+// A panel with an embedded browser that shows the program's pages safely: link clicks (by
+// mouse, keyboard or script, in any frame) reach HandleLink exactly as written in the page and
+// become commands (open a content document, scroll to an anchor, give an address to the desktop's
+// browser or a file to its application); the page itself never navigates away, opens windows,
+// reloads or shows the browser's context menu.
+class TNavigatorFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TNavigatorFrame(QWidget* parent = nullptr);
+    ~TNavigatorFrame() override;
+
+    // Opens a content document at a bookmark. The id is -1 when the link's id is not a number.
+    using OpenDocHandler = std::function<void(int& docId, const QString& anchor)>;
+    // Any other link; `postString` is always empty here.
+    using NavigateHandler = std::function<void(const QString& url, const QString& postString)>;
+    OpenDocHandler OnOpenDoc;
+    NavigateHandler OnNavigate;
+    // The handlers installed by default: Global->OpenDoc, and the desktop's application for an
+    // existing local file named by the link.
+    void DefaultOpenDoc(int& docId, const QString& anchor);
+    void DefaultNavigate(const QString& url, const QString& postString);
+
+    QString Caption;
+
+    // Shows the lines as one HTML document (a private temporary file when the page is too big
+    // to hand over directly).
+    void LoadStrings(const QStringList& lines);
+    // The text as the body of a minimal document titled with Caption.
+    void LoadString(const QString& text);
+    void LoadHtml(const QString& html);
+    // Shows a file, at `anchor` when given.
+    void LoadFile(const QString& path, const QString& anchor = QString());
+    void LoadUrl(const QUrl& url);
+    // Waits until the page in progress has loaded; false on failure or after `timeoutMs`.
+    bool WaitLoaded(int timeoutMs = 20000);
+
+    // Follows a link as written in the page (the command table of the frame).
+    void HandleLink(const QString& href);
+    // Scrolls to the element whose id (or name) is `anchor`.
+    void ScrollToAnchor(const QString& anchor);
+
+    // The current document as HTML (waits for the browser).
+    QString GetContents();
+    void SaveHtml(const QString& path);
+    // A single-file web archive (MHTML).
+    void SaveMht(const QString& path);
+    // Writes the page as PDF; false on failure.
+    bool SavePdf(const QString& path);
+    void Print();
+    void PrintPreview();
+
+    QWebEngineView* Navigator() const { return m_view; }
+    // Runs a script in the program's own script world and waits for its result.
+    QVariant EvaluateScript(const QString& script, int timeoutMs = 10000);
+
+signals:
+    void loadFinished(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setPageHtml(const QString& html);
+    void installKeys();
+
+    QWebEngineView* m_view;
+    NavigatorPage* m_page;
+    QWebChannel* m_channel;
+    LinkBridge* m_bridge;
+    bool m_loading = false;
+    bool m_lastLoadOk = false;
+};
+
+// Turns a "fileopen:" or "localfile:" link into a local path (Windows paths are made with
+// backslashes, then given forward slashes for this platform); empty when it names no usable path.
+QString LocalFileLinkPath(const QString& url);
+// The document id of a "doc:" link: the host, or the text before "#" or "?" when there is no
+// slash after the id; -1 when it is not a number.
+int DocLinkId(const QString& url);

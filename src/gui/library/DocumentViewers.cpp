@@ -1,0 +1,112 @@
+#include "DocumentViewers.h"
+
+#include "TDocViewerWindow.h"
+#include "TPDFViewerWindow.h"
+#include "content/TGlobal.h"
+#include "content/ZarvicError.h"
+#include "shell/DesktopServices.h"
+#include "text/AnsiCodec.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DocumentViewers", text);
+}
+
+template <typename Window>
+std::unique_ptr<Window> makeWindow()
+{
+    auto window = std::make_unique<Window>(QApplication::activeWindow());
+    window->setWindowFlag(Qt::Window, true);
+    return window;
+}
+} // namespace
+
+void ShowHtmlDocument(const QString& fileName, const QString& anchor)
+{
+    auto window = makeWindow<TDocViewerWindow>();
+    window->ShowHtml(fileName, anchor);
+    window->showMaximized();
+    window->showModal();
+}
+
+void ShowTextDocument(const QStringList& lines, const QString& caption)
+{
+    auto window = makeWindow<TDocViewerWindow>();
+    window->setWindowTitle(caption);
+    window->ShowText(lines);
+    window->showMaximized();
+    window->showModal();
+}
+
+void ShowPlainTextDocument(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZarvicError(tr("Не удалось открыть файл %1").arg(fileName));
+    QByteArray bytes = file.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = AnsiCodec::toUnicode(bytes);
+    }
+    ShowTextDocument({QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                                     "body{font-family:Tahoma,'DejaVu Sans',sans-serif;font-size:14px;margin:1em 2em}"
+                                     "pre{white-space:pre-wrap;font-family:inherit}</style></head><body><pre>"),
+                      text.toHtmlEscaped(), QStringLiteral("</pre></body></html>")},
+                     tr("Просмотр документа"));
+}
+
+void ShowPdfDocument(const QString& fileName, const QString& anchor)
+{
+    auto window = makeWindow<TPDFViewerWindow>();
+    window->ShowPDF(fileName, anchor);
+    window->showMaximized();
+    window->showModal();
+}
+
+void ShowWordDocument(const QString& fileName, const QString& bookmark)
+{
+    Q_UNUSED(bookmark); // an outside viewer started from the command line cannot be sent to a bookmark
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (!office.isEmpty() && DesktopServices::startDetached(office, {QStringLiteral("--view"), QStringLiteral("--nologo"), fileName}))
+        return;
+    if (DesktopServices::openFile(fileName))
+        return;
+    throw ZarvicError(tr("Не могу открыть файл %1\r\nВозможная причина: %2")
+                          .arg(fileName, tr("на компьютере нет программы для просмотра документов этого типа "
+                                            "(установите LibreOffice)")));
+}
+
+void OpenDocumentFile(const QString& file, const QString& fileType, const QString& bookmark)
+{
+    if (fileType.toUpper() == QLatin1String("PDF")) {
+        ShowPdfDocument(file, bookmark);
+    } else if (fileType == QLatin1String("HTM") || fileType == QLatin1String("HTML") || fileType == QLatin1String("MHT")) {
+        ShowHtmlDocument(file, bookmark);
+    } else if (fileType == QLatin1String("TXT")) {
+        ShowPlainTextDocument(file);
+    } else if (fileType == QLatin1String("DOC") || fileType == QLatin1String("RTF") || fileType == QLatin1String("DOT")) {
+        ShowWordDocument(file, bookmark);
+    } else if (!DesktopServices::openFile(file)) {
+        throw ZarvicError(tr("Не могу открыть файл %1\r\nВозможная причина: %2")
+                              .arg(file, tr("на компьютере нет программы для файлов этого типа")));
+    }
+}
+
+void InstallDocumentOpener(TGlobal& global)
+{
+    global.setDocumentOpener(OpenDocumentFile);
+}

@@ -1,0 +1,85 @@
+#include "TDocViewerWindow.h"
+
+#include "content/TGlobal.h"
+#include "content/ZarvicError.h"
+#include "html/TBasicReportExpert.h"
+#include "html/TNavigatorFrame.h"
+#include "text/AnsiCodec.h"
+#include "training/TTrainingProcess.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QStringDecoder>
+
+TDocViewerWindow::TDocViewerWindow(QWidget* parent) : TAbstractForm(parent)
+{
+    setObjectName(QStringLiteral("DocViewerWindow"));
+    setWindowTitle(tr("Просмотр документа"));
+    m_navigator = new TNavigatorFrame(this);
+    setCentralWidget(m_navigator);
+    m_navigator->OnOpenDoc = [](int& docId, const QString& anchor) {
+        if (docId > 0 && Global)
+            Global->OpenDoc(docId, anchor);
+    };
+
+    QMenu* file = menuBar()->addMenu(tr("Файл"));
+    QAction* save = file->addAction(tr("Сохранить в файле"));
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    save->setEnabled(false);
+    QAction* print = menuBar()->addAction(tr("Печать"));
+    print->setToolTip(tr("Напечатать отчет"));
+    connect(print, &QAction::triggered, m_navigator, &TNavigatorFrame::PrintPreview);
+    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    menuBar()->addAction(CloseAction());
+    addAction(CloseAction());
+    resize(1000, 760);
+}
+
+QString TDocViewerWindow::TranslateResourceDir(const QString& html)
+{
+    return RewriteImageSources(html, Global ? Global->ImagesDir : QString(), false);
+}
+
+QString TDocViewerWindow::AddStyleSheet(const QString& html)
+{
+    const qsizetype at = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return html;
+    return html.left(at) + QStringLiteral("<style>") + ResourceText(QStringLiteral("COMMONCSS")) + QStringLiteral("</style>") +
+           html.mid(at);
+}
+
+void TDocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    if (ext == QLatin1String("HTM") || ext == QLatin1String("HTML")) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ZarvicError(tr("Не удалось открыть файл %1").arg(fileName));
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString html = utf8(bytes);
+        if (utf8.hasError())
+            html = AnsiCodec::toUnicode(bytes); // an older document in the Windows code page
+        html = AddStyleSheet(TranslateResourceDir(html));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF") != 3 ||
+            file.write(html.toUtf8()) < 0)
+            throw ZarvicError(tr("Не удалось записать файл %1").arg(fileName));
+    }
+    m_navigator->LoadFile(fileName, anchor);
+}
+
+void TDocViewerWindow::ShowText(const QStringList& lines)
+{
+    m_navigator->LoadStrings(lines);
+}
+
+void TDocViewerWindow::ShowUrl(const QUrl& url)
+{
+    m_navigator->LoadUrl(url);
+}

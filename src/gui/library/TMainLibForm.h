@@ -1,0 +1,62 @@
+#pragma once
+
+#include "widgets/TAbstractForm.h"
+
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class TDataBinding;
+class TNavigatorFrame;
+
+// The library: categories and documents as one tree under "Библиотека", the card of the
+// focused document, fast find, and "Читать" to open a document in its viewer.
+class TMainLibForm : public TAbstractForm
+{
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, ParentIdRole, FolderIdRole, DocIdRole };
+    enum Kind { kindFolder = 1, kindDocument = 2 };
+
+    explicit TMainLibForm(QWidget* parent = nullptr);
+    int helpTopic() const override { return 1; }
+
+    void ReadScene();
+    QStandardItem* FindFolder(int folderId) const;
+    void AddFolder(int parentId, int folderId, const QString& text, int count);
+    void AddDoc(int folderId, int docId, TDataBinding& data);
+    // Renders the card of the focused document; other nodes leave the card as it is.
+    void ShowCard();
+    // Finds the next node after the focused one whose caption holds `text` (any case).
+    void FastFind(const QString& text);
+    void BeginProcessActionExecute();
+
+    QTreeView* Tree() const { return m_tree; }
+    QStandardItemModel* Model() const { return m_model; }
+    TNavigatorFrame* Display() const { return m_display; }
+    QLineEdit* FastFindEdit() const { return m_findText; }
+    QAction* BeginProcessAction() const { return m_beginProcess; }
+    // The card's lines for a document record (for tests and printing).
+    static QStringList CardLines(TDataBinding& data);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    QMap<QString, QString> storedProperties() const override;
+    void restoreProperties(const QMap<QString, QString>& values) override;
+
+private:
+    void ActionsUpdate();
+    QStandardItem* nextInTreeOrder(QStandardItem* item) const;
+
+    QTreeView* m_tree;
+    QStandardItemModel* m_model;
+    QSplitter* m_splitter;
+    TNavigatorFrame* m_display;
+    QLineEdit* m_findText;
+    QAction* m_beginProcess;
+    QAction* m_help;
+    bool m_shownOnce = false;
+};

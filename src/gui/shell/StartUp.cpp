@@ -1,0 +1,74 @@
+#include "StartUp.h"
+
+#include "ZarvicApplication.h"
+#include "content/EmbeddedContent.h"
+#include "content/TGlobal.h"
+#include "widgets/TSplashScreenForm.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+TParams::TParams(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        const qsizetype eq = argument.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            SetValue(argument.left(eq), argument.mid(eq + 1));
+        else
+            SetValue(argument, QString());
+    }
+}
+
+namespace {
+void openContentFile(TGlobal& global, const QString& file, qint64 offset = 0, qint64 length = -1)
+{
+    ShowSplash();
+    QApplication::processEvents();
+    try {
+        global.Open(file, {}, offset, length);
+    } catch (const std::exception& error) {
+        ZarvicApplication::ShowException(error);
+    }
+}
+} // namespace
+
+QString AskContentFile()
+{
+    QFileDialog dialog(nullptr, QCoreApplication::translate("StartUp", "Укажите файл"));
+    dialog.setNameFilter(QCoreApplication::translate("StartUp", "Файлы контента (*.zarviccontent)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool OpenContent(TGlobal& global, const QStringList& arguments, const TContentSource& source)
+{
+    const TParams params(arguments);
+    if (params.IsSet(QStringLiteral("open"))) {
+        const QString file = params.AsString(QStringLiteral("open"));
+        if (QFileInfo(file).isFile()) {
+            openContentFile(global, file);
+            return true;
+        }
+    }
+    EmbeddedContent::Location where;
+    if (!source.executable.isEmpty() && EmbeddedContent::find(source.executable, where)) {
+        openContentFile(global, source.executable, where.offset, where.length);
+        return true;
+    }
+    QString file;
+    if (source.askFile) {
+        try {
+            file = source.askFile();
+        } catch (...) {
+            file = source.askFile(); // a dialog that failed to show is tried once more
+        }
+    }
+    if (file.isEmpty())
+        return false;
+    openContentFile(global, file);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "content/TDataBinding.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TGlobal;
+
+// The command line: each argument "name=value" (or a bare name with an empty value). Names are
+// compared exactly; a repeated name keeps its first place and takes the last value.
+class TParams : public TDataBinding
+{
+public:
+    explicit TParams(const QStringList& arguments);
+    bool IsSet(const QString& name) const { return IndexOfName(name) >= 0; }
+};
+
+// Where the content comes from, tried in this order: the file named by "open=", the package the
+// player carries, a file the user picks. Returns false when none was found (the program then
+// ends without a message). A load error is shown by the program's error dialog and counts as
+// found, so the main window opens with what was loaded.
+struct TContentSource
+{
+    // The file dialog "Укажите файл"; returns the chosen file or empty when cancelled. Tests
+    // replace it.
+    std::function<QString()> askFile;
+    // The executable that may carry a package.
+    QString executable;
+};
+bool OpenContent(TGlobal& global, const QStringList& arguments, const TContentSource& source);
+// The dialog the program uses to ask for a content file.
+QString AskContentFile();

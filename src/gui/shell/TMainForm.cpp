@@ -1,0 +1,120 @@
+#include "TMainForm.h"
+
+#include "DesktopServices.h"
+#include "content/ProgramSettings.h"
+#include "content/TGlobal.h"
+#include "library/TMainLibForm.h"
+#include "text/TextUtils.h"
+#include "training/TTrainingProcess.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/TSplashScreenForm.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+QHash<QString, TMainForm::CatalogueFactory>& factories()
+{
+    static QHash<QString, TMainForm::CatalogueFactory> f;
+    return f;
+}
+
+QWidget* placeholder(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+void TMainForm::setCatalogueFactory(const QString& kind, CatalogueFactory factory)
+{
+    factories()[kind] = std::move(factory);
+}
+
+TMainForm::TMainForm(QWidget* parent) : TAbstractForm(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(ApplicationTitle());
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("Tabs"));
+    m_tabs->setDocumentMode(true);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TMainForm::TabsChange);
+    resize(1200, 860);
+}
+
+QStringList TMainForm::tabCaptions() const
+{
+    QStringList captions;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        captions.append(m_tabs->tabText(i));
+    return captions;
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    TAbstractForm::showEvent(event);
+    if (!m_formShown) {
+        m_formShown = true;
+        // After the window is on the screen, so messages appear over it.
+        QTimer::singleShot(0, this, &TMainForm::FormShow);
+    }
+}
+
+void TMainForm::FormShow()
+{
+    if (Global) {
+        struct Kind
+        {
+            bool present;
+            QString key;
+            QString caption;
+        };
+        const Kind kinds[] = {
+            {Global->IsCourseContent(), QStringLiteral("training"), tr("Обучение")},
+            {Global->IsTestContent(), QStringLiteral("testing"), tr("Тестирование")},
+            {Global->IsDocContent(), QStringLiteral("library"), tr("Библиотека")},
+        };
+        for (const Kind& kind : kinds) {
+            if (!kind.present)
+                continue;
+            QWidget* page = nullptr;
+            if (kind.key == QLatin1String("library"))
+                page = new TMainLibForm(m_tabs);
+            else if (factories().contains(kind.key))
+                page = factories()[kind.key](m_tabs);
+            else
+                page = placeholder(m_tabs, tr("Этот раздел появится в следующей версии программы."));
+            m_tabs->addTab(page, kind.caption);
+        }
+    }
+    TabsChange();
+    ArmSplashClose();
+    emit tabsShown();
+
+    const int since = Global ? Global->Config.AsInteger(QStringLiteral("SINCE")) : 0;
+    if (double(since) + 90.0 < NowDays()) {
+        DesktopServices::openUrl(QUrl(ProgramSettings::publisherSite()));
+        InformUser(tr("Внимание! Этот контент создан более 90 дней назад и скорее всего является устаревшим! "
+                      "Обратитесь в Агентство Kestrin за обновлением"));
+    }
+    if (m_tabs->count() == 0)
+        InformUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
+    else
+        m_tabs->setCurrentIndex(0);
+}
+
+void TMainForm::TabsChange()
+{
+    try {
+        if (QWidget* page = m_tabs->currentWidget()) {
+            page->show();
+            page->setFocus();
+        }
+    } catch (...) {
+    }
+}

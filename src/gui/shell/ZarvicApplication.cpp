@@ -1,0 +1,44 @@
+#include "ZarvicApplication.h"
+
+#include "content/ZarvicError.h"
+#include "training/TTrainingProcess.h"
+#include "widgets/MessageDialogs.h"
+
+#include <unistd.h>
+
+ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("zarvic"));
+    setApplicationDisplayName(ApplicationTitle());
+}
+
+void ZarvicApplication::ShowException(const std::exception& error)
+{
+    if (dynamic_cast<const EBreakSignaledException*>(&error))
+        return;
+    if (const auto* z = dynamic_cast<const ZarvicError*>(&error))
+        InformUser(z->message(), mkError);
+    else
+        InformUser(QString::fromLocal8Bit(error.what()), mkError);
+}
+
+bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        InformUser(tr("Непредвиденная ошибка программы"), mkError);
+    }
+    return false;
+}
+
+void PrepareWebEngine()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: every error that reaches the event loop is shown in the program's
+// error dialog (an operation that has already told the user why it stops is ignored), so no
+// exception crosses the event loop.
+class ZarvicApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    ZarvicApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows the error of an exception the way the program-wide handler does.
+    static void ShowException(const std::exception& error);
+};
+
+// Prepares Qt WebEngine for this process (before the application object exists): the sandbox
+// cannot run as root, and GPU use is off for offscreen and virtual displays.
+void PrepareWebEngine();

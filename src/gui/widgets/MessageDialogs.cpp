@@ -1,0 +1,268 @@
+#include "MessageDialogs.h"
+
+#include "training/TTrainingProcess.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+MessageDialogs::AnswerHook& hook()
+{
+    static MessageDialogs::AnswerHook h;
+    return h;
+}
+
+struct ButtonInfo
+{
+    const char* caption;
+    const char* name;
+    int result;
+};
+
+const ButtonInfo kButtons[] = {
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Да"), "Yes", mrYes},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Нет"), "No", mrNo},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "OK"), "OK", mrOk},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Отмена"), "Cancel", mrCancel},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Стоп"), "Abort", mrAbort},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Повтор"), "Retry", mrRetry},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Игнор"), "Ignore", mrIgnore},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "&All"), "All", mrAll},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "N&o to All"), "NoToAll", mrNoToAll},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Yes to &All"), "YesToAll", mrYesToAll},
+    {QT_TRANSLATE_NOOP("MessageDialogs", "Справка"), "Help", mrNone},
+};
+
+int mulDiv(int a, int b, int c)
+{
+    return int(qRound(double(a) * b / c));
+}
+
+QStyle::StandardPixmap iconOf(TMessageKind kind)
+{
+    switch (kind) {
+    case mkWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case mkError:
+        return QStyle::SP_MessageBoxCritical;
+    case mkInformation:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        return QStyle::SP_MessageBoxQuestion;
+    }
+}
+
+int runDialog(TMessageForm& dialog)
+{
+    if (hook())
+        return hook()(dialog);
+    return dialog.exec();
+}
+} // namespace
+
+QString GetButtonCaption(TMessageButton button)
+{
+    return QCoreApplication::translate("MessageDialogs", kButtons[button].caption);
+}
+
+QString GetMessageTitle(TMessageKind kind)
+{
+    switch (kind) {
+    case mkWarning:
+        return QCoreApplication::translate("MessageDialogs", "Предупреждение");
+    case mkError:
+        return QCoreApplication::translate("MessageDialogs", "Проблема");
+    case mkInformation:
+        return QCoreApplication::translate("MessageDialogs", "Информация");
+    case mkConfirmation:
+        return QCoreApplication::translate("MessageDialogs", "Подтверждение");
+    default:
+        return QString();
+    }
+}
+
+TMessageForm::TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttonKinds,
+                           TMessageButton defaultButton)
+    : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                                                Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("MessageForm"));
+    setLayoutDirection(QApplication::layoutDirection());
+    QList<TMessageButton> kinds = buttonKinds;
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    m_kinds = kinds;
+
+    const QFontMetrics fm(font());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int cx = fm.horizontalAdvance(letters) / 52;
+    const int cy = fm.height();
+    const int hMargin = mulDiv(8, cx, 4);
+    const int vMargin = mulDiv(8, cy, 8);
+    const int hSpacing = mulDiv(10, cx, 4);
+    const int vSpacing = mulDiv(10, cy, 8);
+    int buttonWidth = mulDiv(50, cx, 4);
+    const int buttonHeight = mulDiv(14, cy, 8);
+    const int buttonSpacing = mulDiv(4, cx, 4);
+    static QHash<int, int> captionWidths; // measured once per run
+    for (TMessageButton b : kinds) {
+        if (!captionWidths.contains(b))
+            captionWidths.insert(b, fm.horizontalAdvance(GetButtonCaption(b).remove(QLatin1Char('&'))) + 8);
+        buttonWidth = std::max(buttonWidth, captionWidths.value(b));
+    }
+
+    const QScreen* screen = QApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const QRect textRect = fm.boundingRect(QRect(0, 0, screenRect.width() / 2, 0),
+                                           Qt::TextWordWrap | Qt::TextExpandTabs, text);
+    const bool hasIcon = kind != mkCustom;
+    int blockWidth = textRect.width();
+    int blockHeight = textRect.height();
+    if (hasIcon) {
+        blockWidth += 32 + hSpacing;
+        blockHeight = std::max(blockHeight, 32);
+    }
+    const int n = int(kinds.size());
+    const int rowWidth = n > 0 ? n * buttonWidth + (n - 1) * buttonSpacing : 0;
+    const int clientWidth = std::max(blockWidth, rowWidth) + 2 * hMargin;
+    const int clientHeight = blockHeight + buttonHeight + vSpacing + 2 * vMargin;
+    setFixedSize(clientWidth, clientHeight);
+    move(screenRect.center() - QPoint(clientWidth / 2, clientHeight / 2));
+    setWindowTitle(kind == mkCustom ? ApplicationTitle() : GetMessageTitle(kind));
+
+    if (hasIcon) {
+        auto* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("Image"));
+        image->setPixmap(style()->standardIcon(iconOf(kind)).pixmap(32, 32));
+        image->setGeometry(hMargin, vMargin, 32, 32);
+    }
+    m_message = new QLabel(text, this);
+    m_message->setObjectName(QStringLiteral("Message"));
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    int left = hMargin + blockWidth - textRect.width();
+    if (layoutDirection() == Qt::RightToLeft)
+        left = clientWidth - left - textRect.width();
+    m_message->setGeometry(left, vMargin, textRect.width() + 2, textRect.height());
+
+    int x = (clientWidth - rowWidth) / 2;
+    const int y = blockHeight + vMargin + vSpacing;
+    for (TMessageButton b : kinds) {
+        auto* button = new QPushButton(GetButtonCaption(b), this);
+        button->setObjectName(QLatin1String(kButtons[b].name));
+        button->setGeometry(x, y, buttonWidth, buttonHeight);
+        const int result = kButtons[b].result;
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        if (b == defaultButton) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        m_buttons.append(button);
+        x += buttonWidth + buttonSpacing;
+    }
+    m_cancelResult = kinds.contains(mbCancel) ? mrCancel : kinds.contains(mbNo) ? mrNo : mrOk;
+}
+
+QString TMessageForm::text() const
+{
+    return m_message->text();
+}
+
+QPushButton* TMessageForm::button(TMessageButton kind) const
+{
+    const int i = int(m_kinds.indexOf(kind));
+    return i >= 0 ? m_buttons[i] : nullptr;
+}
+
+QString TMessageForm::clipboardText() const
+{
+    const QString line(27, QLatin1Char('-'));
+    QString captions;
+    for (const QPushButton* b : m_buttons)
+        captions += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+    const QString crlf = QStringLiteral("\r\n");
+    return line + crlf + windowTitle() + crlf + line + crlf + text() + crlf + line + crlf + captions + crlf + line;
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+        QApplication::beep();
+        QApplication::clipboard()->setText(clipboardText());
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        done(m_cancelResult);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
+                                TMessageButton defaultButton)
+{
+    return new TMessageForm(text, kind, buttons, defaultButton);
+}
+
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons)
+{
+    const TMessageButton def = buttons.contains(mbOK) ? mbOK : buttons.contains(mbYes) ? mbYes : mbRetry;
+    return CreateMessageForm(text, kind, buttons, def);
+}
+
+namespace {
+int show(const QString& text, const QString& caption, TMessageKind kind, const QList<TMessageButton>& buttons,
+         TMessageButton def)
+{
+    std::unique_ptr<TMessageForm> dialog(CreateMessageForm(text, kind, buttons, def));
+    if (!caption.isEmpty())
+        dialog->setWindowTitle(caption);
+    return runDialog(*dialog);
+}
+} // namespace
+
+void InformUser(const QString& text, const QString& caption, TMessageKind kind)
+{
+    show(text, caption, kind, {mbOK}, mbOK);
+}
+
+void InformUser(const QString& text)
+{
+    InformUser(text, ApplicationTitle(), mkCustom);
+}
+
+void InformUser(const QString& text, TMessageKind kind)
+{
+    InformUser(text, QString(), kind);
+}
+
+int AskUser(const QString& text, const QString& caption, TMessageKind kind)
+{
+    return show(text, caption, kind, {mbYes, mbNo}, mbYes);
+}
+
+int AskUser(const QString& text)
+{
+    return AskUser(text, QString(), mkConfirmation);
+}
+
+int AskUser(const QString& text, TMessageKind kind)
+{
+    return AskUser(text, QString(), kind);
+}
+
+namespace MessageDialogs {
+void setAnswerHook(AnswerHook h)
+{
+    hook() = std::move(h);
+}
+} // namespace MessageDialogs

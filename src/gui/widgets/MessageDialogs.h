@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+enum TMessageKind { mkWarning, mkError, mkInformation, mkConfirmation, mkCustom };
+enum TMessageButton { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+// Modal results of the buttons.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+
+QString GetButtonCaption(TMessageButton button);
+// The window title of a kind; empty for mkCustom.
+QString GetMessageTitle(TMessageKind kind);
+
+// The program's message window: an icon for the kind, the text, and one button per kind asked
+// for, laid out from the size of the dialog font. Ctrl+C copies the framed text.
+class TMessageForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons, TMessageButton defaultButton);
+
+    QString text() const;
+    QList<QPushButton*> buttons() const { return m_buttons; }
+    QPushButton* button(TMessageButton kind) const;
+    // The framed text that Ctrl+C puts on the clipboard.
+    QString clipboardText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // The close box answers 2 (Cancel).
+    void reject() override { done(mrCancel); }
+
+private:
+    QLabel* m_message;
+    QList<QPushButton*> m_buttons;
+    QList<TMessageButton> m_kinds;
+    int m_cancelResult = mrCancel;
+};
+
+// Builds the dialog, not shown; the caller owns it. Without a default button: OK when asked for,
+// else Yes, else Retry.
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons);
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
+                                TMessageButton defaultButton);
+
+// One OK button. A non-empty caption replaces the title; the default kind is mkCustom with the
+// application title.
+void InformUser(const QString& text);
+void InformUser(const QString& text, const QString& caption, TMessageKind kind = mkCustom);
+void InformUser(const QString& text, TMessageKind kind);
+// Yes and No, default Yes. Returns 6 for "Да", 7 for "Нет" (also Escape), 2 for the close box.
+int AskUser(const QString& text);
+int AskUser(const QString& text, const QString& caption, TMessageKind kind = mkConfirmation);
+int AskUser(const QString& text, TMessageKind kind);
+
+namespace MessageDialogs {
+// For tests and scripted runs: when set, called with each dialog instead of showing it; its
+// result is the dialog's answer.
+using AnswerHook = std::function<int(TMessageForm& dialog)>;
+void setAnswerHook(AnswerHook hook);
+} // namespace MessageDialogs
