@@ -53,6 +53,8 @@ TMainLibForm::TMainLibForm(QWidget* parent) : TAbstractForm(parent)
     m_splitter->setChildrenCollapsible(false);
     m_tree->setMinimumHeight(100);
     m_display->setMinimumHeight(100);
+    m_splitter->setStretchFactor(0, 0); // the tree keeps its height, the card takes the rest
+    m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({225, 400});
     layout->addWidget(m_splitter, 1);
 
@@ -320,7 +322,7 @@ void TMainLibForm::restoreProperties(const QMap<QString, QString>& values)
     bool ok = false;
     const int height = values.value(QStringLiteral("Tree.Height")).toInt(&ok);
     if (ok && height >= 100) {
-        const int total = std::max(m_splitter->height(), height + 100);
+        const int total = std::max(m_splitter->height() - m_splitter->handleWidth(), height + 100);
         m_splitter->setSizes({height, total - height});
     }
 }

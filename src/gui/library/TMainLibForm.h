@@ -22,6 +22,7 @@ public:
     enum Kind { kindFolder = 1, kindDocument = 2 };
 
     explicit TMainLibForm(QWidget* parent = nullptr);
+    ~TMainLibForm() override { saveBeforeDestruction(); }
     int helpTopic() const override { return 1; }
 
     void ReadScene();

@@ -108,6 +108,16 @@ void TMainForm::FormShow()
         m_tabs->setCurrentIndex(0);
 }
 
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    TAbstractForm::closeEvent(event);
+    // The catalogue windows inside the tabs keep their placement when the program closes.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (auto* form = qobject_cast<TAbstractForm*>(m_tabs->widget(i)))
+            form->SavePlacement();
+    }
+}
+
 void TMainForm::TabsChange()
 {
     try {

@@ -49,8 +49,8 @@ TAbstractForm::TAbstractForm(QWidget* parent) : QMainWindow(parent)
 
 TAbstractForm::~TAbstractForm()
 {
-    if (m_restored && !m_saved)
-        savePlacement();
+    // Windows that add properties save in their own destructor (saveBeforeDestruction).
+    saveBeforeDestruction();
 }
 
 QString TAbstractForm::SettingsFileName()

@@ -16,6 +16,8 @@ class TAbstractForm : public QMainWindow
 public:
     explicit TAbstractForm(QWidget* parent = nullptr);
     ~TAbstractForm() override;
+    // Saves the placement now (a window that lives inside another one saves when that closes).
+    void SavePlacement() { savePlacement(); }
 
     // The settings file of window placements.
     static QString SettingsFileName();
@@ -38,6 +40,12 @@ protected:
 
     void restorePlacement();
     void savePlacement();
+    // For destructors of windows that list properties: the base destructor no longer sees them.
+    void saveBeforeDestruction()
+    {
+        if (m_restored && !m_saved)
+            savePlacement();
+    }
 
 private:
     QAction* m_closeAction;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/ZarvicApplication.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QStringList>
+#include <QTest>
+
+// GUI tests run the real windows offscreen. ZARVIC_GUI_TEST_MAIN prepares WebEngine and the
+// program's application object, gives the run private temporary and data folders, and records
+// instead of performing what the program hands to the desktop and the answers of message dialogs.
+namespace GuiTestSupport {
+void prepareProcess();
+void prepareRun();
+// What went to the desktop ("url:..." / "run:...") since the last clear.
+QStringList& desktopRequests();
+// Messages shown ("TITLE|TEXT") since the last clear; each is answered with the next queued
+// answer, or OK/Yes when none is queued.
+QStringList& shownMessages();
+void queueAnswer(int modalResult);
+void clearRecords();
+// The run's work folder (the program's private temporary folder and data folder lie inside it).
+QString workDir();
+} // namespace GuiTestSupport
+
+#define ZARVIC_GUI_TEST_MAIN(TestClass)                                                                          \
+    int main(int argc, char** argv)                                                                              \
+    {                                                                                                            \
+        GuiTestSupport::prepareProcess();                                                                        \
+        ZarvicApplication app(argc, argv);                                                                       \
+        GuiTestSupport::prepareRun();                                                                            \
+        TestClass test;                                                                                          \
+        return QTest::qExec(&test, argc, argv);                                                                  \
+    }

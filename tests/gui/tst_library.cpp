@@ -1,0 +1,238 @@
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "content/TGlobal.h"
+#include "content/TPacker.h"
+#include "content/ZarvicError.h"
+#include "html/TNavigatorFrame.h"
+#include "library/DocumentViewers.h"
+#include "library/TDocViewerWindow.h"
+#include "library/TMainLibForm.h"
+#include "library/TPDFViewerWindow.h"
+#include "shell/DesktopServices.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QWebEngineView>
+
+using namespace GuiTestSupport;
+
+namespace {
+// The library fixture with a real PDF of four pages written here.
+QString packLibrary()
+{
+    const QString data = TestSupport::dataDir(QStringLiteral("library"));
+    const QString source = workDir() + QStringLiteral("/library-src");
+    QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = source + file.mid(data.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+    {
+        QPdfWriter pdf(source + QStringLiteral("/docs/702.pdf"));
+        QPainter painter(&pdf);
+        for (int page = 1; page <= 4; ++page) {
+            if (page > 1)
+                pdf.newPage();
+            painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Страница %1").arg(page));
+        }
+    }
+    const QString out = workDir() + QStringLiteral("/library.zarviccontent");
+    TPacker::pack(source, out);
+    return out;
+}
+
+QStringList captions(const QStandardItemModel* model, const QModelIndex& parent = QModelIndex(), int depth = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        lines.append(QString(depth, QLatin1Char(' ')) + index.data().toString());
+        lines += captions(model, index, depth + 1);
+    }
+    return lines;
+}
+} // namespace
+
+class TestLibrary : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TGlobal> m_global;
+    QList<QStringList> m_opened;
+
+private slots:
+    void initTestCase()
+    {
+        m_global = std::make_unique<TGlobal>();
+        m_global->Open(packLibrary());
+        Global = m_global.get();
+        m_global->setDocumentOpener([this](const QString& file, const QString& type, const QString& bookmark) {
+            m_opened.append({file, type, bookmark});
+        });
+    }
+    void cleanupTestCase() { Global = nullptr; }
+    void init()
+    {
+        clearRecords();
+        m_opened.clear();
+    }
+
+    void treeOfCategories()
+    {
+        TMainLibForm form;
+        QCOMPARE(captions(form.Model()),
+                 QStringList({QStringLiteral("Библиотека"), QStringLiteral(" Банковское право -- 5 документов"),
+                              QStringLiteral("  \"Закон о банках\", Госдума"), QStringLiteral("  \"Положение о кассе -- редакция 2\""),
+                              QStringLiteral("  \"Памятка кассира\""), QStringLiteral("  \"Письмо о редком слове Синхрофазотрон\""),
+                              QStringLiteral("  \"Документ без файла\""), QStringLiteral(" Пустая категория"),
+                              QStringLiteral("Методички -- 1 документ"), QStringLiteral(" \"Методичка по вкладам\"")}));
+        QVERIFY(form.Tree()->isExpanded(form.Model()->index(0, 0)));
+        QVERIFY(!form.Tree()->isExpanded(form.Model()->index(0, 0, form.Model()->index(0, 0))));
+    }
+
+    void cardAndReading()
+    {
+        TMainLibForm form;
+        form.show();
+        QVERIFY(!form.BeginProcessAction()->isEnabled()); // the library root is focused
+        const QModelIndex folder = form.Model()->index(0, 0, form.Model()->index(0, 0));
+        const QModelIndex law = form.Model()->index(0, 0, folder);
+        form.Tree()->setCurrentIndex(folder);
+        QVERIFY(!form.BeginProcessAction()->isEnabled());
+        form.Tree()->setCurrentIndex(law);
+        QVERIFY(form.BeginProcessAction()->isEnabled());
+        QVERIFY(form.Display()->WaitLoaded());
+        QTRY_VERIFY(form.Display()->GetContents().contains(QStringLiteral("Первая строка<br>Вторая строка")));
+        const QString card = form.Display()->GetContents();
+        QVERIFY(card.contains(QStringLiteral("<h1>\"Закон о банках\", Госдума</h1>")));
+        QVERIFY(card.contains(QStringLiteral("Дата актуализации: ")));
+        form.BeginProcessAction()->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
+        QCOMPARE(m_opened.first().value(2), QString());
+        // The title of a document with "--" in its description breaks the line there.
+        QVERIFY(TMainLibForm::CardLines(m_global->GetDoc(702)->Data()).contains(
+            QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
+    }
+
+    void fastFind()
+    {
+        TMainLibForm form;
+        form.show();
+        // A document inside a collapsed folder is found and its folder expanded.
+        form.FastFind(QStringLiteral("синхрофазотрон"));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
+        QVERIFY(form.Tree()->isExpanded(form.Tree()->currentIndex().parent()));
+        QVERIFY(shownMessages().isEmpty());
+        // Nothing after it: the search offers to restart from the top; "Да" finds it again from there.
+        queueAnswer(mrYes);
+        form.FastFind(QStringLiteral("синхрофазотрон"));
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY(shownMessages().first().endsWith(QStringLiteral("Текст не найден. Возобновить поиск с начала списка?")));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
+        // The root's own caption is never found; each "Да" asks again until "Нет".
+        clearRecords();
+        queueAnswer(mrYes);
+        queueAnswer(mrNo);
+        form.FastFind(QStringLiteral("Библиотека"));
+        QCOMPARE(shownMessages().size(), 2);
+        // Folder captions include their count words.
+        form.FastFind(QStringLiteral("1 документ"));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("Методички -- 1 документ"));
+    }
+
+    void treeHeightIsKept()
+    {
+        {
+            TMainLibForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.resize(800, 700);
+            QTRY_VERIFY(form.findChild<QSplitter*>()->height() > 500);
+            form.findChild<QSplitter*>()->setSizes({333, 300});
+            QCOMPARE(form.findChild<QSplitter*>()->sizes().value(0), 333);
+        }
+        TMainLibForm again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTRY_COMPARE(again.findChild<QSplitter*>()->sizes().value(0), 333);
+    }
+
+    void htmlDocumentAtItsBookmark()
+    {
+        const QString file = m_global->ExtractDoc(701);
+        TDocViewerWindow viewer;
+        viewer.resize(800, 600);
+        viewer.show();
+        viewer.ShowHtml(file, QStringLiteral("part2"));
+        QVERIFY(viewer.Navigator()->WaitLoaded());
+        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
+        // The page got the style sheet and its picture points at the extracted image.
+        const QByteArray prepared = TestSupport::readFile(file);
+        QVERIFY(prepared.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(prepared.contains(".marker-Blue"));
+        QVERIFY(prepared.contains(QUrl::fromLocalFile(m_global->ImagesDir + QStringLiteral("/Image/scheme.gif")).toString(QUrl::FullyEncoded).toUtf8()));
+        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 1);
+        // A doc:// link inside the document opens that document at its bookmark.
+        viewer.Navigator()->Navigator()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click()"));
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
+        QCOMPARE(m_opened.first().value(2), QStringLiteral("top"));
+    }
+
+    void pdfAtItsPage_data()
+    {
+        QTest::addColumn<QString>("bookmark");
+        QTest::addColumn<int>("page");
+        QTest::newRow("page 3") << "3" << 2;
+        QTest::newRow("no page") << "" << 0;
+        QTest::newRow("a word") << "intro" << 0;
+        QTest::newRow("past the end") << "12" << 3;
+    }
+    void pdfAtItsPage()
+    {
+        QFETCH(QString, bookmark);
+        QFETCH(int, page);
+        const QString file = m_global->ExtractDoc(702);
+        QVERIFY(file.endsWith(QStringLiteral(".PDF")));
+        TPDFViewerWindow viewer;
+        viewer.ShowPDF(file, bookmark);
+        viewer.show();
+        QCOMPARE(viewer.currentPage(), page);
+    }
+
+    void brokenPdfGetsAMessage()
+    {
+        const QString broken = workDir() + QStringLiteral("/broken.pdf");
+        TestSupport::writeFile(broken, "%PDF-1.4 this is not really a PDF");
+        TPDFViewerWindow viewer;
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, viewer.ShowPDF(broken, QStringLiteral("1")));
+    }
+
+    void wordProcessorDocuments()
+    {
+        // The outside viewer gets the file; when nothing can open it, the error names the file.
+        const QString rtf = m_global->ExtractDoc(704);
+        ShowWordDocument(rtf, QString());
+        QCOMPARE(desktopRequests().size(), 1);
+        QVERIFY(desktopRequests().first().endsWith(rtf));
+        DesktopServices::setHandler([](const QString&) { return false; });
+        try {
+            ShowWordDocument(rtf, QString());
+            QFAIL("no error when nothing can open the file");
+        } catch (const ZarvicError& e) {
+            QVERIFY(e.message().startsWith(QStringLiteral("Не могу открыть файл ") + rtf + QStringLiteral("\r\nВозможная причина: ")));
+        }
+        GuiTestSupport::prepareRun();
+    }
+};
+
+ZARVIC_GUI_TEST_MAIN(TestLibrary)
+#include "tst_library.moc"

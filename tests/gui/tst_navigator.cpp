@@ -1,0 +1,169 @@
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "html/TNavigatorFrame.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace GuiTestSupport;
+
+namespace {
+// A page with a link of every kind the program handles.
+QString linksPage()
+{
+    return QString::fromUtf8(TestSupport::readFile(TestSupport::dataDir(QStringLiteral("pages/links.html"))));
+}
+} // namespace
+
+class TestNavigator : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TNavigatorFrame> m_frame;
+    QList<QPair<int, QString>> m_docs;
+    QStringList m_navigations;
+
+    void click(const QString& id)
+    {
+        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_frame = std::make_unique<TNavigatorFrame>();
+        m_frame->resize(800, 600);
+        m_frame->show();
+        m_frame->OnOpenDoc = [this](int& id, const QString& anchor) { m_docs.append({id, anchor}); };
+        m_frame->OnNavigate = [this](const QString& url, const QString&) { m_navigations.append(url); };
+        m_frame->LoadHtml(linksPage());
+        QVERIFY(m_frame->WaitLoaded());
+        // The bridge is up once a link reaches the program.
+        QTRY_VERIFY_WITH_TIMEOUT((click(QStringLiteral("doc3")), !m_docs.isEmpty()), 10000);
+        QTest::qWait(500); // clicks still on their way
+    }
+
+    void init()
+    {
+        clearRecords();
+        m_docs.clear();
+        m_navigations.clear();
+    }
+
+    void docLinks_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("docId");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("no slash, bookmark") << "doc1" << 15813 << "part2";
+        QTest::newRow("slash, bookmark") << "doc2" << 15 << "art3";
+        QTest::newRow("slash, no bookmark") << "doc3" << 15 << "";
+        QTest::newRow("not a number") << "doc4" << -1 << "";
+        QTest::newRow("click on a child of the link") << "inner" << 77 << "inner";
+    }
+    void docLinks()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, docId);
+        QFETCH(QString, anchor);
+        click(id);
+        QTRY_COMPARE(m_docs.size(), 1);
+        QCOMPARE(m_docs.first(), qMakePair(docId, anchor));
+        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("file")); // the page stays
+    }
+
+    void otherLinks_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("desktop");
+        QTest::addColumn<QStringList>("navigations");
+        QTest::newRow("http") << "http" << QStringList{"url:http://example.org/x?a=1"} << QStringList{};
+        QTest::newRow("https goes to OnNavigate") << "https" << QStringList{} << QStringList{"https://example.org/y"};
+        QTest::newRow("file") << "file" << QStringList{"url:file:///tmp/some file.txt"} << QStringList{};
+        QTest::newRow("open") << "open" << QStringList{"url:file:///tmp/x y.txt"} << QStringList{};
+        QTest::newRow("localfile") << "local" << QStringList{"url:file:///tmp/dir/My File.pdf"} << QStringList{};
+        QTest::newRow("step") << "step" << QStringList{} << QStringList{"step://3"};
+        QTest::newRow("new window refused, address to the browser") << "blank" << QStringList{"url:http://example.org/new"}
+                                                                    << QStringList{};
+    }
+    void otherLinks()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, desktop);
+        QFETCH(QStringList, navigations);
+        click(id);
+        QTRY_VERIFY(desktopRequests().size() + m_navigations.size() >= 1);
+        QTest::qWait(100);
+        QCOMPARE(desktopRequests(), desktop);
+        QCOMPARE(m_navigations, navigations);
+        QVERIFY(m_docs.isEmpty());
+    }
+
+    void refusedLinks()
+    {
+        click(QStringLiteral("js"));
+        click(QStringLiteral("drive"));
+        QTest::qWait(500);
+        QVERIFY(desktopRequests().isEmpty());
+        QVERIFY(m_navigations.isEmpty());
+        QCOMPARE(m_frame->Navigator()->title().contains(QLatin1String("hacked")), false);
+    }
+
+    void anchorScrolls()
+    {
+        QCOMPARE(m_frame->EvaluateScript(QStringLiteral("window.scrollTo(0,0); window.scrollY")).toInt(), 0);
+        click(QStringLiteral("anchor"));
+        QTRY_VERIFY(m_frame->EvaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
+        QVERIFY(m_navigations.isEmpty());
+    }
+
+    void scriptNavigationAndWindows()
+    {
+        m_frame->Navigator()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('dbl').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))"));
+        QTRY_COMPARE(m_navigations, QStringList{QStringLiteral("about:blank")});
+        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("window.open('http://example.org/popup')"));
+        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("location.reload()"));
+        QTest::qWait(500);
+        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("file"));
+        QVERIFY(m_frame->EvaluateScript(QStringLiteral("document.getElementById('part2') !== null")).toBool());
+    }
+
+    void linksInsideFrames()
+    {
+        m_frame->Navigator()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('frame').contentDocument.getElementById('inframe').click()"));
+        QTRY_COMPARE(m_docs.size(), 1);
+        QCOMPARE(m_docs.first(), qMakePair(99, QStringLiteral("x")));
+    }
+
+    void largePagesLoad()
+    {
+        TNavigatorFrame frame;
+        QString big = QStringLiteral("<html><body><p id='end'>");
+        big += QStringLiteral("Длинная строка текста. ").repeated(150000);
+        big += QStringLiteral("</p></body></html>");
+        QVERIFY(big.toUtf8().size() > 3 * 1024 * 1024);
+        frame.LoadHtml(big);
+        QVERIFY(frame.WaitLoaded());
+        QVERIFY(frame.EvaluateScript(QStringLiteral("document.getElementById('end').textContent.length")).toInt() > 3000000);
+    }
+
+    void localFilePaths_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("posix") << "localfile:///tmp/a.pdf" << "/tmp/a.pdf";
+        QTest::newRow("mixed slashes and escapes") << "fileopen://\\tmp/My%20Dir\\b.doc" << "/tmp/My Dir/b.doc";
+        QTest::newRow("drive letter") << "localfile:///C:/x.pdf" << "";
+        QTest::newRow("relative") << "localfile:a.pdf" << "";
+    }
+    void localFilePaths()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, path);
+        QCOMPARE(LocalFileLinkPath(url), path);
+    }
+};
+
+ZARVIC_GUI_TEST_MAIN(TestNavigator)
+#include "tst_navigator.moc"
