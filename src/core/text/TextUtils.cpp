@@ -141,7 +141,11 @@ QString TimeToText(double moment)
 
 QString ShortDate(const QDate& date)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    // The program speaks Russian: without a locale of the user's own, dates are written the Russian way.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Russian, QLocale::Russia);
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 QString DateTimeToText(double moment)

@@ -104,6 +104,15 @@ const char* kLinkScript = R"JS(
   document.addEventListener('click', onActivate, true);
   document.addEventListener('auxclick', onActivate, true);
   document.addEventListener('submit', function (e) { e.preventDefault(); }, true);
+  document.addEventListener('change', function () {
+    var f = document.forms[0], sum = 0;
+    if (!f) return;
+    for (var i = 0; i < f.elements.length; ++i) {
+      var el = f.elements[i];
+      if (el.checked) { var v = parseInt(el.value, 10); if (!isNaN(v)) sum += v; }
+    }
+    deliver('zarvic-choice:' + sum);
+  }, true);
   if (window.navigation) {
     window.navigation.addEventListener('navigate', function (e) {
       if (e.hashChange || !e.cancelable) return;
@@ -251,6 +260,10 @@ bool TNavigatorFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* owner = window();
+        if (OnKey && OnKey(key)) {
+            event->accept();
+            return true;
+        }
         const bool press = event->type() == QEvent::KeyPress;
         if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
             (key->key() == Qt::Key_N && key->modifiers() & Qt::ControlModifier)) {
@@ -288,6 +301,10 @@ void TNavigatorFrame::DefaultNavigate(const QString& url, const QString&)
 
 void TNavigatorFrame::HandleLink(const QString& href)
 {
+    if (href.startsWith(QLatin1String("zarvic-choice:"))) {
+        emit choiceChanged(href.mid(14).toInt());
+        return;
+    }
     const TUrlParts parts = SplitUrl(href);
     if (parts.protocol == QLatin1String("doc")) {
         int id = DocLinkId(href);

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 
+class QKeyEvent;
 class QWebEngineView;
 class QWebChannel;
 class NavigatorPage;
@@ -28,6 +29,8 @@ public:
     using NavigateHandler = std::function<void(const QString& url, const QString& postString)>;
     OpenDocHandler OnOpenDoc;
     NavigateHandler OnNavigate;
+    // Sees every key pressed in the page first; returning true consumes it.
+    std::function<bool(QKeyEvent* event)> OnKey;
     // The handlers installed by default: Global->OpenDoc, and the desktop's application for an
     // existing local file named by the link.
     void DefaultOpenDoc(int& docId, const QString& anchor);
@@ -68,6 +71,9 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // The sum of the values of the checked options of the page's first form, after the learner
+    // changed them.
+    void choiceChanged(int choice);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

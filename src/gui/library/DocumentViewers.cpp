@@ -32,8 +32,7 @@ void ShowHtmlDocument(const QString& fileName, const QString& anchor)
 {
     auto window = makeWindow<TDocViewerWindow>();
     window->ShowHtml(fileName, anchor);
-    window->showMaximized();
-    window->showModal();
+    window->showModal(true);
 }
 
 void ShowTextDocument(const QStringList& lines, const QString& caption)
@@ -41,8 +40,7 @@ void ShowTextDocument(const QStringList& lines, const QString& caption)
     auto window = makeWindow<TDocViewerWindow>();
     window->setWindowTitle(caption);
     window->ShowText(lines);
-    window->showMaximized();
-    window->showModal();
+    window->showModal(true);
 }
 
 void ShowPlainTextDocument(const QString& fileName)
@@ -71,8 +69,7 @@ void ShowPdfDocument(const QString& fileName, const QString& anchor)
 {
     auto window = makeWindow<TPDFViewerWindow>();
     window->ShowPDF(fileName, anchor);
-    window->showMaximized();
-    window->showModal();
+    window->showModal(true);
 }
 
 void ShowWordDocument(const QString& fileName, const QString& bookmark)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStringDecoder>
@@ -27,7 +28,15 @@ TDocViewerWindow::TDocViewerWindow(QWidget* parent) : TAbstractForm(parent)
     QMenu* file = menuBar()->addMenu(tr("Файл"));
     QAction* save = file->addAction(tr("Сохранить в файле"));
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    save->setEnabled(false);
+    save->setToolTip(tr("Сохранить страницу как документ PDF"));
+    connect(save, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, tr("Сохранить в файле"), QString(),
+                                                          tr("Документы PDF (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (!m_navigator->SavePdf(path))
+            throw ZarvicError(tr("Не удалось сохранить файл %1").arg(path));
+    });
     QAction* print = menuBar()->addAction(tr("Печать"));
     print->setToolTip(tr("Напечатать отчет"));
     connect(print, &QAction::triggered, m_navigator, &TNavigatorFrame::PrintPreview);

@@ -4,6 +4,8 @@
 #include "content/ProgramSettings.h"
 #include "content/TGlobal.h"
 #include "library/TMainLibForm.h"
+#include "testing/TMainTestingForm.h"
+#include "training/TMainTrainingForm.h"
 #include "text/TextUtils.h"
 #include "training/TTrainingProcess.h"
 #include "widgets/MessageDialogs.h"
@@ -85,6 +87,10 @@ void TMainForm::FormShow()
             QWidget* page = nullptr;
             if (kind.key == QLatin1String("library"))
                 page = new TMainLibForm(m_tabs);
+            else if (kind.key == QLatin1String("training"))
+                page = new TMainTrainingForm(m_tabs);
+            else if (kind.key == QLatin1String("testing"))
+                page = new TMainTestingForm(m_tabs);
             else if (factories().contains(kind.key))
                 page = factories()[kind.key](m_tabs);
             else

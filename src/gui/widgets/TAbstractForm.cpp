@@ -59,13 +59,33 @@ QString TAbstractForm::SettingsFileName()
     return LocalDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) + QStringLiteral(".cfg");
 }
 
-void TAbstractForm::showModal()
+namespace {
+TAbstractForm::ModalHook& modalHook()
 {
+    static TAbstractForm::ModalHook hook;
+    return hook;
+}
+} // namespace
+
+void TAbstractForm::setModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
+
+void TAbstractForm::showModal(bool maximized)
+{
+    if (modalHook()) {
+        modalHook()(*this);
+        return;
+    }
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QEventLoop loop;
     m_modalLoop = &loop;
-    show();
+    if (maximized)
+        showMaximized();
+    else
+        show();
     loop.exec();
     m_modalLoop = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <functional>
 
 class QAction;
 class QEventLoop;
@@ -23,7 +24,11 @@ public:
     static QString SettingsFileName();
 
     // Shows the window modally and returns when it is closed.
-    void showModal();
+    void showModal(bool maximized = false);
+    // For tests and scripted runs: when set, called with each window instead of the modal show;
+    // the hook may drive the window and close it.
+    using ModalHook = std::function<void(TAbstractForm& form)>;
+    static void setModalHook(ModalHook hook);
     QAction* CloseAction() const { return m_closeAction; }
     // Help topic of the window (F1); -1 for none.
     virtual int helpTopic() const { return -1; }

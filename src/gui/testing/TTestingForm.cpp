@@ -1,0 +1,315 @@
+#include "TTestingForm.h"
+
+#include "TViewTestingResultForm.h"
+#include "content/TGlobal.h"
+#include "content/ZarvicError.h"
+#include "html/TNavigatorFrame.h"
+#include "shell/ZarvicApplication.h"
+#include "testing/TTestingProcess.h"
+#include "testing/TestResults.h"
+#include "testing/TestingPages.h"
+#include "text/TextUtils.h"
+#include "widgets/HelpWindow.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/TInfoPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TTestingForm::TTestingForm(QWidget* parent) : TAbstractForm(parent)
+{
+    setObjectName(QStringLiteral("TestingForm"));
+    setWindowTitle(tr("Zarvic - тестирование"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_navigator = new TNavigatorFrame(this);
+    m_navigator->setObjectName(QStringLiteral("Navigator"));
+    layout->addWidget(m_navigator, 1);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFixedHeight(2);
+    layout->addWidget(bevel);
+    m_info = new TInfoPanel(this);
+    layout->addWidget(m_info);
+    auto* buttons = new QWidget(this);
+    buttons->setFixedHeight(54);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(16, 6, 16, 6);
+    m_prev = new QToolButton(buttons);
+    m_prev->setObjectName(QStringLiteral("bnPrev"));
+    m_prev->setArrowType(Qt::LeftArrow);
+    m_prev->setToolTip(tr("Перейти назад"));
+    m_prev->setCursor(Qt::PointingHandCursor);
+    m_next = new QToolButton(buttons);
+    m_next->setObjectName(QStringLiteral("bnNext"));
+    m_next->setArrowType(Qt::RightArrow);
+    m_next->setToolTip(tr("Перейти дальше"));
+    m_next->setCursor(Qt::PointingHandCursor);
+    m_help = new QPushButton(tr("Справка"), buttons);
+    m_goNext = new QPushButton(tr("Дальше"), buttons);
+    m_goNext->setObjectName(QStringLiteral("bnGoNext"));
+    m_goNext->setDefault(true);
+    m_close = new QPushButton(tr("Вы&ход"), buttons);
+    m_close->setToolTip(tr("Закрыть"));
+    for (QPushButton* b : {m_help, m_goNext, m_close})
+        b->setFixedSize(99, 33);
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    row->addStretch(1);
+    row->addWidget(m_help);
+    row->addWidget(m_goNext);
+    row->addWidget(m_close);
+    layout->addWidget(buttons);
+    setCentralWidget(central);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TTestingForm::Tick);
+    connect(m_prev, &QToolButton::clicked, this, &TTestingForm::Prev);
+    connect(m_next, &QToolButton::clicked, this, &TTestingForm::Next);
+    connect(m_goNext, &QPushButton::clicked, this, &TTestingForm::Answer);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(3); });
+    connect(m_navigator, &TNavigatorFrame::choiceChanged, this, [this](int choice) {
+        m_choice = choice;
+        updateCommands();
+    });
+    connect(m_navigator, &TNavigatorFrame::loadFinished, this, [this] {
+        m_choice = m_process && m_process->CurrentStep() ? m_process->CurrentStep()->FChoice : 0;
+        updateCommands();
+        updateInfo();
+    });
+    // Any navigation the page starts (a double click on an option) answers the question.
+    m_navigator->OnNavigate = [this](const QString&, const QString&) { Answer(); };
+    m_navigator->OnOpenDoc = [](int&, const QString&) {};
+    m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
+    resize(1000, 760);
+}
+
+TTestingForm::~TTestingForm()
+{
+    saveBeforeDestruction();
+}
+
+void TTestingForm::SetTest(int testId)
+{
+    m_courseId = 0;
+    m_testId = testId;
+    m_process = TTestingProcess::CreateTest(*Global, testId);
+    if (m_process->StepCount() == 0)
+        throw ZarvicError(tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
+    m_process->Start();
+    RefreshPage();
+}
+
+void TTestingForm::SetCourse(int courseId)
+{
+    m_courseId = courseId;
+    m_testId = 0;
+    m_process = TTestingProcess::Create(*Global, courseId);
+    if (m_process->StepCount() == 0) {
+        InformUser(tr("К сожалению, тестирование по вопросам этого курса не предусмотрено разработчиком"),
+                   tr("Информация"), mkInformation);
+        throw EBreakSignaledException();
+    }
+    m_process->Start();
+    RefreshPage();
+}
+
+void TTestingForm::RefreshPage()
+{
+    if (!m_process || !m_process->CurrentStep())
+        return;
+    m_choice = m_process->CurrentStep()->FChoice;
+    m_navigator->LoadHtml(BuildQuestionPage(*m_process));
+    updateCommands();
+    updateInfo();
+}
+
+int TTestingForm::GetChoice()
+{
+    const QVariant sum = m_navigator->EvaluateScript(QStringLiteral(
+        "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
+        "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return s;})()"));
+    m_choice = sum.toInt();
+    return m_choice;
+}
+
+void TTestingForm::SelectOption(int option)
+{
+    m_navigator->EvaluateScript(QStringLiteral(
+        "(function(n){var f=document.forms[0];if(!f)return;for(var i=0;i<f.elements.length;++i){"
+        "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}})(%1)").arg(option));
+    GetChoice();
+    updateCommands();
+}
+
+void TTestingForm::answerSteps()
+{
+    TProcessStep* step = m_process->CurrentStep();
+    if (step && step->FStatus != ssCompleted)
+        m_process->Answer(*step, GetChoice());
+    if (m_process->CanStop()) {
+        m_process->Stop(psCompleted);
+        Complete();
+    } else if (NowDays() > m_process->TTL) {
+        m_process->Stop(psTimedOut);
+        InformUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
+        Complete();
+    } else {
+        if (m_process->CanMoveNext())
+            m_process->NextStep();
+        RefreshPage();
+    }
+}
+
+void TTestingForm::Answer()
+{
+    if (!m_process || m_process->Status() != psRunning || m_completing)
+        return;
+    // The exact choice is asked from the page before acting.
+    if (GetChoice() == 0) {
+        updateCommands();
+        return;
+    }
+    answerSteps();
+}
+
+void TTestingForm::Next()
+{
+    if (!m_process || !Global->TestingConditions.Skipping || !m_process->CanMoveNext())
+        return;
+    m_process->NextStep();
+    RefreshPage();
+}
+
+void TTestingForm::Prev()
+{
+    if (!m_process || !Global->TestingConditions.Skipping || !m_process->CanMovePrev())
+        return;
+    m_process->PrevStep();
+    RefreshPage();
+}
+
+void TTestingForm::Tick()
+{
+    updateInfo();
+    if (m_process && m_process->Status() == psRunning && !m_completing && NowDays() > m_process->TTL)
+        answerSteps();
+}
+
+void TTestingForm::Complete()
+{
+    m_completing = true;
+    m_timer->stop();
+    hide();
+    ShowTestingResult(*m_process);
+    try {
+        SaveTestResult(m_testId, m_courseId, m_process->FRate);
+    } catch (const std::exception& error) {
+        // The result was shown; the learner is told the history could not be written.
+        ZarvicApplication::ShowException(error);
+    }
+    m_completing = false;
+    const int allowed = Global->TestingConditions.Attempts;
+    if (float(Global->Scale.Poor) > m_process->FRate) {
+        if (allowed <= 0 || m_process->Attempts < allowed) {
+            m_process->Start();
+            RefreshPage();
+            show();
+            m_timer->start();
+            return;
+        }
+        InformUser(tr("Исчерпаны все попытки, но тестирование не пройдено"), tr("Результат"));
+    }
+    m_ok = true;
+    m_closeConfirmed = true;
+    close();
+}
+
+void TTestingForm::updateCommands()
+{
+    const bool skipping = Global && Global->TestingConditions.Skipping;
+    m_next->setVisible(m_process && skipping && m_process->CanMoveNext());
+    m_prev->setVisible(m_process && skipping && m_process->CanMovePrev());
+    m_goNext->setEnabled(m_choice != 0);
+}
+
+void TTestingForm::updateInfo()
+{
+    if (!m_process)
+        return;
+    m_info->setRows({{tr("Вопрос"), tr("%1 из %2").arg(m_process->StepNo()).arg(m_process->StepCount())},
+                     {tr("Тест"), m_process->CourseName()},
+                     {tr("Время"), TestingTimeText(*m_process, Global->TestingConditions.TimeLimit, NowDays())}});
+}
+
+bool TTestingForm::handleKey(QKeyEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (press)
+            Answer();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (press)
+            close();
+        return true;
+    }
+    if (key >= Qt::Key_1 && key <= Qt::Key_6 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (press)
+            SelectOption(key - Qt::Key_0);
+        return true;
+    }
+    if (key == Qt::Key_F1 || (key == Qt::Key_F4 && event->modifiers() & Qt::AltModifier))
+        return false; // the frame's own handling
+    return true; // the page itself gets no keyboard input
+}
+
+void TTestingForm::showEvent(QShowEvent* event)
+{
+    TAbstractForm::showEvent(event);
+    m_timer->start();
+}
+
+void TTestingForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeConfirmed && m_process && m_process->Status() == psRunning &&
+        AskUser(tr("Вы желаете прекратить тестирование?"), tr("Подтверждение")) != mrYes) {
+        event->ignore();
+        return;
+    }
+    m_timer->stop();
+    TAbstractForm::closeEvent(event);
+}
+
+bool RunTest(int testId)
+{
+    TTestingForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.SetTest(testId);
+    form.showModal(true);
+    return form.closedWithOk();
+}
+
+bool RunCourseTest(int courseId, float* rate)
+{
+    TTestingForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.SetCourse(courseId);
+    form.showModal(true);
+    if (rate)
+        *rate = form.CurrentProcess()->FRate;
+    return form.closedWithOk();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "widgets/TAbstractForm.h"
+
+#include <memory>
+
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TInfoPanel;
+class TNavigatorFrame;
+class TTestingProcess;
+
+// The window in which a learner takes a test: one question at a time, the clock, the result
+// view after each attempt, new attempts while allowed.
+class TTestingForm : public TAbstractForm
+{
+    Q_OBJECT
+public:
+    explicit TTestingForm(QWidget* parent = nullptr);
+    ~TTestingForm() override;
+    int helpTopic() const override { return 3; }
+
+    // A catalogue test. Throws ZarvicError "К сожалению, тестирование невозможно..." when it has
+    // no question with answer options.
+    void SetTest(int testId);
+    // The final test of a course. Without questions: tells the learner and stops silently
+    // (EBreakSignaledException).
+    void SetCourse(int courseId);
+    void RefreshPage();
+
+    // The number of the checked option, read from the page (0 for none).
+    int GetChoice();
+    void SelectOption(int option);
+    // Records the checked option for the current question and moves on or ends the attempt.
+    void Answer();
+    void Next();
+    void Prev();
+    // Shows the result, records it, and starts another attempt or closes.
+    void Complete();
+    // Every second: the clock, and the deadline.
+    void Tick();
+
+    TTestingProcess* CurrentProcess() const { return m_process.get(); }
+    bool closedWithOk() const { return m_ok; }
+    TNavigatorFrame* Navigator() const { return m_navigator; }
+    TInfoPanel* InfoPanel() const { return m_info; }
+    QPushButton* GoNextButton() const { return m_goNext; }
+    QToolButton* NextButton() const { return m_next; }
+    QToolButton* PrevButton() const { return m_prev; }
+    int knownChoice() const { return m_choice; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void answerSteps();
+    void updateCommands();
+    void updateInfo();
+    bool handleKey(QKeyEvent* event);
+
+    std::unique_ptr<TTestingProcess> m_process;
+    int m_courseId = 0;
+    int m_testId = 0;
+    int m_choice = 0;
+    bool m_ok = false;
+    bool m_completing = false;
+    bool m_closeConfirmed = false;
+    TNavigatorFrame* m_navigator;
+    TInfoPanel* m_info;
+    QToolButton* m_prev;
+    QToolButton* m_next;
+    QPushButton* m_help;
+    QPushButton* m_goNext;
+    QPushButton* m_close;
+    QTimer* m_timer;
+};
+
+// Takes catalogue test `testId`; true when the window closed with OK (passed, or attempts used up).
+bool RunTest(int testId);
+// Takes the final test of course `courseId`; `rate` receives the last attempt's rate.
+bool RunCourseTest(int courseId, float* rate = nullptr);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "testing/TestingPages.h"
+#include "widgets/TAbstractForm.h"
+#include "widgets/TLayout.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class TTestingProcess;
+
+// The outcome of an attempt: results, analysis by theme, the acts behind wrong answers, and,
+// after a passed final test of a course, the certificate request.
+class TViewTestingResultForm : public TAbstractForm
+{
+    Q_OBJECT
+public:
+    explicit TViewTestingResultForm(QWidget* parent = nullptr);
+    ~TViewTestingResultForm() override;
+    int helpTopic() const override { return 4; }
+
+    // Fills the window for `process` and shows it modally.
+    void View(const TTestingProcess& process);
+    void Fill(const TTestingProcess& process);
+    // Composes the certificate request as a mail for the learner to send.
+    void Send();
+    TCertificateFields fields() const;
+
+    QTabWidget* Pages() const { return m_pages; }
+    QTreeWidget* Results() const { return m_results; }
+    QTreeWidget* Analysis() const { return m_analysis; }
+    QTreeWidget* Advices() const { return m_advices; }
+    QPushButton* SendButton() const { return m_send; }
+    QLineEdit* edit(const QString& name) const;
+    // The captions of the visible pages.
+    QStringList visiblePages() const;
+    // The text of the last request composed (subject, then the body).
+    const QString& lastRequest() const { return m_lastRequest; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    QMap<QString, QString> storedProperties() const override;
+    void restoreProperties(const QMap<QString, QString>& values) override;
+
+private:
+    void layoutCertificate();
+    void updateSend();
+    const TTestingProcess* m_process = nullptr;
+    QTabWidget* m_pages;
+    QWidget* m_resultsPage;
+    QWidget* m_analysisPage;
+    QWidget* m_advicePage;
+    QWidget* m_certificatePage;
+    QTreeWidget* m_results;
+    QTreeWidget* m_analysis;
+    QTreeWidget* m_advices;
+    QLabel* m_certInfo;
+    QPushButton* m_send;
+    QList<QPair<QLabel*, QLineEdit*>> m_edits;
+    TLayout m_layout;
+    QString m_lastRequest;
+};
+
+// Shows the result of `process` in the one result window of the run.
+void ShowTestingResult(const TTestingProcess& process);
+// The result window of the run, once it exists (for tests).
+TViewTestingResultForm* ResultWindow();

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "widgets/TCatalogueForm.h"
+
+// The course catalogue behind the tab "Обучение".
+class TMainTrainingForm : public TCatalogueForm
+{
+    Q_OBJECT
+public:
+    explicit TMainTrainingForm(QWidget* parent = nullptr);
+    ~TMainTrainingForm() override { saveBeforeDestruction(); }
+
+protected:
+    void ReadDetails(int courseId) override;
+    void BeginProcess(int courseId) override;
+};
