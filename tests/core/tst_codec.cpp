@@ -58,6 +58,70 @@ QByteArray blobByHand(const QByteArray& plain, const QByteArray& prefix, qsizety
     return salt + stream;
 }
 
+// The cipher as the format defines it, one byte at a time, for comparison with the library's
+// routines.
+struct ReferenceChaos
+{
+    std::uint8_t s[256];
+
+    explicit ReferenceChaos(const QByteArray& key)
+    {
+        const int length = int(key.size() % 256);
+        for (int i = 0; i < 256; ++i)
+            s[i] = std::uint8_t(i);
+        std::uint8_t j = 0;
+        for (int i = 0; i < 256 && length > 0; ++i) {
+            j = std::uint8_t(j + s[i] + std::uint8_t(key[i % length]));
+            std::swap(s[i], s[j]);
+        }
+    }
+    // One call: XORs `data` with the keystream, indices from 0.
+    void apply(QByteArray& data)
+    {
+        std::uint8_t i = 0, j = 0;
+        for (qsizetype k = 0; k < data.size(); ++k) {
+            i = std::uint8_t(i + 1);
+            j = std::uint8_t(j + s[i]);
+            std::swap(s[i], s[j]);
+            data[k] = char(std::uint8_t(data[k]) ^ std::uint8_t(s[i] + s[j]));
+        }
+    }
+};
+
+// DecipherText by the filter chain the format is written in: Base64 -> chaos -> zlib -> memory.
+// The error message when the chain throws.
+QString decipherByChain(const QByteArray& data, const QByteArray& key, int chaosLength)
+{
+    try {
+        if (data.isEmpty())
+            return QString();
+        TMemoryStream result;
+        TZLibDecompressor unzip(&result);
+        TCSDecoder cipher(&unzip, key, chaosLength);
+        TBase64Decoder base64(&cipher);
+        base64.WriteBytes(data);
+        base64.Finish();
+        cipher.Finish();
+        unzip.Finish();
+        const QByteArray& bytes = result.data();
+        QString text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text += QChar(char16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8)));
+        return text;
+    } catch (const ZarvicError& e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
+QString decipherOrError(const QByteArray& data, const QByteArray& key, int chaosLength)
+{
+    try {
+        return DecipherText(data, key, chaosLength);
+    } catch (const ZarvicError& e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
 QByteArray decipherBlob(const QByteArray& blob, const QByteArray& prefix)
 {
     QByteArray in = blob, out;
@@ -102,6 +166,103 @@ private slots:
         ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()), reinterpret_cast<std::uint8_t*>(out.data()),
                    3, 3, a);
         QCOMPARE(out, tail);
+    }
+
+    void keystreamMatchesDefinition_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QList<int>>("calls");
+        QTest::newRow("short calls") << QByteArray("Offline#Content-18SALT") << QList<int>{1, 9, 100, 127};
+        QTest::newRow("around 128") << QByteArray("Key") << QList<int>{127, 128, 129, 255, 256, 257};
+        QTest::newRow("long calls") << QByteArray("Blob/Key#2015SALTSALT12") << QList<int>{65536, 3, 70001};
+        QTest::newRow("one-byte key") << QByteArray("K") << QList<int>{300};
+        QTest::newRow("255-byte key") << QByteArray(255, 'k') << QList<int>{1000};
+        QTest::newRow("256-byte key counts as none") << QByteArray(256, 'k') << QList<int>{1000};
+        QTest::newRow("300-byte key") << QByteArray("0123456789").repeated(30) << QList<int>{1000};
+    }
+    void keystreamMatchesDefinition()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QList<int>, calls);
+        ReferenceChaos reference(key);
+        ChaosState state, offsetState;
+        InitChaos(key, state);
+        InitChaos(key, offsetState);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(state.s), 256),
+                 QByteArray(reinterpret_cast<const char*>(reference.s), 256));
+        for (int n : calls) {
+            QByteArray data(n, Qt::Uninitialized);
+            for (int i = 0; i < n; ++i)
+                data[i] = char(Random::byte());
+            QByteArray expected = data;
+            reference.apply(expected);
+            QByteArray inPlace = data;
+            ApplyChaos(inPlace, state);
+            QCOMPARE(inPlace, expected);
+            // The same call on bytes that follow 11 others (the form that skips a salt).
+            const QByteArray withSalt = QByteArray(11, 's') + data;
+            QByteArray out(n, '\0');
+            ApplyChaos(reinterpret_cast<const std::uint8_t*>(withSalt.constData()),
+                       reinterpret_cast<std::uint8_t*>(out.data()), withSalt.size(), 11, offsetState);
+            QCOMPARE(out, expected);
+        }
+    }
+
+    void decipherTextAgreesWithFilterChain_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray key = "Offline#Content";
+        const QByteArray salt("0123456789A", 11);
+        auto enciphered = [&](const QByteArray& compressed) {
+            return encipherInCalls(compressed, key, salt, {int(compressed.size())});
+        };
+        auto lines = [](const QByteArray& base64, int width, const QByteArray& breakBytes) {
+            QByteArray out;
+            for (qsizetype pos = 0; pos < base64.size(); pos += width)
+                out += base64.mid(pos, width) + breakBytes;
+            return out;
+        };
+        const QString russian = QStringLiteral("Кто подписывает кредитный договор?\r\n1) Заемщик\r\n2) Банк");
+        QString noisy;
+        for (int i = 0; i < 6000; ++i)
+            noisy += QChar(char16_t(0x410 + Random::below(64)));
+        const QByteArray noisyZ = zlibOf(noisy);
+        const QByteArray field = encipherInCalls(zlibOf(russian), key, salt, {int(zlibOf(russian).size())});
+
+        QTest::newRow("field") << EncipherField(russian, key, 11);
+        QTest::newRow("several reads of output") << EncipherField(noisy, key, 11);
+        QTest::newRow("exactly one read") << EncipherField(QString(2048, QLatin1Char('x')), key, 11);
+        QTest::newRow("LF lines") << lines(field, 60, "\n");
+        QTest::newRow("CR lines of 76") << lines(field, 76, "\r");
+        QTest::newRow("no line breaks") << field;
+        QTest::newRow("blank lines") << "\r\n\r\n" + lines(field, 60, "\r\n\r\n");
+        QTest::newRow("only line breaks") << QByteArray("\r\n\n\r");
+        // Each line decoded on its own: padding in the middle and a line whose length is no
+        // multiple of four.
+        const QByteArray body = QByteArray::fromBase64(field);
+        QTest::newRow("padded pieces") << body.left(7).toBase64() + "\r\n" + body.mid(7).toBase64();
+        QTest::newRow("odd line length") << field.left(5) + "\r\n" + field.mid(5);
+        QByteArray outside = field;
+        outside[20] = '*';
+        QTest::newRow("character outside the alphabet") << outside;
+        QTest::newRow("odd number of plain bytes") << enciphered(qCompress(QByteArray("abc")).mid(4));
+        QTest::newRow("truncated stream") << enciphered(noisyZ.left(noisyZ.size() / 2));
+        QByteArray corrupt = noisyZ;
+        corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
+        QTest::newRow("corrupt mid-stream") << enciphered(corrupt);
+        QByteArray badCheck = noisyZ;
+        badCheck[badCheck.size() - 1] = char(badCheck[badCheck.size() - 1] ^ 1);
+        QTest::newRow("wrong checksum") << enciphered(badCheck);
+        QTest::newRow("bytes after the stream") << enciphered(zlibOf(russian) + "trailing");
+        QTest::newRow("wrong key") << EncipherField(russian, "Other", 11);
+        QTest::newRow("body of chaos length") << QByteArray(11, 'x').toBase64();
+        QTest::newRow("body one longer") << QByteArray(12, 'x').toBase64();
+    }
+    void decipherTextAgreesWithFilterChain()
+    {
+        QFETCH(QByteArray, data);
+        const QByteArray key = "Offline#Content";
+        QCOMPARE(decipherOrError(data, key, 11), decipherByChain(data, key, 11));
     }
 
     void base64Encoder_data()

@@ -3,17 +3,34 @@
 void InitChaos(const char* key, int keyLength, ChaosState& state)
 {
     const int length = keyLength % 256;
-    for (int i = 0; i < 256; ++i)
-        state.s[i] = std::uint8_t(i);
-    if (length <= 0)
+    if (length <= 0) {
+        for (int i = 0; i < 256; ++i)
+            state.s[i] = std::uint8_t(i);
         return;
-    std::uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = std::uint8_t(j + state.s[i] + std::uint8_t(key[i % length]));
-        std::uint8_t t = state.s[i];
-        state.s[i] = state.s[j];
-        state.s[j] = t;
     }
+    // RC4's schedule: j += S[i] + key[i mod length], swap S[i] and S[j]. Every text of a package
+    // runs it, so it is kept off the memory round trip: S[i + 1] is read before this step's
+    // stores, and taken from the register when the swap has just written it (j == i + 1).
+    std::uint32_t s[257];
+    for (int i = 0; i < 256; ++i)
+        s[i] = std::uint32_t(i);
+    s[256] = 0; // read, never used, after the last step
+    unsigned j = 0;
+    int k = 0; // i mod length without a division per step
+    unsigned current = s[0];
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned si = current;
+        j = (j + si + std::uint8_t(key[k])) & 0xFF;
+        if (++k == length)
+            k = 0;
+        const unsigned sj = s[j];
+        const unsigned next = s[i + 1];
+        s[i] = sj;
+        s[j] = si;
+        current = j == i + 1 ? si : next;
+    }
+    for (int i = 0; i < 256; ++i)
+        state.s[i] = std::uint8_t(s[i]);
 }
 
 void InitChaos(const QByteArray& key, ChaosState& state)
@@ -21,20 +38,56 @@ void InitChaos(const QByteArray& key, ChaosState& state)
     InitChaos(key.constData(), int(key.size()), state);
 }
 
+namespace {
+// One keystream step over the permutation `s` (entries 0..255 of any width): the next byte is
+// (S[i] + S[j]) mod 256 after the swap's reads. `s[j]` is written first; when i == j both
+// writes store the same value, so the order does not change the result.
+#define CHAOS_STEP(k)                                                                                                  \
+    {                                                                                                                  \
+        i = (i + 1) & 0xFF;                                                                                            \
+        const unsigned si = s[i];                                                                                      \
+        j = (j + si) & 0xFF;                                                                                           \
+        const unsigned sj = s[j];                                                                                      \
+        s[j] = si;                                                                                                     \
+        s[i] = sj;                                                                                                     \
+        out[k] = in[k] ^ std::uint8_t(si + sj);                                                                        \
+    }
+
+template <typename Entry>
+void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
+{
+    unsigned i = 0;
+    unsigned j = 0;
+    qint64 k = 0;
+    for (; k + 8 <= n; k += 8, in += 8, out += 8) {
+        CHAOS_STEP(0) CHAOS_STEP(1) CHAOS_STEP(2) CHAOS_STEP(3) CHAOS_STEP(4) CHAOS_STEP(5) CHAOS_STEP(6) CHAOS_STEP(7)
+    }
+    for (; k < n; ++k, ++in, ++out)
+        CHAOS_STEP(0)
+}
+#undef CHAOS_STEP
+
+// From this length on, the permutation is worth copying into 64-bit entries: the loads and
+// stores of one step then never share a machine word with those of the next, which lets the
+// processor run the steps about half as fast again as over bytes (measured by zarvic-bench).
+constexpr qint64 kWideFrom = 128;
+} // namespace
+
 void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start, ChaosState& state)
 {
-    std::uint8_t* s = state.s;
-    std::uint8_t i = 0;
-    std::uint8_t j = 0;
-    for (qint64 k = start; k < len; ++k) {
-        i = std::uint8_t(i + 1);
-        const std::uint8_t si = s[i];
-        j = std::uint8_t(j + si);
-        const std::uint8_t sj = s[j];
-        s[i] = sj;
-        s[j] = si;
-        out[k - start] = data[k] ^ std::uint8_t(si + sj);
+    const qint64 n = len - start;
+    if (n <= 0)
+        return;
+    if (n < kWideFrom) {
+        run(state.s, data + start, out, n);
+        return;
     }
+    std::uint64_t wide[256];
+    for (int t = 0; t < 256; ++t)
+        wide[t] = state.s[t];
+    run(wide, data + start, out, n);
+    for (int t = 0; t < 256; ++t)
+        state.s[t] = std::uint8_t(wide[t]);
 }
 
 void ApplyChaos(QByteArray& data, ChaosState& state)

@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
 #include <zlib.h>
 
 namespace {
@@ -21,15 +24,20 @@ QString tr(const char* text)
     return QCoreApplication::translate("ContentCipher", text);
 }
 
-QString textFromUtf16(const QByteArray& bytes)
+// UTF-16LE bytes as text; an odd last byte is dropped.
+QString textFromUtf16(const char* bytes, qsizetype size)
 {
-    const qsizetype chars = bytes.size() / 2;
+    const qsizetype chars = size / 2;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return QString(reinterpret_cast<const QChar*>(bytes), chars);
+#else
     QString text(chars, Qt::Uninitialized);
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto* p = reinterpret_cast<const uchar*>(bytes);
     QChar* out = text.data();
     for (qsizetype i = 0; i < chars; ++i)
         out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
     return text;
+#endif
 }
 
 // Collects the compressed output in memory, so it can be enciphered in one call.
@@ -72,19 +80,78 @@ QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLen
     return result.data();
 }
 
+// DecipherText does in one pass what the filter chain Base64 -> chaos -> zlib -> memory does,
+// with the chain's results in every case (tst_codec compares the two): Base64 lines decoded one
+// by one, the body deciphered in one keystream call, inflated in reads of 4,096 bytes of which a
+// read that fails is dropped. Opening a package deciphers tens of thousands of values, and the
+// chain's copies and allocations were most of the cost.
 QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
 {
     if (data.isEmpty())
         return QString();
-    TMemoryStream result;
-    TZLibDecompressor unzip(&result);
-    TCSDecoder cipher(&unzip, key, chaosLength);
-    TBase64Decoder base64(&cipher);
-    base64.WriteBytes(data);
-    base64.Finish();
-    cipher.Finish();
-    unzip.Finish();
-    return textFromUtf16(result.data());
+    QVarLengthArray<std::uint8_t, 4096> body(data.size() / 4 * 3 + 3);
+    const qsizetype size = Base64DecodeLines(data.constData(), data.size(), body.data());
+    if (size == 0)
+        return QString(); // nothing reached the cipher
+    if (size <= chaosLength)
+        throw ZarvicError(QStringLiteral("First portion of data is shorter then chaos length"));
+
+    ChaosState state;
+    {
+        QVarLengthArray<char, 300> fullKey(key.size() + chaosLength);
+        std::memcpy(fullKey.data(), key.constData(), size_t(key.size()));
+        std::memcpy(fullKey.data() + key.size(), body.data(), size_t(chaosLength));
+        InitChaos(fullKey.data(), int(fullKey.size()), state);
+    }
+    std::uint8_t* cipher = body.data() + chaosLength;
+    const qsizetype cipherSize = size - chaosLength;
+    ApplyChaos(cipher, cipher, cipherSize, 0, state);
+
+    // One inflater per thread, reset for each text, and one output buffer that only grows.
+    struct Inflater
+    {
+        z_stream z{};
+        bool ready = false;
+        QByteArray out;
+        ~Inflater()
+        {
+            if (ready)
+                inflateEnd(&z);
+        }
+    };
+    thread_local Inflater inflater;
+    z_stream& z = inflater.z;
+    if (!inflater.ready) {
+        if (inflateInit(&z) != Z_OK)
+            return QString();
+        inflater.ready = true;
+    } else if (inflateReset(&z) != Z_OK) {
+        return QString();
+    }
+    constexpr qsizetype kRead = 4096;
+    QByteArray& out = inflater.out;
+    z.next_in = cipher;
+    z.avail_in = uInt(cipherSize);
+    qsizetype produced = 0;
+    for (;;) {
+        if (out.size() < produced + kRead)
+            out.resize(std::max(2 * out.size(), produced + kRead));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = uInt(kRead);
+        int rc = Z_OK;
+        while (z.avail_out > 0) {
+            rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK)
+                break;
+        }
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            break; // corrupt data: this read failed, what came before stays
+        const qsizetype got = kRead - qsizetype(z.avail_out);
+        produced += got;
+        if (got < kRead)
+            break;
+    }
+    return textFromUtf16(out.constData(), produced);
 }
 
 QString DecipherField(const QString& text)

@@ -98,13 +98,10 @@ struct DecodeTable
 };
 const DecodeTable kDecode;
 
-// Decodes one line of `n` characters (trailing '=' already removed) into floor(3n/4) bytes.
-void decodeLine(const std::uint8_t* in, qsizetype n, QByteArray& out)
+// Decodes one line of `n` characters (trailing '=' already removed) into floor(3n/4) bytes at
+// `dst`; returns that count.
+qsizetype decodeLine(const std::uint8_t* in, qsizetype n, std::uint8_t* dst)
 {
-    const qsizetype bytes = (3 * n) / 4;
-    const qsizetype base = out.size();
-    out.resize(base + bytes);
-    auto* dst = reinterpret_cast<std::uint8_t*>(out.data()) + base;
     qsizetype o = 0;
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -124,6 +121,7 @@ void decodeLine(const std::uint8_t* in, qsizetype n, QByteArray& out)
             dst[o++] = std::uint8_t(x >> bits);
         }
     }
+    return o;
 }
 } // namespace
 
@@ -140,12 +138,10 @@ void TBase64Encoder::Flush(QByteArray& cache, TStream* target)
     target->WriteBytes(out);
 }
 
-void TBase64Decoder::Flush(QByteArray& cache, TStream* target)
+qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out)
 {
-    QByteArray decoded;
-    decoded.reserve(cache.size() * 3 / 4 + 3);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(cache.constData());
-    const qsizetype size = cache.size();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text);
+    qsizetype written = 0;
     qsizetype start = 0;
     while (start < size) {
         qsizetype end = start;
@@ -155,9 +151,16 @@ void TBase64Decoder::Flush(QByteArray& cache, TStream* target)
         while (n > 0 && p[start + n - 1] == '=')
             --n;
         if (n > 0)
-            decodeLine(p + start, n, decoded);
+            written += decodeLine(p + start, n, out + written);
         start = end + 1;
     }
+    return written;
+}
+
+void TBase64Decoder::Flush(QByteArray& cache, TStream* target)
+{
+    QByteArray decoded(cache.size() / 4 * 3 + 3, Qt::Uninitialized);
+    decoded.truncate(Base64DecodeLines(cache.constData(), cache.size(), reinterpret_cast<std::uint8_t*>(decoded.data())));
     cache.clear();
     if (!decoded.isEmpty())
         target->WriteBytes(decoded);

@@ -94,6 +94,11 @@ protected:
     void Flush(QByteArray& cache, TStream* target) override;
 };
 
+// The decoding TBase64Decoder does, on a buffer: each line (ended by CR or LF) decoded on its
+// own after its trailing '=' are dropped, characters outside the alphabet counting as zero
+// bits. Writes at most size / 4 * 3 + 3 bytes to `out` and returns how many it wrote.
+qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out);
+
 // zlib (RFC 1950) at the default level. The compressed output reaches the target in pieces of
 // 65,536 bytes as they fill, and the remainder in one last write at Finish.
 class TZLibCompressor : public TDataConverter
