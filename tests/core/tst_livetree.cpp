@@ -120,6 +120,36 @@ private slots:
         }
     }
 
+    void indexAgreesWithFindForOtherIdKinds()
+    {
+        // Ids that are not ints: texts and numbers of other types that equal an int, and ids that
+        // equal no int at all.
+        const QList<QVariant> ids{7,       QStringLiteral("7"), 7.0,       qint64(7),   -3,
+                                  QStringLiteral("-3"),         2.5,       QStringLiteral("2.5"),
+                                  QStringLiteral("abc"),        QVariant(), QStringLiteral("")};
+        Random::seed(5);
+        for (int round = 0; round < 10; ++round) {
+            TLiveTree tree;
+            TreeNodeIndex index;
+            std::vector<TLiveTreeNode*> nodes;
+            for (int i = 0; i < 120; ++i) {
+                TLiveTreeNode* parent = nodes.empty() || Random::below(4) == 0 ? nullptr : nodes[Random::below(uint(nodes.size()))];
+                TLiveTreeNode* node = tree.AddChild(parent);
+                node->SetTag(int(Random::below(2)));
+                node->SetId(ids[Random::below(uint(ids.size()))]);
+                index.add(node);
+                nodes.push_back(node);
+            }
+            for (const QVariant& id : ids) {
+                for (int tag = 0; tag < 2; ++tag) {
+                    QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
+                    TLiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
+                    QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
+                }
+            }
+        }
+    }
+
     void sortAndDelete()
     {
         TLiveTree tree;

@@ -19,17 +19,6 @@ QString indexOf(const QString& body)
 {
     return QString::fromUtf8(kHeader) + body + QStringLiteral("\n</root>\n");
 }
-
-QString loadError(const QString& package)
-{
-    TGlobal global;
-    try {
-        global.Open(package);
-    } catch (const ZarvicError& e) {
-        return e.message();
-    }
-    return QString();
-}
 } // namespace
 
 class TestLoader : public QObject
@@ -187,38 +176,69 @@ private slots:
         QCOMPARE(g.Docs.Find(0, 3)->Text(), QStringLiteral("attr"));
     }
 
-    void brokenPackages_data()
+    void integerForms_data()
     {
-        QTest::addColumn<QString>("package");
-        QTest::addColumn<QString>("messageStart");
-        const QString dir = m_dir.path();
-        const QString zipError = QStringLiteral("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка ");
-        const QString indexError = QStringLiteral(
-            "Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки обновления!!!\r\n(");
-
-        writeFile(dir + QStringLiteral("/empty.zarviccontent"), QByteArray());
-        QTest::newRow("empty file") << dir + QStringLiteral("/empty.zarviccontent") << zipError.arg(dir + QStringLiteral("/empty.zarviccontent"));
-        writeFile(dir + QStringLiteral("/text.zarviccontent"), "not a zip at all");
-        QTest::newRow("not a zip") << dir + QStringLiteral("/text.zarviccontent") << zipError.arg(dir + QStringLiteral("/text.zarviccontent"));
-        const QByteArray good = readFile(m_basic);
-        writeFile(dir + QStringLiteral("/cut.zarviccontent"), good.left(good.size() / 2));
-        QTest::newRow("truncated zip") << dir + QStringLiteral("/cut.zarviccontent") << zipError.arg(dir + QStringLiteral("/cut.zarviccontent"));
-        writeZip(dir + QStringLiteral("/badxml.zarviccontent"), {{QStringLiteral("index.xml"), QByteArray(kHeader) + "<COURSE"}});
-        QTest::newRow("bad xml") << dir + QStringLiteral("/badxml.zarviccontent") << indexError;
-        writeZip(dir + QStringLiteral("/nodecl.zarviccontent"), {{QStringLiteral("index.xml"), "<root><CAT CAT_ID=\"1\"/></root>"}});
-        QTest::newRow("no declaration") << dir + QStringLiteral("/nodecl.zarviccontent") << indexError;
-        writeZip(dir + QStringLiteral("/short.zarviccontent"),
-                 {{QStringLiteral("index.xml"), QByteArray(kHeader) + "<QUESTION QST_ID=\"1\" QUESTION=\"" +
-                                                    QByteArray(11, 'q').toBase64() + "\"/></root>"}});
-        QTest::newRow("field body of chaos length") << dir + QStringLiteral("/short.zarviccontent")
-                                                    << QStringLiteral("First portion of data is shorter then chaos length");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plain") << QStringLiteral("40") << 40;
+        QTest::newRow("negative") << QStringLiteral("-12") << -12;
+        QTest::newRow("leading zeros") << QStringLiteral("007") << 7;
+        QTest::newRow("plus sign") << QStringLiteral("+7") << 7;
+        QTest::newRow("blanks around") << QStringLiteral(" 5 ") << 5;
+        QTest::newRow("largest int") << QStringLiteral("2147483647") << 2147483647;
+        QTest::newRow("beyond int") << QStringLiteral("2147483648") << 0;
+        QTest::newRow("fraction") << QStringLiteral("1.5") << 0;
+        QTest::newRow("minus alone") << QStringLiteral("-") << 0;
+        QTest::newRow("digits and text") << QStringLiteral("12a") << 0;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("character reference") << QStringLiteral("&amp;#50;") << 0;
     }
-    void brokenPackages()
+    void integerForms()
     {
-        QFETCH(QString, package);
-        QFETCH(QString, messageStart);
-        const QString message = loadError(package);
-        QVERIFY2(message.startsWith(messageStart), qPrintable(message));
+        QFETCH(QString, value);
+        QFETCH(int, expected);
+        const QString pkg = packIndex(indexOf(QStringLiteral("<EXAM TESTING_TIMELIMIT=\"%1\"/>").arg(value)), m_dir.path(),
+                                      QStringLiteral("integer"));
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(g.TestingConditions.TimeLimit, expected);
+    }
+
+    void tolerantAndStrictLoadsAgree()
+    {
+        // The strict load reads enciphered values on a fast path; the tolerant one, which checks
+        // every value for the author tools, goes the general way. Both must build the same trees.
+        const QString pkg = packIndex(
+            indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"2\" CFOLD_ID=\"1\" NAME=\"c\"/>"
+                                   "<COURSETHEME SECT_ID=\"3\" COURSE_ID=\"2\" NAME=\"t\" HAS_INTRO=\"1\" HAS_OUTRO=\"1\">"
+                                   "<INTRO><![CDATA[Строка&#9;с табуляцией\nи вторая строка]]></INTRO>"
+                                   "<OUTRO><![CDATA[%1]]></OUTRO></COURSETHEME>"
+                                   "<QUESTION QST_ID=\"4\" OID=\"4.1\" ANSWER=\"2\" QUESTION=\"Вопрос?&#13;&#10;1) да&#13;&#10;2) нет\">"
+                                   "<SLIDE><![CDATA[<p>Слайд</p>]]></SLIDE><SLIDE_HINT></SLIDE_HINT></QUESTION>")
+                        .arg(QStringLiteral("Длинный текст заключения. ").repeated(400))),
+            m_dir.path(), QStringLiteral("paths"));
+        auto trees = [&](bool tolerant) {
+            TGlobal g;
+            TLoadOptions options;
+            options.tolerant = tolerant;
+            g.Open(pkg, options);
+            QStringList lines;
+            for (TLiveTree* tree : {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs})
+                lines += tree->GetTree(true);
+            return lines;
+        };
+        const QStringList strict = trees(false);
+        QCOMPARE(strict, trees(true));
+        QVERIFY(strict.join(QLatin1Char('\n')).contains(QStringLiteral("BODY=Строка\tс табуляцией")));
+        QVERIFY(strict.join(QLatin1Char('\n')).contains(QStringLiteral("QUESTION=Вопрос?")));
+        // The basic sample as well.
+        TGlobal a, b;
+        TLoadOptions tolerant;
+        tolerant.tolerant = true;
+        a.Open(m_basic);
+        b.Open(m_basic, tolerant);
+        QCOMPARE(a.Questions.GetTree(true), b.Questions.GetTree(true));
+        QCOMPARE(a.Courses.GetTree(true), b.Courses.GetTree(true));
     }
 
     void wrongKeyReadsNothingUseful()

@@ -31,6 +31,12 @@ int TDataBinding::IndexOfName(const QString& name) const
     return -1;
 }
 
+void TDataBinding::Reserve(int count)
+{
+    Names.reserve(count);
+    Values.reserve(count);
+}
+
 void TDataBinding::SetValue(const QString& name, const QVariant& value)
 {
     const int index = IndexOfName(name);
@@ -76,6 +82,13 @@ void TDataBinding::Assign(const TDataBinding* another)
 {
     if (!another || another == this)
         return;
+    if (Names.isEmpty()) {
+        // Into an empty record the merge is a copy; the lists share their data until one side
+        // changes.
+        Names = another->Names;
+        Values = another->Values;
+        return;
+    }
     for (qsizetype i = 0; i < another->Names.size(); ++i)
         SetValue(another->Names[i], another->Values[i]);
 }

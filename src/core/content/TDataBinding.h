@@ -18,6 +18,8 @@ public:
     // Position of `name`, or -1.
     int IndexOfName(const QString& name) const;
 
+    // Room for `count` entries in all, so that adding up to that many does not reallocate.
+    void Reserve(int count);
     // Replaces the value of an existing name (keeping its position), else appends the pair.
     void SetValue(const QString& name, const QVariant& value);
     // Unassigned (invalid) when absent.

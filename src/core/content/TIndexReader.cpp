@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <cstring>
 
@@ -68,9 +72,143 @@ bool is(const pugi::xml_node& element, const char* name)
 {
     return std::strcmp(element.name(), name) == 0;
 }
+
+// The index text as the record walk passes through it. The document is parsed in place, so the
+// values of a record lie within its own span of the text; once the walk has moved past a span,
+// nothing reads it again, and its memory pages are given back to the system (their contents
+// become zeros). The pages stay mapped and are freed with the text. Opening a package holds the
+// whole index in memory, and this keeps that copy from adding its full size to the peak.
+class ReadText
+{
+public:
+    explicit ReadText(QByteArray& text) : m_begin(text.data()), m_end(text.data() + text.size())
+    {
+        m_released = alignUp(m_begin);
+    }
+
+    // Releases the whole pages before `position` (a pointer into the text) not released yet.
+    void releaseBefore(const char* position)
+    {
+#ifdef Q_OS_LINUX
+        if (position < m_begin || position > m_end)
+            return;
+        char* upTo = alignDown(position);
+        if (upTo - m_released < kStep)
+            return;
+        madvise(m_released, size_t(upTo - m_released), MADV_DONTNEED);
+        m_released = upTo;
+#else
+        Q_UNUSED(position);
+#endif
+    }
+
+private:
+    static constexpr qsizetype kStep = 1 << 20;
+    static quintptr pageSize() { return quintptr(sysconf(_SC_PAGESIZE)); }
+    static char* alignUp(char* p) { return reinterpret_cast<char*>((quintptr(p) + pageSize() - 1) & ~(pageSize() - 1)); }
+    char* alignDown(const char* p) const
+    {
+        return reinterpret_cast<char*>(quintptr(p) & ~(pageSize() - 1));
+    }
+
+    char* m_begin;
+    char* m_end;
+    char* m_released;
+};
+
+// The bytes of a value as the document holds them, without a copy when the value is an
+// attribute or a single text or CDATA child. Only non-empty values are given this way; an
+// empty or missing value (size 0) is left to rawValue, which tells null from empty text.
+struct RawBytes
+{
+    const char* data = nullptr;
+    qsizetype size = 0;
+};
+
+RawBytes rawBytes(const pugi::xml_node& element, const char* name)
+{
+    const char* value = nullptr;
+    if (const pugi::xml_attribute attr = element.attribute(name)) {
+        value = attr.value();
+    } else if (const pugi::xml_node child = element.child(name)) {
+        for (pugi::xml_node c = child.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata)
+                continue;
+            if (value)
+                return {}; // several pieces: rawValue joins them
+            value = c.value();
+        }
+    }
+    return value ? RawBytes{value, qsizetype(std::strlen(value))} : RawBytes{};
+}
+
+bool isAscii(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+int unit(QChar c)
+{
+    return c.unicode();
+}
+
+int unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Position of the first "&#" at or after `from`, or -1.
+template <typename Char>
+qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
+{
+    for (qsizetype i = from; i + 1 < size; ++i) {
+        if (unit(text[i]) == '&' && unit(text[i + 1]) == '#')
+            return i;
+    }
+    return -1;
+}
+
+// The rule of TIndexReader::replaceCharRefs over any character type: appends the text with
+// every "&#N;" (N = 0..31 in plain decimal, no leading zero) replaced to `out`. Returns false,
+// leaving `out` alone, when the text has no "&#" at all.
+template <typename Char, typename Out>
+bool replaceRefs(const Char* text, qsizetype size, Out& out)
+{
+    qsizetype at = findRef(text, size, 0);
+    if (at < 0)
+        return false;
+    out.reserve(size);
+    qsizetype from = 0;
+    while (at >= 0) {
+        qsizetype p = at + 2;
+        int value = -1;
+        qsizetype digits = 0;
+        while (p < size && digits < 3 && unit(text[p]) >= '0' && unit(text[p]) <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (unit(text[p]) - '0');
+            ++p;
+            ++digits;
+        }
+        const bool canonical = digits == 1 || (digits == 2 && unit(text[at + 2]) != '0');
+        if (canonical && value <= 31 && p < size && unit(text[p]) == ';') {
+            out.append(text + from, at - from);
+            out.append(Char(char(value)));
+            from = p + 1;
+            at = findRef(text, size, from);
+        } else {
+            at = findRef(text, size, at + 1);
+        }
+    }
+    out.append(text + from, size - from);
+    return true;
+}
 } // namespace
 
-TIndexReader::TIndexReader(TGlobal& global, const TLoadOptions& options) : g(global), m_options(options)
+TIndexReader::TIndexReader(TGlobal& global, const TLoadOptions& options)
+    : g(global), m_options(options), m_contentKey(ContentKeys::content())
 {
     // Nodes already in the trees (an earlier index of the same package) stay findable.
     auto indexTree = [](TLiveTree& tree, TreeNodeIndex& index) {
@@ -103,39 +241,16 @@ QString TIndexReader::rawValue(const pugi::xml_node& element, const char* name, 
 
 QString TIndexReader::replaceCharRefs(const QString& text)
 {
-    qsizetype at = text.indexOf(QLatin1String("&#"));
-    if (at < 0)
-        return text;
     QString out;
-    out.reserve(text.size());
-    qsizetype from = 0;
-    while (at >= 0) {
-        // "&#" + 0..31 in plain decimal (no leading zero) + ";"
-        qsizetype p = at + 2;
-        int value = -1;
-        qsizetype digits = 0;
-        while (p < text.size() && digits < 3 && text[p].isDigit() && text[p].unicode() < 128) {
-            value = (value < 0 ? 0 : value * 10) + (text[p].unicode() - '0');
-            ++p;
-            ++digits;
-        }
-        const bool canonical = digits == 1 || (digits == 2 && text[at + 2] != QLatin1Char('0'));
-        if (canonical && value <= 31 && p < text.size() && text[p] == QLatin1Char(';')) {
-            out += QStringView(text).mid(from, at - from);
-            out += QChar(char16_t(value));
-            from = p + 1;
-            at = text.indexOf(QLatin1String("&#"), from);
-        } else {
-            at = text.indexOf(QLatin1String("&#"), at + 1);
-        }
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return replaceRefs(text.constData(), text.size(), out) ? out : text;
 }
 
 QString TIndexReader::text(const pugi::xml_node& element, const char* name)
 {
-    return replaceCharRefs(rawValue(element, name));
+    const RawBytes raw = rawBytes(element, name);
+    if (raw.size == 0)
+        return replaceCharRefs(rawValue(element, name));
+    return replaceCharRefs(QString::fromUtf8(raw.data, raw.size));
 }
 
 bool TIndexReader::parseInt(const QString& text, int& value)
@@ -150,6 +265,19 @@ bool TIndexReader::parseInt(const QString& text, int& value)
 
 int TIndexReader::integer(const pugi::xml_node& element, const char* name)
 {
+    // Up to nine digits with an optional minus, the form every index writes, are read here;
+    // anything else goes the general way.
+    const RawBytes raw = rawBytes(element, name);
+    const bool negative = raw.size > 0 && raw.data[0] == '-';
+    const qsizetype digits = raw.size - (negative ? 1 : 0);
+    if (digits >= 1 && digits <= 9) {
+        int v = 0;
+        qsizetype i = negative ? 1 : 0;
+        for (; i < raw.size && raw.data[i] >= '0' && raw.data[i] <= '9'; ++i)
+            v = v * 10 + (raw.data[i] - '0');
+        if (i == raw.size)
+            return negative ? -v : v;
+    }
     int value = 0;
     return parseInt(rawValue(element, name), value) ? value : 0;
 }
@@ -175,17 +303,33 @@ void TIndexReader::read(QByteArray& xml)
                                           .arg(qint64(result.offset))));
     // The document element is the second top-level node: the first is the XML declaration.
     const pugi::xml_node first = doc.first_child();
-    const pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
+    pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
     if (!first || first.type() != pugi::node_declaration || !root || root.type() != pugi::node_element)
         throw ZarvicError(damaged.arg(tr("указатель должен начинаться с объявления XML, за которым следует "
                                          "корневой элемент")));
 
     readLocation(root);
     readExam(root);
-    for (pugi::xml_node element = root.first_child(); element; element = element.next_sibling()) {
-        if (element.type() == pugi::node_element)
+    ReadText consumed(xml);
+    for (pugi::xml_node element = root.first_child(); element;) {
+        const pugi::xml_node next = element.next_sibling();
+        if (element.type() == pugi::node_element) {
+            consumed.releaseBefore(element.name());
             readRecord(element);
+        }
+        // Each record is read once. Dropping it gives the parser's memory back page by page as
+        // the walk goes on, and the trees grow into it instead of beside it.
+        root.remove_child(element);
+        element = next;
     }
+    // Every value has been copied out: the document and the text go before the act lists and
+    // the question copies are built.
+    doc.reset();
+    xml = QByteArray();
+    // Only acts and questions are looked up from here on.
+    m_courses.clear();
+    m_tests.clear();
+    m_docs.clear();
     buildQuestionActLists();
     resolveCourseAndTestQuestions();
 }
@@ -237,16 +381,27 @@ void TIndexReader::readExam(const pugi::xml_node& root)
     g.Scale.Excellent = integer(exam, "SCALE_EXCL");
 }
 
-QString TIndexReader::enciphered(const pugi::xml_node& element, const char* name, const QString& record)
+QString TIndexReader::enciphered(const pugi::xml_node& element, const char* name)
 {
+    if (!m_options.tolerant) {
+        // A value in Base64 with "&#13;&#10;" line breaks, as packages hold them, goes to the
+        // decipherer as bytes; the result is what DecipherField gives for its text.
+        const RawBytes raw = rawBytes(element, name);
+        if (raw.size > 0 && isAscii(raw.data, raw.size)) {
+            QByteArray replaced;
+            if (replaceRefs(raw.data, raw.size, replaced))
+                return DecipherText(replaced, m_contentKey, ContentKeys::kContentChaos);
+            return DecipherText(QByteArray::fromRawData(raw.data, raw.size), m_contentKey, ContentKeys::kContentChaos);
+        }
+    }
     const QString value = text(element, name);
     if (value.isEmpty())
         return value;
     if (!m_options.tolerant)
         return DecipherField(value);
     QString plain, error;
-    if (!DecipherTextChecked(value.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos, plain, error))
-        report(record, tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
+    if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain, error))
+        report(recordName(element), tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
     return plain;
 }
 
@@ -317,11 +472,10 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         const int sectId = integer(e, "SECT_ID");
         TLiveTreeNode* theme = addNode(g.Courses, m_courses, course, tagTheme, sectId);
         theme->SetText(text(e, "NAME"));
-        const QString record = recordName(e);
         if (integer(e, "HAS_INTRO") != 0) {
             TLiveTreeNode* intro = addNode(g.Courses, m_courses, theme, tagThemeIntro, sectId);
             intro->SetText(tr("Вводное слово"));
-            intro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "INTRO", record));
+            intro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
         }
         if (integer(e, "HAS_QUESTIONS") != 0)
             addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)->SetText(tr("Вопросы обучения"));
@@ -333,7 +487,7 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         if (integer(e, "HAS_OUTRO") != 0) {
             TLiveTreeNode* outro = addNode(g.Courses, m_courses, theme, tagThemeOutro, sectId);
             outro->SetText(tr("Заключение"));
-            outro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "OUTRO", record));
+            outro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
         }
     } else if (is(e, "TESTSECTION")) {
         const int testId = integer(e, "TEST_ID");
@@ -383,13 +537,13 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         TLiveTreeNode* node = addNode(g.Questions, m_questions, nullptr, tagFolder, id);
         const QString oid = text(e, "OID");
         node->SetText(oid);
-        const QString record = recordName(e);
         TDataBinding& d = node->Data();
+        d.Reserve(8); // the seven values and the act list added after the walk
         d.SetValue(OID, oid);
-        d.SetValue(QStringLiteral("QUESTION"), enciphered(e, "QUESTION", record));
-        d.SetValue(QStringLiteral("SLIDE"), enciphered(e, "SLIDE", record));
-        d.SetValue(QStringLiteral("SLIDE_HINT"), enciphered(e, "SLIDE_HINT", record));
-        d.SetValue(QStringLiteral("SOLUTION"), enciphered(e, "SOLUTION", record));
+        d.SetValue(QStringLiteral("QUESTION"), enciphered(e, "QUESTION"));
+        d.SetValue(QStringLiteral("SLIDE"), enciphered(e, "SLIDE"));
+        d.SetValue(QStringLiteral("SLIDE_HINT"), enciphered(e, "SLIDE_HINT"));
+        d.SetValue(QStringLiteral("SOLUTION"), enciphered(e, "SOLUTION"));
         d.SetValue(QStringLiteral("ANSWER"), integer(e, "ANSWER"));
         d.SetValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "Q2P")) {

@@ -19,8 +19,9 @@ class TIndexReader
 {
 public:
     TIndexReader(TGlobal& global, const TLoadOptions& options);
-    // Parses `xml` (modified in place) and reads it. Throws ZarvicError with the index message
-    // when it is not well-formed, and whatever deciphering throws unless tolerant.
+    // Parses `xml` in place and reads it; once the records are read, `xml` is released (left
+    // empty). Throws ZarvicError with the index message when it is not well-formed, and
+    // whatever deciphering throws unless tolerant.
     void read(QByteArray& xml);
 
     // The element value rules, shared with the author tools.
@@ -38,7 +39,8 @@ private:
     void readExam(const pugi::xml_node& root);
     void readLocation(const pugi::xml_node& root);
     void readRecord(const pugi::xml_node& element);
-    QString enciphered(const pugi::xml_node& element, const char* name, const QString& record);
+    // The deciphered value `name` of a record; in tolerant mode a failure is reported.
+    QString enciphered(const pugi::xml_node& element, const char* name);
     TLiveTreeNode* addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent, int tag, int id);
     void report(const QString& record, const QString& problem) const;
 
@@ -53,6 +55,7 @@ private:
 
     TGlobal& g;
     TLoadOptions m_options;
+    QByteArray m_contentKey;
     TreeNodeIndex m_courses, m_tests, m_dct, m_questions, m_docs;
     QHash<TLiveTreeNode*, int> m_dctOrder;
     std::vector<TLiveTreeNode*> m_marked;

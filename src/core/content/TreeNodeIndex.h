@@ -13,7 +13,11 @@ class TreeNodeIndex
 {
 public:
     void add(TLiveTreeNode* node);
-    void clear() { m_nodes.clear(); }
+    void clear()
+    {
+        m_byInteger.clear();
+        m_byText.clear();
+    }
     // The first node in pre-order of `scope`'s subtree (scope included) with this tag and id;
     // null if none. Like TLiveTree::Find, a scope without a parent (a tree root) that itself
     // matches gives null.
@@ -23,6 +27,15 @@ public:
     static bool precedes(const TLiveTreeNode* a, const TLiveTreeNode* b);
 
 private:
-    static QString keyOf(int tag, const QVariant& id);
-    QHash<QString, QVarLengthArray<TLiveTreeNode*, 1>> m_nodes;
+    using Bucket = QVarLengthArray<TLiveTreeNode*, 1>;
+    // Nodes are grouped by tag and the id's text (Variants::toText); a bucket may hold nodes
+    // whose ids are not equal, so every candidate is confirmed with Variants::equal. Ids whose
+    // text is an integer in canonical decimal, which is every id of a content tree, are keyed
+    // by that integer without building the text.
+    const Bucket* bucket(int tag, const QVariant& id) const;
+    Bucket& bucketFor(int tag, const QVariant& id);
+    static bool integerKey(const QVariant& id, int& value);
+
+    QHash<quint64, Bucket> m_byInteger;
+    QHash<QString, Bucket> m_byText;
 };
