@@ -1,0 +1,313 @@
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "codec/ContentCipher.h"
+#include "content/ContentKeys.h"
+#include "content/TGlobal.h"
+#include "html/TNavigatorFrame.h"
+#include "shell/DesktopServices.h"
+#include "testing/TMainTestingForm.h"
+#include "testing/TReportTestCardWindow.h"
+#include "testing/TTestingForm.h"
+#include "testing/TTestingProcess.h"
+#include "testing/TViewTestingResultForm.h"
+#include "testing/TestResults.h"
+#include "testing/TestingPages.h"
+#include "text/TextUtils.h"
+#include "training/TSelectTrainingStepForm.h"
+#include "training/TTrainingForm.h"
+#include "widgets/TInfoPanel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrlQuery>
+#include <QWebEngineView>
+
+using namespace GuiTestSupport;
+
+namespace {
+// Answers every question of the running attempt, rightly or wrongly, through the page.
+void answerAll(TTestingForm& form, bool right)
+{
+    const int attempt = form.CurrentProcess()->Attempts;
+    for (int guard = 0; guard < 100 && form.CurrentProcess()->Attempts == attempt &&
+                        form.CurrentProcess()->Status() == psRunning && form.isVisible();
+         ++guard) {
+        QVERIFY(form.Navigator()->WaitLoaded());
+        const TProcessStep* step = form.CurrentProcess()->CurrentStep();
+        const int option = right ? step->FMask : step->FMask % 3 + 1;
+        form.SelectOption(option);
+        QCOMPARE(form.GetChoice(), option);
+        form.Answer();
+    }
+}
+
+QTreeWidgetItem* stepNode(QTreeWidget* tree, int stepIndex)
+{
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 3).toInt() == 2 && (*it)->data(0, Qt::UserRole + 1).toInt() == stepIndex)
+            return *it;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestLearning : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TGlobal> m_global;
+    QStringList m_results; // one line per result view shown: its pages and the value of "Результат"
+    QList<TTestingForm*> m_testForms;
+
+private slots:
+    void initTestCase()
+    {
+        m_global = std::make_unique<TGlobal>();
+        m_global->Open(TestSupport::packFixture(QStringLiteral("course"), workDir()));
+        Global = m_global.get();
+        TAbstractForm::setModalHook([this](TAbstractForm& form) {
+            if (auto* view = qobject_cast<TViewTestingResultForm*>(&form)) {
+                QString result;
+                for (int i = 0; i < view->Results()->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* group = view->Results()->topLevelItem(i);
+                    for (int k = 0; k < group->childCount(); ++k)
+                        if (group->child(k)->text(0) == QStringLiteral("Результат") ||
+                            group->child(k)->text(0) == QStringLiteral("Причина завершения"))
+                            result += group->child(k)->text(1) + QLatin1Char(';');
+                }
+                m_results.append(view->visiblePages().join(QLatin1Char(',')) + QLatin1Char('|') + result + QLatin1Char('|') +
+                                 view->windowTitle());
+            } else if (auto* testing = qobject_cast<TTestingForm*>(&form)) {
+                testing->show();
+                answerAll(*testing, true);
+            }
+        });
+    }
+    void cleanupTestCase()
+    {
+        TAbstractForm::setModalHook({});
+        Global = nullptr;
+    }
+    void init()
+    {
+        clearRecords();
+        m_results.clear();
+        m_global->ExamMethod = etCourse;
+        m_global->TrainingConditions = TTrainingConditions{false, true};
+        m_global->TestingConditions = TTestingConditions{0, 0, 3, false, false};
+        m_global->Scale = TScale{2, 50, 0, 0};
+        QFile::remove(ResultsFileName());
+    }
+
+    void courseWalkWithoutSkipping()
+    {
+        TTrainingForm form;
+        form.SetCourse(40);
+        form.show();
+        QVERIFY(form.CanTest());
+        QVERIFY(form.Display()->WaitLoaded());
+        QVERIFY(!form.PrevButton()->isVisible());
+        QCOMPARE(form.InfoPanel()->rows().value(2).second, QStringLiteral("1 из 12. Вводное слово"));
+        // A step not shown yet cannot be reached through the tree.
+        form.Tree()->setCurrentItem(stepNode(form.Tree(), 5));
+        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
+        form.Next();
+        form.Next();
+        QCOMPARE(form.InfoPanel()->rows().value(2).second, QStringLiteral("3 из 12. Вопрос N 4.1"));
+        QVERIFY(form.SolutionButton()->isVisible());
+        form.Next();
+        QVERIFY(!form.SolutionButton()->isVisible()); // a solution of tags and blanks only
+        // Back through the tree to a step already shown.
+        form.Tree()->setCurrentItem(stepNode(form.Tree(), 1));
+        QCOMPARE(form.CurrentProcess()->StepNo(), 2);
+        while (form.CurrentProcess()->CanMoveNext())
+            form.Next();
+        QCOMPARE(form.GoNextButton()->text(), QStringLiteral("Тестирование"));
+        QVERIFY(!form.NextButton()->isVisible());
+        QVERIFY(form.Display()->WaitLoaded());
+        QVERIFY(form.Display()->GetContents().contains(QStringLiteral("Тестирование по следующим темам")));
+        // Finishing runs the course's final test and closes the window.
+        form.GoNextButton()->click();
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(m_results.size(), 1);
+        QVERIFY(m_results.first().startsWith(QStringLiteral("Результаты,Анализ,Сертификат|100% (зачет)")));
+        QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата обучения")));
+        const TTestResult history = LoadTestResult(0, 40);
+        QCOMPARE(history.count, 1);
+        QCOMPARE(history.best, 100.0f);
+    }
+
+    void courseWalkWithSkippingAndCompactView()
+    {
+        m_global->TrainingConditions.Skipping = true;
+        TTrainingForm form;
+        form.SetCourse(40);
+        form.show();
+        form.Tree()->setCurrentItem(stepNode(form.Tree(), 9));
+        QCOMPARE(form.CurrentProcess()->StepNo(), 10);
+        form.ToggleCompact();
+        QVERIFY(!form.Tree()->isVisible());
+        QVERIFY(!form.InfoPanel()->isVisible());
+        form.ToggleCompact();
+        QVERIFY(form.Tree()->isVisible());
+        // The course map jumps to the step picked there.
+        TSelectTrainingStepForm::setExecuteHook([](TSelectTrainingStepForm& map) {
+            map.Tree()->setCurrentItem(map.Tree()->topLevelItem(0)->child(0));
+            return true;
+        });
+        form.CourseMap();
+        TSelectTrainingStepForm::setExecuteHook({});
+        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
+        // Keys of the page: Right moves on, Left back.
+        QVERIFY(form.Display()->WaitLoaded());
+        QWidget* page = form.Display()->Navigator()->focusProxy();
+        QVERIFY(page);
+        QTest::keyClick(page, Qt::Key_Right);
+        QCOMPARE(form.CurrentProcess()->StepNo(), 2);
+        QVERIFY(form.Display()->WaitLoaded());
+        QTest::keyClick(form.Display()->Navigator()->focusProxy(), Qt::Key_Left);
+        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
+    }
+
+    void verbalExamination()
+    {
+        m_global->ExamMethod = etVerbal;
+        TTrainingForm form;
+        form.SetCourse(40);
+        form.show();
+        form.CompleteCourse();
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY(shownMessages().first().contains(QStringLiteral("Сейчас Вы должны пройти собеседование")));
+        QVERIFY(form.isVisible());
+        m_global->ExamMethod = etNone;
+        queueAnswer(mrNo);
+        form.CompleteCourse();
+        QVERIFY(!form.isVisible());
+    }
+
+    void testPassed()
+    {
+        TTestingForm form;
+        form.SetTest(30);
+        form.show();
+        QVERIFY(form.Navigator()->WaitLoaded());
+        QVERIFY(!form.GoNextButton()->isEnabled()); // nothing checked yet
+        form.SelectOption(9); // no such option: nothing checked
+        QCOMPARE(form.GetChoice(), 0);
+        answerAll(form, true);
+        QVERIFY(form.closedWithOk());
+        QCOMPARE(m_results.size(), 1);
+        QVERIFY(m_results.first().startsWith(QStringLiteral("Результаты,Анализ|100% (зачет)"))); // no certificate for a catalogue test
+        QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата тестирования")));
+        // The history is in the catalogue's details.
+        TMainTestingForm catalogue;
+        catalogue.show();
+        const QString history = catalogue.DetailLines().join(QLatin1Char('\n'));
+        QVERIFY2(history.contains(QStringLiteral("Результат тестирования: Вы уже 1 раз(-а) проходили этот тест. Наилучший результат 100% получен ") +
+                                  ShortDate(QDate::currentDate())),
+                 qPrintable(history));
+    }
+
+    void testFailedUntilAttemptsAreUsed()
+    {
+        m_global->TestingConditions.Attempts = 2;
+        TTestingForm form;
+        form.SetTest(30);
+        form.show();
+        answerAll(form, false);
+        QVERIFY(form.isVisible()); // a second attempt
+        QCOMPARE(form.CurrentProcess()->Attempts, 1);
+        QCOMPARE(form.CurrentProcess()->StepAt(0)->FChoice, 0);
+        answerAll(form, false);
+        QVERIFY(!form.isVisible());
+        QVERIFY(form.closedWithOk());
+        QCOMPARE(m_results.size(), 2);
+        QVERIFY2(m_results.last().startsWith(QStringLiteral("Результаты,Анализ,Рекомендации|0% (незачет)")), qPrintable(m_results.last()));
+        QCOMPARE(shownMessages().last(), QStringLiteral("Результат|Исчерпаны все попытки, но тестирование не пройдено"));
+        QCOMPARE(LoadTestResult(30, 0).count, 2);
+    }
+
+    void timeOutWithAnUnansweredQuestion()
+    {
+        m_global->TestingConditions.TimeLimit = 1;
+        TTestingForm form;
+        form.SetTest(30);
+        form.show();
+        QVERIFY(form.Navigator()->WaitLoaded());
+        form.SelectOption(form.CurrentProcess()->CurrentStep()->FMask);
+        form.Answer();
+        QVERIFY(form.Navigator()->WaitLoaded());
+        form.CurrentProcess()->TTL = NowDays() - 1.0 / 86400; // the deadline has passed
+        form.Tick();
+        QCOMPARE(shownMessages().value(0), QStringLiteral("Предупреждение|Истекло время, отведенное для прохождения теста!"));
+        QCOMPARE(m_results.size(), 1);
+        QVERIFY2(m_results.first().contains(QStringLiteral("превышение отведенного времени;8% (незачет)")), qPrintable(m_results.first()));
+        QCOMPARE(LoadTestResult(30, 0).count, 1);
+        QVERIFY(form.isVisible()); // attempts remain: a new one runs
+        QCOMPARE(form.CurrentProcess()->Status(), psRunning);
+    }
+
+    void closingAsksAndDoesNotRecord()
+    {
+        TTestingForm form;
+        form.SetTest(30);
+        form.show();
+        queueAnswer(mrNo);
+        form.close();
+        QVERIFY(form.isVisible());
+        queueAnswer(mrYes);
+        form.close();
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.closedWithOk());
+        QCOMPARE(LoadTestResult(30, 0).count, 0);
+    }
+
+    void certificateMail()
+    {
+        auto process = TTestingProcess::Create(*m_global, 40);
+        process->Start();
+        for (int i = 0; i < process->StepCount(); ++i)
+            process->Answer(*process->StepAt(i), process->StepAt(i)->FMask);
+        process->Stop(psCompleted);
+        TViewTestingResultForm view;
+        view.Fill(*process);
+        QVERIFY(view.visiblePages().contains(QStringLiteral("Сертификат")));
+        QVERIFY(!view.SendButton()->isEnabled());
+        const QStringList values = {"Иванова", "Анна", "Петровна", "+7 900 000-00-00", "Москва", "101000", "ул. Мясницкая, 1"};
+        const QStringList names = {"edLName", "edFName", "edPName", "edPhone", "edCity", "edPostalCode", "edAddr"};
+        for (int i = 0; i < names.size(); ++i)
+            view.edit(names[i])->setText(values[i]);
+        QVERIFY(view.SendButton()->isEnabled());
+        view.SendButton()->click();
+        QCOMPARE(desktopRequests().size(), 1);
+        const QUrl mail(desktopRequests().first().mid(4));
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.path(), QStringLiteral("sertifikat@kestrin-agency.example"));
+        const QUrlQuery query(mail);
+        QCOMPARE(QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyEncoded).toLatin1()),
+                 QStringLiteral("Запрос на сертификат"));
+        const QString body = QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("body"), QUrl::FullyEncoded).toLatin1());
+        QVERIFY(body.contains(QStringLiteral("на имя Иванова Анна Петровна")));
+        const qsizetype from = body.indexOf(QLatin1String("[[[[[[[[[[")) + 10;
+        const QString key = body.mid(from, body.indexOf(QLatin1String("]]]]]]]]]]")) - from);
+        const QString data = DecipherText(key.toLatin1(), ContentKeys::certificate(), 11);
+        QCOMPARE(data, CertificateKeyData(view.fields(), *process).join(QStringLiteral("\r\n")));
+
+        // No mail program: the learner may copy the request instead.
+        DesktopServices::setHandler([](const QString&) { return false; });
+        queueAnswer(mrYes);
+        view.SendButton()->click();
+        GuiTestSupport::prepareRun();
+        QVERIFY(shownMessages().last().startsWith(QStringLiteral("Error|Error while trying to send email")));
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("на имя Иванова Анна Петровна")));
+    }
+};
+
+ZARVIC_GUI_TEST_MAIN(TestLearning)
+#include "tst_learning.moc"
