@@ -3,6 +3,7 @@
 #include "TextUtils.h"
 
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 // One line break convention for "^" and "$": CR, LF and CR LF all end a line.
@@ -14,6 +15,35 @@ QRegularExpression optionRegex(const QString& pattern, bool lazy)
     if (lazy)
         options |= QRegularExpression::InvertedGreedinessOption;
     return QRegularExpression(QStringLiteral("(*ANYCRLF)") + pattern, options);
+}
+
+// The compiled patterns of options 1 to 6, made once: compiling a pattern (with PCRE's JIT)
+// costs far more than matching it, and assembling a test counts the options of every question.
+enum PatternKind { kMarker, kOptionLine, kPatternKinds };
+
+// kMarker: a line that starts with the marker of option n; kOptionLine: such a line, whole.
+QString patternOf(PatternKind kind, int n)
+{
+    if (kind == kMarker)
+        return QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral(")\\)");
+    return QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral("\\)(.+))$");
+}
+
+// The pattern for option n: from the cache for 1 to 6, else compiled into `scratch`.
+const QRegularExpression& optionPattern(PatternKind kind, int n, QRegularExpression& scratch)
+{
+    static const std::vector<QRegularExpression> cache = [] {
+        std::vector<QRegularExpression> patterns;
+        for (int k = 0; k < kPatternKinds; ++k) {
+            for (int i = 1; i <= 6; ++i)
+                patterns.push_back(optionRegex(patternOf(PatternKind(k), i), k == kOptionLine));
+        }
+        return patterns;
+    }();
+    if (n >= 1 && n <= 6)
+        return cache[size_t(kind * 6 + n - 1)];
+    scratch = optionRegex(patternOf(kind, n), kind == kOptionLine);
+    return scratch;
 }
 
 QString trimmed(const QString& text)
@@ -41,10 +71,9 @@ QString OptionMarkerClass(int n)
 
 int CountOptions(const QString& text)
 {
+    QRegularExpression scratch;
     for (int n = 6; n >= 1; --n) {
-        const QRegularExpression re =
-            optionRegex(QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral(")\\)"), false);
-        if (re.match(text).hasMatch())
+        if (optionPattern(kMarker, n, scratch).match(text).hasMatch())
             return n;
     }
     return 0;
@@ -52,23 +81,23 @@ int CountOptions(const QString& text)
 
 QString QuestionStem(const QString& text)
 {
-    const QRegularExpression re = optionRegex(QStringLiteral("^(.+)^") + OptionMarkerClass(1) + QStringLiteral("\\)"), false);
+    static const QRegularExpression re =
+        optionRegex(QStringLiteral("^(.+)^") + OptionMarkerClass(1) + QStringLiteral("\\)"), false);
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? trimmed(m.captured(1)) : QString();
 }
 
 QString ExtractOption(const QString& text, int n)
 {
-    const QRegularExpression re =
-        optionRegex(QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral("\\)(.+))$"), true);
-    const QRegularExpressionMatch m = re.match(text);
+    QRegularExpression scratch;
+    const QRegularExpressionMatch m = optionPattern(kOptionLine, n, scratch).match(text);
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
 QString TagOption(const QString& text, int n, const QString& tag)
 {
-    const QRegularExpression re =
-        optionRegex(QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral("\\)(.+))$"), true);
+    QRegularExpression scratch;
+    const QRegularExpression& re = optionPattern(kOptionLine, n, scratch);
     QString result;
     qsizetype from = 0;
     auto it = re.globalMatch(text);
