@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "content/ZarvicError.h"
 #include "training/TTrainingProcess.h"
+#include "widgets/TLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,6 +94,24 @@ private slots:
         QCOMPARE(AskUser(QStringLiteral("Ещё раз?")), int(mrYes));
         QCOMPARE(shownMessages(), QStringList({QStringLiteral("Заголовок|Текст"), QStringLiteral("Проблема|Ошибка"),
                                                QStringLiteral("Подтверждение|Ещё?"), QStringLiteral("Подтверждение|Ещё раз?")}));
+    }
+
+    void layoutGrid()
+    {
+        TLayout layout;
+        layout.SetColumns(3);
+        layout.SetColumns(0);
+        layout.SetColumns(5);
+        QCOMPARE(layout.Columns(), 3);
+        layout.TopMargin = 110;
+        layout.CalculateBounds(570, 300);
+        QCOMPARE(layout.ControlWidth(), 174);
+        QCOMPARE(layout.ColumnPositions(), QStringLiteral("16;198;380;"));
+        QCOMPARE(layout.LabelPositions(), QStringLiteral("110;152;194;236;"));
+        QCOMPARE(layout.EntryPositions(), QStringLiteral("124;166;208;250;"));
+        layout.CalculateBounds(570, 120);
+        QCOMPARE(layout.ControlLines(), 0);
+        QCOMPARE(layout.LabelPositions(), QString());
     }
 
     void errorHandlerShowsErrorsAndIgnoresBreaks()

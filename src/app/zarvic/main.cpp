@@ -2,6 +2,12 @@
 #include "content/TGlobal.h"
 #include "content/TempFiles.h"
 #include "library/DocumentViewers.h"
+#include "library/TDocViewerWindow.h"
+#include "testing/TTestingForm.h"
+#include "testing/TTestingProcess.h"
+#include "testing/TViewTestingResultForm.h"
+#include "testing/TestingPages.h"
+#include "training/TTrainingForm.h"
 #include "shell/StartUp.h"
 #include "shell/TMainForm.h"
 #include "shell/ZarvicApplication.h"
@@ -9,9 +15,56 @@
 
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+// Builds one of the learning windows, filled and shown without a modal loop, for a picture.
+QWidget* ShowWindowForPicture(const QString& spec)
+{
+    const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+    const int id = spec.section(QLatin1Char(':'), 1).toInt();
+    QWidget* window = nullptr;
+    try {
+        if (kind == QLatin1String("training")) {
+            auto* form = new TTrainingForm;
+            form->SetCourse(id);
+            window = form;
+        } else if (kind == QLatin1String("test")) {
+            auto* form = new TTestingForm;
+            form->SetTest(id);
+            window = form;
+        } else if (kind == QLatin1String("result") || kind == QLatin1String("certificate")) {
+            std::unique_ptr<TTestingProcess> process = kind == QLatin1String("result") ? TTestingProcess::CreateTest(*Global, id)
+                                                                                       : TTestingProcess::Create(*Global, id);
+            process->Start();
+            for (int i = 0; i < process->StepCount(); ++i)
+                process->Answer(*process->StepAt(i), i == 0 && kind == QLatin1String("result") ? 0 : process->StepAt(i)->FMask);
+            process->Stop(psCompleted);
+            auto* form = new TViewTestingResultForm;
+            form->Fill(*process.release()); // kept for the life of the picture
+            if (kind == QLatin1String("certificate"))
+                form->Pages()->setCurrentIndex(3);
+            window = form;
+        } else if (kind == QLatin1String("card")) {
+            std::unique_ptr<TTestingProcess> process = TTestingProcess::CreateTest(*Global, id);
+            auto* viewer = new TDocViewerWindow;
+            viewer->setWindowTitle(QStringLiteral("Тест-анкета"));
+            viewer->ShowText({BuildTestCard(*process, std::min(10, process->StepCount()), false)});
+            window = viewer;
+        }
+    } catch (const std::exception& error) {
+        ZarvicApplication::ShowException(error);
+    }
+    if (window) {
+        window->resize(1200, 860);
+        window->show();
+    }
+    return window;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,6 +79,14 @@ int main(int argc, char** argv)
     if (tabAt >= 0 && tabAt + 1 < arguments.size()) {
         screenshotTab = arguments.at(tabAt + 1).toInt();
         arguments.remove(tabAt, 2);
+    }
+    // --show WINDOW:ID with --screenshot: a picture of one window instead (training:COURSE,
+    // test:TEST, result:TEST, certificate:COURSE, card:TEST).
+    QString showWindow;
+    const qsizetype showAt = arguments.indexOf(QStringLiteral("--show"));
+    if (showAt >= 0 && showAt + 1 < arguments.size()) {
+        showWindow = arguments.at(showAt + 1);
+        arguments.remove(showAt, 2);
     }
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
     if (at >= 0 && at + 1 < arguments.size()) {
@@ -48,9 +109,18 @@ int main(int argc, char** argv)
         if (OpenContent(global, arguments, source)) {
             TMainForm form;
             if (!screenshot.isEmpty()) {
-                QObject::connect(&form, &TMainForm::tabsShown, &form, [&form, screenshot, screenshotTab] {
+                QObject::connect(&form, &TMainForm::tabsShown, &form, [&form, screenshot, screenshotTab, showWindow] {
                     if (screenshotTab > 0 && screenshotTab < form.Tabs()->count())
                         QTimer::singleShot(0, &form, [&form, screenshotTab] { form.Tabs()->setCurrentIndex(screenshotTab); });
+                    if (!showWindow.isEmpty()) {
+                        QWidget* window = ShowWindowForPicture(showWindow);
+                        QTimer::singleShot(2500, &form, [window, screenshot] {
+                            const bool saved = window && window->grab().save(screenshot, "PNG");
+                            std::fprintf(stderr, "%s %s\n", saved ? "screenshot" : "cannot write", screenshot.toUtf8().constData());
+                            QCoreApplication::exit(saved ? 0 : 1);
+                        });
+                        return;
+                    }
                     // Give the pages a moment to render before the picture is taken.
                     QTimer::singleShot(2500, &form, [&form, screenshot] {
                         const bool saved = form.grab().save(screenshot, "PNG");

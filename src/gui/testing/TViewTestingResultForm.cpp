@@ -114,6 +114,7 @@ TViewTestingResultForm::TViewTestingResultForm(QWidget* parent) : TAbstractForm(
     m_layout.TopMargin = 110;
     m_layout.BottomMargin = 4;
     m_pages->addTab(m_certificatePage, tr("Сертификат"));
+    m_certificatePage->installEventFilter(this);
     m_pages->tabBar()->setTabTextColor(3, QColor(0xC0, 0x30, 0x00));
 
     auto* bottom = new QWidget(this);
@@ -298,8 +299,11 @@ void TViewTestingResultForm::Send()
 void TViewTestingResultForm::layoutCertificate()
 {
     const int width = std::max(570, m_certificatePage->width());
+    // The text of the page takes the height it needs; the fields follow below it.
+    const int infoHeight = std::max(93, m_certInfo->heightForWidth(width - 136));
+    m_certInfo->setGeometry(124, 12, width - 136, infoHeight);
+    m_layout.TopMargin = std::max(110, 12 + infoHeight + 8);
     m_layout.CalculateBounds(width, std::max(300, m_certificatePage->height()));
-    m_certInfo->setGeometry(124, 12, width - 136, 93);
     const int w = m_layout.ControlWidth();
     for (int i = 0; i < m_edits.size(); ++i) {
         const int line = i / 3;
@@ -312,6 +316,13 @@ void TViewTestingResultForm::layoutCertificate()
         edit->setGeometry(left, m_layout.EntryTop(line), editWidth, m_layout.EntryHeight);
     }
     m_send->setGeometry(m_layout.GetColumnPosition(2), m_layout.EntryTop(2) + m_layout.EntryHeight + 16, w, 30);
+}
+
+bool TViewTestingResultForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_certificatePage && event->type() == QEvent::Resize)
+        layoutCertificate();
+    return TAbstractForm::eventFilter(watched, event);
 }
 
 void TViewTestingResultForm::resizeEvent(QResizeEvent* event)

@@ -41,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QMap<QString, QString> storedProperties() const override;
     void restoreProperties(const QMap<QString, QString>& values) override;
 
