@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "codec/ContentCipher.h"
 #include "content/ContentKeys.h"
+#include "content/TContentChecker.h"
 #include "content/TGlobal.h"
 #include "content/TempFiles.h"
 #include "content/ZarvicError.h"
@@ -103,6 +104,19 @@ private slots:
         TGlobal g;
         g.Open(pkg);
         QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
+    }
+
+    void checkFindsAnswersThatCannotBeRight()
+    {
+        const QString index = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>"
+            "<QUESTION QST_ID=\"1\" ANSWER=\"4\"><QUESTION><![CDATA[Q\n1) a\n2) b\n3) c]]></QUESTION></QUESTION>"
+            "<QUESTION QST_ID=\"2\" ANSWER=\"3\"><QUESTION><![CDATA[Q\n1) a\n2) b\n3) c]]></QUESTION></QUESTION>"
+            "<QUESTION QST_ID=\"3\"><QUESTION><![CDATA[Q\nа) да\nб) нет]]></QUESTION></QUESTION></root>");
+        const QStringList findings = TContentChecker::check(packIndex(index, m_dir.path(), QStringLiteral("answers")));
+        QCOMPARE(findings.size(), 2);
+        QVERIFY(findings[0].startsWith(QStringLiteral("QUESTION QST_ID=1: правильный ответ 4 не входит в варианты 1..3")));
+        QVERIFY(findings[1].startsWith(QStringLiteral("QUESTION QST_ID=3: правильный ответ 0")));
     }
 
     void tempNames()

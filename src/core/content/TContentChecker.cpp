@@ -16,9 +16,17 @@ QStringList check(const QString& packageFile)
     global.Open(packageFile, options);
 
     for (TLiveTreeNode* q = global.Questions.GetFirst(); q; q = q->GetNextSibling()) {
-        if (CountOptions(q->Data().AsString(QStringLiteral("QUESTION"))) == 0)
+        const int options = CountOptions(q->Data().AsString(QStringLiteral("QUESTION")));
+        const int answer = q->Data().AsInteger(QStringLiteral("ANSWER"));
+        if (options == 0)
             findings.append(QStringLiteral("QUESTION QST_ID=%1: ").arg(q->Id().toInt()) +
                             QCoreApplication::translate("TContentChecker", "в тексте вопроса нет ни одной строки варианта ответа"));
+        else if (answer < 1 || answer > options)
+            findings.append(QStringLiteral("QUESTION QST_ID=%1: ").arg(q->Id().toInt()) +
+                            QCoreApplication::translate("TContentChecker", "правильный ответ %1 не входит в варианты 1..%2: "
+                                                                           "на вопрос нельзя ответить верно")
+                                .arg(answer)
+                                .arg(options));
     }
     for (TLiveTreeNode* d = global.Docs.GetFirst(); d; d = d->GetNext()) {
         if (d->Tag() != tagItem || d->Data().AsString(QStringLiteral("FILETYPE")).isEmpty())
