@@ -241,6 +241,116 @@ private slots:
         QCOMPARE(a.Courses.GetTree(true), b.Courses.GetTree(true));
     }
 
+    void manyValuesDecipheredAhead()
+    {
+        // Enough enciphered values for the workers that decipher ahead of the walk, with values
+        // the walk must read itself: character references, an empty value, a value in pieces,
+        // and themes whose pages are not read.
+        QString body = QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"2\" CFOLD_ID=\"1\" NAME=\"c\"/>");
+        for (int t = 1; t <= 40; ++t)
+            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"%2\" NAME=\"t\" HAS_INTRO=\"%3\" HAS_QUESTIONS=\"1\">"
+                                   "<INTRO><![CDATA[Введение темы %1]]></INTRO></COURSETHEME>")
+                        .arg(t)
+                        .arg(t % 7 == 0 ? 99 : 2) // a theme of an unknown course is dropped unread
+                        .arg(t % 3 == 0 ? 0 : 1);
+        for (int q = 1; q <= 700; ++q) {
+            body += QStringLiteral("<QUESTION QST_ID=\"%1\" OID=\"%1\" ANSWER=\"1\" QUESTION=\"Вопрос %1?&#13;&#10;1) да\">"
+                                   "<SLIDE><![CDATA[<p>Слайд %1&#9;%2</p>]]></SLIDE><SLIDE_HINT>%3</SLIDE_HINT>"
+                                   "<SOLUTION><![CDATA[Решение ]]>%1</SOLUTION></QUESTION>"
+                                   "<C2Q COURSE_ID=\"2\" SECT_ID=\"%4\" QST_ID=\"%1\"/>")
+                        .arg(q)
+                        .arg(QStringLiteral("текст ").repeated(q % 50))
+                        .arg(q % 5 == 0 ? QString() : QStringLiteral("Подсказка"))
+                        .arg(q % 40 + 1);
+        }
+        const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("many"));
+        TGlobal strict, tolerant;
+        TLoadOptions options;
+        options.tolerant = true;
+        strict.Open(pkg);
+        tolerant.Open(pkg, options);
+        QCOMPARE(strict.Questions.GetTree(true), tolerant.Questions.GetTree(true));
+        QCOMPARE(strict.Courses.GetTree(true), tolerant.Courses.GetTree(true));
+        QCOMPARE(strict.Questions.Root()->ChildrenCount(), 700);
+        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SLIDE")),
+                 QStringLiteral("<p>Слайд 345\t%1</p>").arg(QStringLiteral("текст ").repeated(45)));
+        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SOLUTION")), QStringLiteral("Решение 345"));
+    }
+
+    void valueThatDoesNotDecipherStopsTheWalkThere()
+    {
+        // The error comes from the first value in index order that does not decipher, with the
+        // records before it built, however far ahead the values were deciphered.
+        QString body;
+        for (int q = 1; q <= 600; ++q)
+            body += QStringLiteral("<QUESTION QST_ID=\"%1\" OID=\"%1\"><QUESTION><![CDATA[Вопрос %1]]></QUESTION>"
+                                   "<SLIDE><![CDATA[Слайд]]></SLIDE></QUESTION>")
+                        .arg(q);
+        const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("short-many"));
+        QByteArray index = readZip(pkg).constFirst().second;
+        // Two questions get a body no longer than the salt in place of their enciphered text.
+        for (int q : {450, 520}) {
+            const qsizetype at = index.indexOf("QST_ID=\"" + QByteArray::number(q) + "\"");
+            const qsizetype start = index.indexOf("<![CDATA[", at) + 9;
+            index.replace(start, index.indexOf("]]>", start) - start, QByteArray(11, 'x').toBase64());
+        }
+        writeZip(pkg, {{QStringLiteral("index.xml"), index}});
+        TGlobal g;
+        try {
+            g.Open(pkg);
+            QFAIL("no error for a value that does not decipher");
+        } catch (const ZarvicError& e) {
+            QCOMPARE(e.message(), QStringLiteral("First portion of data is shorter then chaos length"));
+        }
+        QCOMPARE(g.Questions.Root()->ChildrenCount(), 450);
+        QCOMPARE(g.Questions.Root()->Children(449)->Data().AsString(QStringLiteral("OID")), QStringLiteral("450"));
+        QCOMPARE(g.Questions.Root()->Children(448)->Data().AsString(QStringLiteral("SLIDE")), QStringLiteral("Слайд"));
+    }
+
+    void actListEdgeCases()
+    {
+        // Empty and blank names and articles, an article cited twice by one question, items of
+        // other classes in the path, a missing item, a duplicate id, children linked to their
+        // own document or to the item's at their bookmark.
+        const QString pkg = packIndex(indexOf(QStringLiteral(
+            "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"10\" CFOLD_ID=\"1\" NAME=\"c\"/>"
+            "<COURSETHEME SECT_ID=\"100\" COURSE_ID=\"10\" NAME=\"t\" HAS_PROPS=\"1\"/>"
+            "<COURSETHEME SECT_ID=\"101\" COURSE_ID=\"10\" NAME=\"t2\" HAS_PROPS=\"1\"/>"
+            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"2\" ARTICLE=\" ст. 5 \"/><C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"3\"/>"
+            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"4\"/><C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"6\"/>"
+            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"99\"/><C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"5\"/>"
+            "<C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"7\"/><C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"2\"/>"
+            "<QUESTION QST_ID=\"1\" OID=\"1\"/><QUESTION QST_ID=\"2\" OID=\"2\"/>"
+            "<Q2P QST_ID=\"1\" DCT_ID=\"4\" ARTICLE=\"  \"/><Q2P QST_ID=\"1\" DCT_ID=\"3\" ARTICLE=\"п. 1\"/>"
+            "<Q2P QST_ID=\"1\" DCT_ID=\"3\" ARTICLE=\"п. 2\"/><Q2P QST_ID=\"1\" DCT_ID=\"2\" ARTICLE=\"\"/>"
+            "<Q2P QST_ID=\"1\" DCT_ID=\"8\" ARTICLE=\"x\"/><Q2P QST_ID=\"2\" DCT_ID=\"6\" ARTICLE=\"абз. 3 \"/>"
+            "<Q2P QST_ID=\"2\" DCT_ID=\"5\" ARTICLE=\"с\"/><Q2P QST_ID=\"2\" DCT_ID=\"77\"/>"
+            "<DCT DCT_ID=\"1\" PARENT_ID=\"0\" FULLNAME=\"\" SUBJ=\"3\"/>"
+            "<DCT DCT_ID=\"2\" PARENT_ID=\"1\" FULLNAME=\" Закон \" SUBJ=\"2\" DOC_ID=\"15\" BOOKMARK=\"b2\"/>"
+            "<DCT DCT_ID=\"3\" PARENT_ID=\"2\" FULLNAME=\"Статья 5\" NAME=\"Статья 5\" SUBJ=\"3\" DOC_ID=\"15\" BOOKMARK=\"st5\"/>"
+            "<DCT DCT_ID=\"4\" PARENT_ID=\"2\" NAME=\"Статья 6\" FULLNAME=\"\" SUBJ=\"3\"/>"
+            "<DCT DCT_ID=\"6\" PARENT_ID=\"3\" FULLNAME=\"Пункт\" SUBJ=\"3\" DOC_ID=\"16\"/>"
+            "<DCT DCT_ID=\"5\" PARENT_ID=\"0\" FULLNAME=\"Письмо\" SUBJ=\"1\" DOC_ID=\"17\"/>"
+            "<DCT DCT_ID=\"7\" PARENT_ID=\"5\" NAME=\"Закон2\" FULLNAME=\"Закон 2\" SUBJ=\"2\" BOOKMARK=\"bm\"/>"
+            "<DCT DCT_ID=\"8\" PARENT_ID=\"7\" FULLNAME=\"ст 8\" SUBJ=\"3\" DOC_ID=\"18\"/>"
+            "<DCT DCT_ID=\"3\" PARENT_ID=\"0\" FULLNAME=\"Дубль\" SUBJ=\"2\" DOC_ID=\"19\"/>")),
+            m_dir.path(), QStringLiteral("actedges"));
+        TGlobal g;
+        g.Open(pkg);
+        const QString ACTLIST = QStringLiteral("ACTLIST");
+        QCOMPARE(g.FindQuestion(1)->Data().AsString(ACTLIST),
+                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n"
+                                "<li><a href=\"doc://15#st5\">--  Закон  -- Статья 5 п. 2</a></li>\r\n"
+                                "<li>--  Закон  --</li>\r\n<li><a href=\"doc://18\">Закон 2 -- ст 8 x</a></li>"));
+        QCOMPARE(g.FindQuestion(2)->Data().AsString(ACTLIST),
+                 QStringLiteral("<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
+        TLiveTreeNode* course = g.Courses.Find(tagItem, 10);
+        QCOMPARE(course->Find(tagThemeActs, 100)->Data().AsString(ACTLIST),
+                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
+        QCOMPARE(course->Find(tagThemeActs, 101)->Data().AsString(ACTLIST),
+                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n<li>Закон 2</li>"));
+    }
+
     void wrongKeyReadsNothingUseful()
     {
         // A package written with other keys: the descriptor does not decipher.

@@ -80,19 +80,41 @@ QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLen
     return result.data();
 }
 
+namespace {
 // DecipherText does in one pass what the filter chain Base64 -> chaos -> zlib -> memory does,
 // with the chain's results in every case (tst_codec compares the two): Base64 lines decoded one
 // by one, the body deciphered in one keystream call, inflated in reads of 4,096 bytes of which a
 // read that fails is dropped. Opening a package deciphers tens of thousands of values, and the
 // chain's copies and allocations were most of the cost.
-QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
+//
+// One inflater per thread, reset for each text, with an output buffer that grows as needed
+// and is given back after a large text.
+struct Inflater
 {
-    if (data.isEmpty())
-        return QString();
-    QVarLengthArray<std::uint8_t, 4096> body(data.size() / 4 * 3 + 3);
-    const qsizetype size = Base64DecodeLines(data.constData(), data.size(), body.data());
+    z_stream z{};
+    bool ready = false;
+    QByteArray out;
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&z);
+    }
+};
+thread_local Inflater t_inflater;
+constexpr qsizetype kKeptBuffer = 1 << 20;
+
+// The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
+// call on the thread; null when DecipherText gives the null text.
+const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key, int chaosLength,
+                          qsizetype& produced)
+{
+    produced = 0;
+    if (dataSize == 0)
+        return nullptr;
+    QVarLengthArray<std::uint8_t, 4096> body(dataSize / 4 * 3 + 3);
+    const qsizetype size = Base64DecodeLines(data, dataSize, body.data());
     if (size == 0)
-        return QString(); // nothing reached the cipher
+        return nullptr; // nothing reached the cipher
     if (size <= chaosLength)
         throw ZarvicError(QStringLiteral("First portion of data is shorter then chaos length"));
 
@@ -107,32 +129,19 @@ QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLen
     const qsizetype cipherSize = size - chaosLength;
     ApplyChaos(cipher, cipher, cipherSize, 0, state);
 
-    // One inflater per thread, reset for each text, and one output buffer that only grows.
-    struct Inflater
-    {
-        z_stream z{};
-        bool ready = false;
-        QByteArray out;
-        ~Inflater()
-        {
-            if (ready)
-                inflateEnd(&z);
-        }
-    };
-    thread_local Inflater inflater;
+    Inflater& inflater = t_inflater;
     z_stream& z = inflater.z;
     if (!inflater.ready) {
         if (inflateInit(&z) != Z_OK)
-            return QString();
+            return nullptr;
         inflater.ready = true;
     } else if (inflateReset(&z) != Z_OK) {
-        return QString();
+        return nullptr;
     }
     constexpr qsizetype kRead = 4096;
     QByteArray& out = inflater.out;
     z.next_in = cipher;
     z.avail_in = uInt(cipherSize);
-    qsizetype produced = 0;
     for (;;) {
         if (out.size() < produced + kRead)
             out.resize(std::max(2 * out.size(), produced + kRead));
@@ -151,7 +160,41 @@ QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLen
         if (got < kRead)
             break;
     }
-    return textFromUtf16(out.constData(), produced);
+    return out.constData();
+}
+
+void releaseLargeBuffer()
+{
+    if (t_inflater.out.size() > kKeptBuffer)
+        t_inflater.out = QByteArray();
+}
+} // namespace
+
+QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
+{
+    qsizetype produced = 0;
+    const char* bytes = decipherBytes(data.constData(), data.size(), key, chaosLength, produced);
+    if (!bytes)
+        return QString();
+    QString text = textFromUtf16(bytes, produced);
+    releaseLargeBuffer();
+    return text;
+}
+
+qsizetype DecipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
+                         std::vector<char16_t>& out, bool& isNull)
+{
+    qsizetype produced = 0;
+    const char* bytes = decipherBytes(data, size, key, chaosLength, produced);
+    isNull = bytes == nullptr;
+    const qsizetype chars = produced / 2;
+    const size_t at = out.size();
+    out.resize(at + size_t(chars));
+    const auto* p = reinterpret_cast<const uchar*>(bytes);
+    for (qsizetype i = 0; i < chars; ++i)
+        out[at + size_t(i)] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    releaseLargeBuffer();
+    return chars;
 }
 
 QString DecipherField(const QString& text)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 class QIODevice;
 
@@ -17,6 +18,12 @@ QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLen
 // length" when the decoded body is not longer than `chaosLength`; corrupt compressed data
 // ends the text early without an error.
 QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength);
+
+// DecipherText over `size` bytes at `data`, for a caller that keeps many texts together:
+// appends the text's UTF-16 code units to `out` and returns how many; `isNull` tells whether
+// DecipherText would give the null text. Throws what DecipherText throws.
+qsizetype DecipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
+                         std::vector<char16_t>& out, bool& isNull);
 
 // DecipherText of an index value (Base64, pure ASCII) with the content text key.
 QString DecipherField(const QString& text);

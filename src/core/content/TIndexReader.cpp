@@ -1,18 +1,17 @@
 #include "TIndexReader.h"
 
 #include "ContentKeys.h"
+#include "IndexValues.h"
+#include "TFieldDecipherer.h"
+#include "TIndexText.h"
 #include "ZarvicError.h"
 #include "codec/ContentCipher.h"
 #include "text/AnsiCodec.h"
 
 #include <QCoreApplication>
-#include <QSet>
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -20,26 +19,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("TGlobal", text);
-}
-
-// Drops characters up to and including the space at both ends.
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QString link(int docId, const QString& bookmark, const QString& text)
-{
-    QString href = QStringLiteral("doc://") + QString::number(docId);
-    if (!bookmark.isEmpty())
-        href += QLatin1Char('#') + bookmark;
-    return QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + text + QStringLiteral("</a>");
 }
 
 QString nodeText(const pugi::xml_node& node)
@@ -73,138 +52,6 @@ bool is(const pugi::xml_node& element, const char* name)
     return std::strcmp(element.name(), name) == 0;
 }
 
-// The index text as the record walk passes through it. The document is parsed in place, so the
-// values of a record lie within its own span of the text; once the walk has moved past a span,
-// nothing reads it again, and its memory pages are given back to the system (their contents
-// become zeros). The pages stay mapped and are freed with the text. Opening a package holds the
-// whole index in memory, and this keeps that copy from adding its full size to the peak.
-class ReadText
-{
-public:
-    explicit ReadText(QByteArray& text) : m_begin(text.data()), m_end(text.data() + text.size())
-    {
-        m_released = alignUp(m_begin);
-    }
-
-    // Releases the whole pages before `position` (a pointer into the text) not released yet.
-    void releaseBefore(const char* position)
-    {
-#ifdef Q_OS_LINUX
-        if (position < m_begin || position > m_end)
-            return;
-        char* upTo = alignDown(position);
-        if (upTo - m_released < kStep)
-            return;
-        madvise(m_released, size_t(upTo - m_released), MADV_DONTNEED);
-        m_released = upTo;
-#else
-        Q_UNUSED(position);
-#endif
-    }
-
-private:
-    static constexpr qsizetype kStep = 1 << 20;
-    static quintptr pageSize() { return quintptr(sysconf(_SC_PAGESIZE)); }
-    static char* alignUp(char* p) { return reinterpret_cast<char*>((quintptr(p) + pageSize() - 1) & ~(pageSize() - 1)); }
-    char* alignDown(const char* p) const
-    {
-        return reinterpret_cast<char*>(quintptr(p) & ~(pageSize() - 1));
-    }
-
-    char* m_begin;
-    char* m_end;
-    char* m_released;
-};
-
-// The bytes of a value as the document holds them, without a copy when the value is an
-// attribute or a single text or CDATA child. Only non-empty values are given this way; an
-// empty or missing value (size 0) is left to rawValue, which tells null from empty text.
-struct RawBytes
-{
-    const char* data = nullptr;
-    qsizetype size = 0;
-};
-
-RawBytes rawBytes(const pugi::xml_node& element, const char* name)
-{
-    const char* value = nullptr;
-    if (const pugi::xml_attribute attr = element.attribute(name)) {
-        value = attr.value();
-    } else if (const pugi::xml_node child = element.child(name)) {
-        for (pugi::xml_node c = child.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata)
-                continue;
-            if (value)
-                return {}; // several pieces: rawValue joins them
-            value = c.value();
-        }
-    }
-    return value ? RawBytes{value, qsizetype(std::strlen(value))} : RawBytes{};
-}
-
-bool isAscii(const char* data, qsizetype size)
-{
-    for (qsizetype i = 0; i < size; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-int unit(QChar c)
-{
-    return c.unicode();
-}
-
-int unit(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
-// Position of the first "&#" at or after `from`, or -1.
-template <typename Char>
-qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
-{
-    for (qsizetype i = from; i + 1 < size; ++i) {
-        if (unit(text[i]) == '&' && unit(text[i + 1]) == '#')
-            return i;
-    }
-    return -1;
-}
-
-// The rule of TIndexReader::replaceCharRefs over any character type: appends the text with
-// every "&#N;" (N = 0..31 in plain decimal, no leading zero) replaced to `out`. Returns false,
-// leaving `out` alone, when the text has no "&#" at all.
-template <typename Char, typename Out>
-bool replaceRefs(const Char* text, qsizetype size, Out& out)
-{
-    qsizetype at = findRef(text, size, 0);
-    if (at < 0)
-        return false;
-    out.reserve(size);
-    qsizetype from = 0;
-    while (at >= 0) {
-        qsizetype p = at + 2;
-        int value = -1;
-        qsizetype digits = 0;
-        while (p < size && digits < 3 && unit(text[p]) >= '0' && unit(text[p]) <= '9') {
-            value = (value < 0 ? 0 : value * 10) + (unit(text[p]) - '0');
-            ++p;
-            ++digits;
-        }
-        const bool canonical = digits == 1 || (digits == 2 && unit(text[at + 2]) != '0');
-        if (canonical && value <= 31 && p < size && unit(text[p]) == ';') {
-            out.append(text + from, at - from);
-            out.append(Char(char(value)));
-            from = p + 1;
-            at = findRef(text, size, from);
-        } else {
-            at = findRef(text, size, at + 1);
-        }
-    }
-    out.append(text + from, size - from);
-    return true;
-}
 } // namespace
 
 TIndexReader::TIndexReader(TGlobal& global, const TLoadOptions& options)
@@ -242,12 +89,12 @@ QString TIndexReader::rawValue(const pugi::xml_node& element, const char* name, 
 QString TIndexReader::replaceCharRefs(const QString& text)
 {
     QString out;
-    return replaceRefs(text.constData(), text.size(), out) ? out : text;
+    return IndexValues::replaceCharRefs(text.constData(), text.size(), out) ? out : text;
 }
 
 QString TIndexReader::text(const pugi::xml_node& element, const char* name)
 {
-    const RawBytes raw = rawBytes(element, name);
+    const IndexValues::Bytes raw = IndexValues::bytes(element, name);
     if (raw.size == 0)
         return replaceCharRefs(rawValue(element, name));
     return replaceCharRefs(QString::fromUtf8(raw.data, raw.size));
@@ -267,7 +114,7 @@ int TIndexReader::integer(const pugi::xml_node& element, const char* name)
 {
     // Up to nine digits with an optional minus, the form every index writes, are read here;
     // anything else goes the general way.
-    const RawBytes raw = rawBytes(element, name);
+    const IndexValues::Bytes raw = IndexValues::bytes(element, name);
     const bool negative = raw.size > 0 && raw.data[0] == '-';
     const qsizetype digits = raw.size - (negative ? 1 : 0);
     if (digits >= 1 && digits <= 9) {
@@ -310,8 +157,11 @@ void TIndexReader::read(QByteArray& xml)
 
     readLocation(root);
     readExam(root);
-    ReadText consumed(xml);
-    for (pugi::xml_node element = root.first_child(); element;) {
+    std::unique_ptr<TFieldDecipherer> decipherer = startDeciphering(root);
+    m_decipherer = decipherer.get();
+    TIndexText consumed(xml);
+    m_record = 0;
+    for (pugi::xml_node element = root.first_child(); element; ++m_record) {
         const pugi::xml_node next = element.next_sibling();
         if (element.type() == pugi::node_element) {
             consumed.releaseBefore(element.name());
@@ -324,6 +174,8 @@ void TIndexReader::read(QByteArray& xml)
     }
     // Every value has been copied out: the document and the text go before the act lists and
     // the question copies are built.
+    m_decipherer = nullptr;
+    decipherer.reset();
     doc.reset();
     xml = QByteArray();
     // Only acts and questions are looked up from here on.
@@ -332,6 +184,34 @@ void TIndexReader::read(QByteArray& xml)
     m_docs.clear();
     buildQuestionActLists();
     resolveCourseAndTestQuestions();
+}
+
+std::unique_ptr<TFieldDecipherer> TIndexReader::startDeciphering(const pugi::xml_node& root) const
+{
+    // The tolerant load checks each value as it reads it and stays on one thread.
+    if (m_options.tolerant)
+        return nullptr;
+    static const char* const questionFields[] = {"QUESTION", "SLIDE", "SLIDE_HINT", "SOLUTION"};
+    static const char* const themeFields[] = {"INTRO", "OUTRO"};
+    std::vector<TFieldDecipherer::Field> fields;
+    int record = 0;
+    for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling(), ++record) {
+        if (e.type() != pugi::node_element)
+            continue;
+        const bool question = is(e, "QUESTION");
+        if (!question && !is(e, "COURSETHEME"))
+            continue;
+        const char* const* names = question ? questionFields : themeFields;
+        for (int i = 0, n = question ? 4 : 2; i < n; ++i) {
+            const IndexValues::Bytes raw = IndexValues::bytes(e, names[i]);
+            if (raw.size > 0)
+                fields.push_back({record, names[i], raw.data, raw.size});
+        }
+    }
+    if (fields.empty())
+        return nullptr;
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3);
+    return std::make_unique<TFieldDecipherer>(std::move(fields), m_contentKey, ContentKeys::kContentChaos, workers);
 }
 
 void TIndexReader::readLocation(const pugi::xml_node& root)
@@ -383,23 +263,15 @@ void TIndexReader::readExam(const pugi::xml_node& root)
 
 QString TIndexReader::enciphered(const pugi::xml_node& element, const char* name)
 {
-    if (!m_options.tolerant) {
-        // A value in Base64 with "&#13;&#10;" line breaks, as packages hold them, goes to the
-        // decipherer as bytes; the result is what DecipherField gives for its text.
-        const RawBytes raw = rawBytes(element, name);
-        if (raw.size > 0 && isAscii(raw.data, raw.size)) {
-            QByteArray replaced;
-            if (replaceRefs(raw.data, raw.size, replaced))
-                return DecipherText(replaced, m_contentKey, ContentKeys::kContentChaos);
-            return DecipherText(QByteArray::fromRawData(raw.data, raw.size), m_contentKey, ContentKeys::kContentChaos);
-        }
-    }
+    QString plain;
+    if (m_decipherer && m_decipherer->take(m_record, name, plain))
+        return plain;
     const QString value = text(element, name);
     if (value.isEmpty())
         return value;
     if (!m_options.tolerant)
         return DecipherField(value);
-    QString plain, error;
+    QString error;
     if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain, error))
         report(recordName(element), tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
     return plain;
@@ -586,174 +458,4 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         for (const char* name : {"OID", "NAME", "FULLNAME", "ANNOTATION", "ISSUER", "AUTHOR", "FILETYPE"})
             d.SetValue(QLatin1String(name), text(e, name));
     }
-}
-
-// --- act lists ----------------------------------------------------------------------------
-
-void TIndexReader::clearMarks()
-{
-    for (TLiveTreeNode* node : m_marked)
-        node->SetUsed(false);
-    m_marked.clear();
-}
-
-void TIndexReader::markUsed(TLiveTreeNode* item)
-{
-    item->SetUsed(true);
-    for (TLiveTreeNode* node = item; node && node->Parent(); node = node->Parent())
-        m_marked.push_back(node);
-}
-
-std::vector<TLiveTreeNode*> TIndexReader::usedInOrder()
-{
-    std::vector<TLiveTreeNode*> nodes = m_marked;
-    std::sort(nodes.begin(), nodes.end(),
-              [&](TLiveTreeNode* a, TLiveTreeNode* b) { return m_dctOrder.value(a) < m_dctOrder.value(b); });
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-    return nodes;
-}
-
-QString TIndexReader::path(TLiveTreeNode* item) const
-{
-    QStringList parts;
-    for (TLiveTreeNode* node = item; node && node->Parent(); node = node->Parent()) {
-        const int subj = node->Data().AsInteger(QStringLiteral("SUBJ"));
-        if (subj == 2 || subj == 3)
-            parts.prepend(node->Data().AsString(QStringLiteral("FULLNAME")));
-    }
-    return parts.join(QStringLiteral(" -- "));
-}
-
-void TIndexReader::buildQuestionActLists()
-{
-    m_dctOrder.clear();
-    int order = 0;
-    for (TLiveTreeNode* node = g.DCT.GetFirst(); node; node = node->GetNext())
-        m_dctOrder.insert(node, order++);
-    g.DCT.MarkAllUnused();
-    m_marked.clear();
-
-    const QString ARTICLE = QStringLiteral("ARTICLE"), SUBJ = QStringLiteral("SUBJ"), DOC_ID = QStringLiteral("DOC_ID");
-    for (TLiveTreeNode* q = g.Questions.GetFirst(); q; q = q->GetNextSibling()) {
-        clearMarks();
-        QSet<int> direct;
-        for (int i = 0; i < q->ChildrenCount(); ++i) {
-            TLiveTreeNode* ref = q->Children(i);
-            if (ref->Tag() == tagItem)
-                direct.insert(ref->Id().toInt());
-            TLiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
-            if (!item) {
-                report(QStringLiteral("Q2P QST_ID=%1 DCT_ID=%2").arg(q->Id().toInt()).arg(ref->Id().toInt()),
-                       tr("статья справочника актов %1 не найдена; ссылка пропущена").arg(ref->Id().toInt()));
-                continue;
-            }
-            markUsed(item);
-            item->Data().SetValue(ARTICLE, ref->Text());
-        }
-        QString list;
-        for (TLiveTreeNode* item : usedInOrder()) {
-            const int subj = item->Data().AsInteger(SUBJ);
-            if ((subj != 2 && subj != 3) || !direct.contains(item->Id().toInt()))
-                continue;
-            QString s = trimmed(path(item) + QLatin1Char(' ') + item->Data().AsString(ARTICLE));
-            const int docId = item->Data().AsInteger(DOC_ID);
-            if (docId != 0)
-                s = link(docId, item->Data().AsString(QStringLiteral("BOOKMARK")), s);
-            if (!list.isEmpty())
-                list += QLatin1String("\r\n");
-            list += QStringLiteral("<li>") + s + QStringLiteral("</li>");
-        }
-        q->Data().SetValue(QStringLiteral("ACTLIST"), list);
-    }
-}
-
-void TIndexReader::buildThemeActList(TLiveTreeNode* acts)
-{
-    const QString ARTICLE = QStringLiteral("ARTICLE"), DOC_ID = QStringLiteral("DOC_ID"),
-                  BOOKMARK = QStringLiteral("BOOKMARK");
-    clearMarks();
-    QSet<int> direct;
-    for (int i = 0; i < acts->ChildrenCount(); ++i) {
-        TLiveTreeNode* ref = acts->Children(i);
-        if (ref->Tag() == tagActReference)
-            direct.insert(ref->Id().toInt());
-        TLiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
-        if (!item) {
-            report(QStringLiteral("C2P SECT_ID=%1 DCT_ID=%2").arg(acts->Id().toInt()).arg(ref->Id().toInt()),
-                   tr("статья справочника актов %1 не найдена; ссылка пропущена").arg(ref->Id().toInt()));
-            continue;
-        }
-        markUsed(item);
-        item->Data().SetValue(ARTICLE, ref->Data().GetValue(ARTICLE));
-    }
-    QString list;
-    for (TLiveTreeNode* item : usedInOrder()) {
-        if (item->Data().AsInteger(QStringLiteral("SUBJ")) != 2 || !direct.contains(item->Id().toInt()))
-            continue;
-        const int itemDoc = item->Data().AsInteger(DOC_ID);
-        QStringList pieces;
-        for (int i = 0; i < item->ChildrenCount(); ++i) {
-            TLiveTreeNode* child = item->Children(i);
-            if (!child->Used())
-                continue;
-            const int childDoc = child->Data().AsInteger(DOC_ID);
-            if (childDoc != 0) {
-                const QString bookmark = child->Data().AsString(BOOKMARK);
-                pieces.append(bookmark.isEmpty() ? link(childDoc, QString(), child->Text())
-                                                 : link(itemDoc, bookmark, child->Text()));
-            } else {
-                pieces.append(child->Text());
-            }
-        }
-        QString s = trimmed(path(item) + QLatin1Char(' ') + pieces.join(QStringLiteral("; ")));
-        if (itemDoc != 0)
-            s = link(itemDoc, item->Data().AsString(BOOKMARK), s);
-        if (!list.isEmpty())
-            list += QLatin1String("\r\n");
-        list += QStringLiteral("<li>") + s + QStringLiteral("</li>");
-    }
-    acts->Data().SetValue(QStringLiteral("ACTLIST"), list);
-}
-
-void TIndexReader::resolveCourseAndTestQuestions()
-{
-    auto resolve = [&](TLiveTree& tree, bool course) {
-        std::vector<TLiveTreeNode*> work;
-        for (TLiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext()) {
-            if (node->Tag() == tagQuestion || (course && node->Tag() == tagThemeActs))
-                work.push_back(node);
-        }
-        QSet<TLiveTreeNode*> missing;
-        for (TLiveTreeNode* node : work) {
-            if (node->Tag() == tagThemeActs) {
-                buildThemeActList(node);
-                continue;
-            }
-            TLiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, node->Id());
-            if (!question) {
-                report(QStringLiteral("%1=%2 SECT_ID=%3 QST_ID=%4")
-                           .arg(course ? QStringLiteral("C2Q COURSE_ID") : QStringLiteral("T2Q TEST_ID"))
-                           .arg(node->Parent() && node->Parent()->Parent()
-                                    ? (course ? node->Parent()->Parent()->Parent()->Id().toInt()
-                                              : node->Parent()->Parent()->Id().toInt())
-                                    : 0)
-                           .arg(node->Parent() ? node->Parent()->Id().toInt() : 0)
-                           .arg(node->Id().toInt()),
-                       tr("вопрос %1 не определен в указателе; вопрос удален").arg(node->Id().toInt()));
-                missing.insert(node);
-                continue;
-            }
-            node->SetText(question->Text());
-            node->Data().Assign(question->Data());
-        }
-        if (!missing.isEmpty()) {
-            QSet<TLiveTreeNode*> parents;
-            for (TLiveTreeNode* node : std::as_const(missing))
-                parents.insert(node->Parent());
-            for (TLiveTreeNode* parent : std::as_const(parents))
-                parent->DeleteChildrenIf([&](TLiveTreeNode* child) { return missing.contains(child); });
-        }
-    };
-    resolve(g.Courses, true);
-    resolve(g.Tests, false);
 }

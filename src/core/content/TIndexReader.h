@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <memory>
 #include <vector>
 
+class TFieldDecipherer;
 namespace pugi {
 class xml_node;
 }
@@ -14,7 +16,9 @@ class xml_node;
 // Reads one content index into the trees of a TGlobal: the descriptor, the examination
 // settings, the records in document order, then the act lists and the questions of courses
 // and tests. Lookups by (tag, id) and the clearing of used marks cost about constant time
-// each, with the same results as the tree walks they stand for.
+// each, with the same results as the tree walks they stand for. Outside tolerant mode the
+// enciphered values are deciphered ahead of the walk on the other cores (TFieldDecipherer);
+// the trees, the reports and the errors come out as a walk on one thread makes them.
 class TIndexReader
 {
 public:
@@ -36,6 +40,9 @@ public:
     static bool parseInt(const QString& text, int& value);
 
 private:
+    // Sets workers deciphering the enciphered values of the records ahead of the walk; null
+    // when there is nothing to decipher that way.
+    std::unique_ptr<TFieldDecipherer> startDeciphering(const pugi::xml_node& root) const;
     void readExam(const pugi::xml_node& root);
     void readLocation(const pugi::xml_node& root);
     void readRecord(const pugi::xml_node& element);
@@ -51,12 +58,27 @@ private:
     void markUsed(TLiveTreeNode* item);
     void clearMarks();
     std::vector<TLiveTreeNode*> usedInOrder();
-    QString path(TLiveTreeNode* item) const;
+    // What the act lists read of an act item: its place in the tree's order, class, document,
+    // bookmark and path (the full names of the item and its ancestors of class 2 or 3, from
+    // the top, joined with " -- "). Computed once per item.
+    struct ActInfo
+    {
+        int order = 0;
+        int subj = 0;
+        int docId = 0;
+        QString bookmark;
+        QString path;
+        int pathParts = 0;
+        bool ready = false;
+    };
+    ActInfo& actInfo(TLiveTreeNode* item);
 
     TGlobal& g;
     TLoadOptions m_options;
     QByteArray m_contentKey;
+    TFieldDecipherer* m_decipherer = nullptr; // during the record walk
+    int m_record = 0;                         // the walk's record, counted among root's children
     TreeNodeIndex m_courses, m_tests, m_dct, m_questions, m_docs;
-    QHash<TLiveTreeNode*, int> m_dctOrder;
+    QHash<TLiveTreeNode*, ActInfo> m_acts;
     std::vector<TLiveTreeNode*> m_marked;
 };
