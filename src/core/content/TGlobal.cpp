@@ -1,6 +1,7 @@
 #include "TGlobal.h"
 
 #include "ContentKeys.h"
+#include "ProgramSettings.h"
 #include "TIndexReader.h"
 #include "TempFiles.h"
 #include "ZarvicError.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
 
 #include <pugixml.hpp>
 
@@ -44,6 +47,83 @@ QStringList safeComponents(const QString& entryName, bool& unsafe)
     }
     return parts;
 }
+
+bool isImageEntry(const QString& entryName)
+{
+    const QString ext = QFileInfo(entryName).suffix().toLower();
+    return ext != QLatin1String("xml") && ext != QLatin1String("blb");
+}
+
+qint64 megabytes(qint64 bytes)
+{
+    return (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+}
+
+// Refuses, before anything is written, a package whose images together would take more than
+// the extraction limit or more than the free space of the images folder's disk. The stated
+// sizes count; an entry cannot write more than it states (ZipArchive::extract).
+void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QString& imagesDir, qint64 limit)
+{
+    qint64 total = 0;
+    for (int i = 0; i < zip.count(); ++i) {
+        if (isImageEntry(zip.name(i)))
+            total += std::max<qint64>(0, zip.statedSize(i));
+        if (total > limit)
+            break;
+    }
+    if (total > limit)
+        throw ZarvicError(tr("Изображения пакета %1 занимают при распаковке больше %2 МБ, допустимых для одного пакета. "
+                             "Пакет не открыт.\r\nПредел задается параметром ExtractMB в разделе [Limits] файла %3 "
+                             "или переменной окружения ZARVIC_EXTRACT_LIMIT_MB.")
+                              .arg(fileName)
+                              .arg(megabytes(limit))
+                              .arg(ProgramSettings::fileName()));
+    QString existing = imagesDir;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing).path();
+    const QStorageInfo disk(existing);
+    if (total > 0 && disk.isValid() && disk.isReady() && total > disk.bytesAvailable())
+        throw ZarvicError(tr("Недостаточно места на диске для распаковки изображений пакета %1: нужно %2 МБ, "
+                             "свободно %3 МБ в %4. Пакет не открыт.")
+                              .arg(fileName)
+                              .arg(megabytes(total))
+                              .arg(disk.bytesAvailable() / (1024 * 1024))
+                              .arg(disk.rootPath()));
+}
+
+// Passes writes on to `file` up to `limit` bytes in all; a write beyond fails with a message
+// that names the setting, so a document that inflates without end cannot fill the disk.
+class TLimitedWriter : public QIODevice
+{
+public:
+    TLimitedWriter(QFile& file, qint64 limit) : m_file(file), m_limit(limit) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_written + size > m_limit) {
+            setErrorString(QCoreApplication::translate("TGlobal", "документ больше %1 МБ, допустимых для одного документа; "
+                                                                  "предел задается параметром ExtractMB в разделе [Limits] "
+                                                                  "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
+                               .arg(megabytes(m_limit))
+                               .arg(ProgramSettings::fileName()));
+            return -1;
+        }
+        const qint64 n = m_file.write(data, size);
+        if (n != size) {
+            setErrorString(m_file.errorString());
+            return -1;
+        }
+        m_written += n;
+        return n;
+    }
+
+private:
+    QFile& m_file;
+    qint64 m_limit;
+    qint64 m_written = 0;
+};
 } // namespace
 
 TGlobal::TGlobal() : Unpacker(std::make_unique<ZipArchive>())
@@ -64,13 +144,15 @@ void TGlobal::Open(const QString& fileName, const TLoadOptions& options, qint64 
     if (!Unpacker->open(fileName, offset, length))
         throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка %2")
                               .arg(fileName, Unpacker->errorString()));
+    const qint64 limit = ProgramSettings::extractLimit();
+    checkImagesFit(*Unpacker, fileName, ImagesDir, limit);
 
     for (int i = 0; i < Unpacker->count(); ++i) {
         const QString entry = Unpacker->name(i);
         const QString ext = QFileInfo(entry).suffix().toLower();
         if (ext == QLatin1String("xml")) {
             QByteArray xml;
-            if (!Unpacker->read(i, xml))
+            if (!Unpacker->read(i, xml, limit))
                 throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка %2")
                                       .arg(fileName, Unpacker->errorString()));
             TIndexReader reader(*this, options);
@@ -108,9 +190,12 @@ void TGlobal::extractImage(int index, const QString& entryName, const TLoadOptio
     QFile file;
     if (!TempFiles::createFile(target, file, true))
         throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
-    if (!Unpacker->extract(index, file))
+    if (!Unpacker->extract(index, file)) {
+        file.close();
+        QFile::remove(target); // no part of a damaged picture stays behind
         throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
                               .arg(entryName, Unpacker->errorString()));
+    }
 }
 
 void TGlobal::buildLookups()
@@ -171,16 +256,43 @@ QString TGlobal::ExtractDoc(int docId)
         if (!TempFiles::createFile(target, reserve))
             throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
     }
+    // On any failure the reserved name is given up again, with whatever part of the document
+    // was written: a viewer must never be handed a document cut short.
+    struct Reserved
+    {
+        QString path;
+        bool kept = false;
+        ~Reserved()
+        {
+            if (!kept)
+                QFile::remove(path);
+        }
+    } reserved{target};
     const QString scratch = FreeTempName(QStringLiteral("tmp"));
+    // The copy of the blob goes when the document is written, whatever happens.
+    struct Scratch
+    {
+        QString path;
+        ~Scratch() { QFile::remove(path); }
+    } removeScratch{scratch};
+    const qint64 limit = ProgramSettings::extractLimit();
     {
         QFile file;
         if (!TempFiles::createFile(scratch, file))
             throw ZarvicError(tr("Не удалось создать файл %1").arg(scratch));
-        if (!Unpacker->extract(entry, file))
+        if (!Unpacker->extract(entry, file, limit))
             throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
                                   .arg(Unpacker->name(entry), Unpacker->errorString()));
     }
-    DecipherBlob(scratch, target, ContentKeys::blobPrefix());
+    QFile source(scratch);
+    if (!source.open(QIODevice::ReadOnly))
+        throw ZarvicError(tr("Не удалось открыть файл %1").arg(scratch));
+    QFile file;
+    if (!TempFiles::createFile(target, file, true))
+        throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
+    TLimitedWriter writer(file, limit);
+    DecipherBlob(source, writer, ContentKeys::blobPrefix());
+    reserved.kept = true;
     return target;
 }
 

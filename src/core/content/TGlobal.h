@@ -41,7 +41,8 @@ public:
     // Loads a package; `length` >= 0 reads a package embedded at `offset` inside the file.
     // Throws ZarvicError with the system's message when the file is not a ZIP archive, the
     // index is not well-formed or (unless tolerant) a field does not decipher; what was built
-    // until then remains.
+    // until then remains. Writes only below ImagesDir, and nothing at all when the images
+    // would take more than ProgramSettings::extractLimit() or the free disk space.
     void Open(const QString& fileName, const TLoadOptions& options = {}, qint64 offset = 0, qint64 length = -1);
 
     // --- queries (the returned trees belong to the caller) ---
@@ -65,8 +66,8 @@ public:
     // --- documents ---
     // Extracts and deciphers document `docId` into a new file of the temporary folder named
     // after its FILETYPE and returns the file name; empty when there is no such document or no
-    // blob for it. Throws ZarvicError on extraction or deciphering errors (the file may be
-    // partly written).
+    // blob for it. Throws ZarvicError on extraction or deciphering errors, and when the
+    // document would exceed ProgramSettings::extractLimit(); no file is left behind then.
     QString ExtractDoc(int docId);
     // ExtractDoc, then hands the file to the installed opener with `bookMark`.
     void OpenDoc(int docId, const QString& bookMark);

@@ -1,8 +1,24 @@
 #include "ZipArchive.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 #include <zip.h>
+
+namespace {
+// The error of an entry that inflates to more than the archive states (a hostile or damaged
+// package): reading stops there rather than filling the disk or the memory.
+QString beyondStatedSize(qint64 stated)
+{
+    return QCoreApplication::translate("ZipArchive", "распакованные данные длиннее размера, указанного в архиве (%1 байт)")
+        .arg(stated);
+}
+
+QString beyondLimit(qint64 limit)
+{
+    return QCoreApplication::translate("ZipArchive", "элемент архива больше допустимого размера (%1 байт)").arg(limit);
+}
+} // namespace
 
 ZipArchive::~ZipArchive()
 {
@@ -75,6 +91,7 @@ bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
         m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
         return false;
     }
+    const qint64 stated = statedSize(index);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     bool ok = true;
@@ -88,8 +105,13 @@ bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
         if (n == 0)
             break;
         total += n;
+        if (stated >= 0 && total > stated) {
+            m_error = beyondStatedSize(stated);
+            ok = false;
+            break;
+        }
         if (limit >= 0 && total > limit) {
-            m_error = QStringLiteral("entry larger than allowed");
+            m_error = beyondLimit(limit);
             ok = false;
             break;
         }
@@ -125,8 +147,13 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
         }
         if (n == 0)
             break;
+        if (stated >= 0 && out.size() + n > stated) {
+            m_error = beyondStatedSize(stated);
+            ok = false;
+            break;
+        }
         if ((limit >= 0 && out.size() + n > limit) || out.size() + n > (qint64(1) << 31) - 1024) {
-            m_error = QStringLiteral("entry larger than allowed");
+            m_error = beyondLimit(limit >= 0 ? limit : (qint64(1) << 31) - 1024);
             ok = false;
             break;
         }

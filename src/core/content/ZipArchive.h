@@ -33,9 +33,11 @@ public:
     int indexOfLower(const QString& lowerName) const;
 
     // Streams the entry into `target`, at most `limit` bytes (-1: no limit). Returns false with
-    // errorString() set on a read or write failure or when the entry exceeds the limit.
+    // errorString() set on a read or write failure or when the entry exceeds the limit. An entry
+    // never yields more than its stated size: one that inflates beyond it fails as soon as it
+    // does, with at most the stated size written.
     bool extract(int index, QIODevice& target, qint64 limit = -1);
-    // Reads the whole entry into memory; false with errorString() on failure.
+    // Reads the whole entry into memory, with the same limits; false with errorString() on failure.
     bool read(int index, QByteArray& out, qint64 limit = -1);
 
 private:
