@@ -220,11 +220,20 @@ TLiveTreeNode* TLiveTreeNode::FindChildren(int tag, const QVariant& id) const
 
 void TLiveTreeNode::Sort(const TLiveTreeCompare& compare)
 {
-    std::sort(FChildNodes.begin(), FChildNodes.end(),
-              [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
-    for (size_t i = 0; i < FChildNodes.size(); ++i) {
-        FChildNodes[i]->FIndex = int(i);
-        FChildNodes[i]->m_position = int(i);
-        FChildNodes[i]->Sort(compare);
+    // Walks the subtree with an explicit stack: a package can nest act items or folders
+    // thousands of levels deep. A stable merge sort also stays within bounds when `compare` is
+    // not a strict order (weights that are NaN, for one).
+    std::vector<TLiveTreeNode*> pending{this};
+    while (!pending.empty()) {
+        TLiveTreeNode* node = pending.back();
+        pending.pop_back();
+        auto& children = node->FChildNodes;
+        std::stable_sort(children.begin(), children.end(),
+                         [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
+        for (size_t i = 0; i < children.size(); ++i) {
+            children[i]->FIndex = int(i);
+            children[i]->m_position = int(i);
+            pending.push_back(children[i].get());
+        }
     }
 }

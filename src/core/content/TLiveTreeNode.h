@@ -85,7 +85,8 @@ public:
     TLiveTreeNode* Find(int tag, const QVariant& id);
     TLiveTreeNode* FindChildren(int tag, const QVariant& id) const;
 
-    // Sorts the children (unstable), renumbers their Index from 0, and recurses.
+    // Sorts the children, renumbers their Index from 0, and does the same in the whole subtree.
+    // Children that compare equal keep their order; any depth of tree is fine.
     void Sort(const TLiveTreeCompare& compare);
     // Merges `data`'s entries into this node's record.
     void FromRecord(const TDataBinding& data) { FData.Assign(data); }

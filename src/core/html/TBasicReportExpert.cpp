@@ -44,6 +44,33 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+} // namespace
+
+// Counts one nested evaluation for as long as it runs; the outermost one starts a new budget.
+class TRenderDepth
+{
+public:
+    explicit TRenderDepth(TBasicReportExpert& engine) : m_engine(engine)
+    {
+        if (m_engine.m_depth == 0)
+            m_engine.m_evaluations = 0;
+        ++m_engine.m_depth;
+        ++m_engine.m_evaluations;
+    }
+    ~TRenderDepth() { --m_engine.m_depth; }
+    TRenderDepth(const TRenderDepth&) = delete;
+    TRenderDepth& operator=(const TRenderDepth&) = delete;
+    bool exhausted() const
+    {
+        return m_engine.m_depth > TBasicReportExpert::kMaxNesting ||
+               m_engine.m_evaluations > TBasicReportExpert::kMaxEvaluations;
+    }
+
+private:
+    TBasicReportExpert& m_engine;
+};
+
+namespace {
 QString replaceFirstIgnoringCase(const QString& text, const QString& what, const QString& with)
 {
     const qsizetype at = text.indexOf(what, 0, Qt::CaseInsensitive);
@@ -196,6 +223,9 @@ QString TBasicReportExpert::FieldValue(const QString& expression)
     static const QRegularExpression ifThen(QStringLiteral("^if(.+?)then(.+?)(else(.+?))??$"), kOptions);
     static const QRegularExpression ternary(QStringLiteral("^(.+?)\\?(.+?):(.+?)$"), kOptions);
 
+    const TRenderDepth depth(*this);
+    if (depth.exhausted())
+        return QString();
     const int index = Binding.IndexOfName(expression);
     if (index >= 0)
         return Variants::toText(Binding.ValueAt(index));
@@ -232,6 +262,9 @@ QString TBasicReportExpert::warning(const QString& name) const
 
 QString TBasicReportExpert::ProcessDetail(const QString& name)
 {
+    const TRenderDepth depth(*this);
+    if (depth.exhausted())
+        return QString();
     if (TDetail* detail = FindDetail(name))
         return detail->Text();
     return WarnIfDetailNotExists ? warning(name) : QString();
@@ -239,6 +272,7 @@ QString TBasicReportExpert::ProcessDetail(const QString& name)
 
 void TBasicReportExpert::Process(const QString& name)
 {
+    const TRenderDepth depth(*this);
     if (TDetail* detail = FindDetail(name))
         Report.append(detail->Text());
     else if (WarnIfDetailNotExists)

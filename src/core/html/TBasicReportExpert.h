@@ -44,7 +44,10 @@ public:
     // short name does; null if none.
     TDetail* FindDetail(const QString& name, bool fullOnly = false) const;
     bool ExistsDetail(const QString& name) const { return FindDetail(name) != nullptr; }
-    // Evaluates one placeholder expression.
+    // Evaluates one placeholder expression. References and conditions nested more than
+    // kMaxNesting deep (a detail that refers to itself), and evaluations beyond kMaxEvaluations
+    // within one outermost call (details that refer to each other twice over), give the empty
+    // text, so every template renders in bounded time.
     QString FieldValue(const QString& expression);
     // The rendered detail, or the warning text (or nothing) when it does not exist.
     QString ProcessDetail(const QString& name);
@@ -69,9 +72,15 @@ public:
     QStringList Report;
     TBinding Binding;
 
+    static constexpr int kMaxNesting = 64;
+    static constexpr int kMaxEvaluations = 20000;
+
 private:
+    friend class TRenderDepth;
     QString warning(const QString& name) const;
     std::vector<std::unique_ptr<TDetail>> Details;
+    int m_depth = 0;       // nested evaluations now running
+    int m_evaluations = 0; // evaluations since the outermost call began
 };
 
 // Decodes resource or template bytes: a UTF-8 or UTF-16 byte-order mark is honoured, otherwise
