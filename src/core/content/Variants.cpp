@@ -68,6 +68,12 @@ qint64 roundHalfEven(double value)
 {
     if (!std::isfinite(value))
         return 0;
+    // Beyond the 64-bit range the conversion is undefined: such values stop at its ends.
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (value >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (value < -kLimit)
+        return std::numeric_limits<qint64>::min();
     return qint64(std::nearbyint(value)); // the default rounding mode is to nearest, ties to even
 }
 

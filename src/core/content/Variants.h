@@ -20,5 +20,6 @@ QString toText(const QVariant& value);
 // value, texts exactly; a comparison that does not apply counts as unequal.
 bool equal(const QVariant& a, const QVariant& b);
 // Rounds to the nearest integer, halves to the even neighbour (62.5 -> 62, 87.5 -> 88).
+// Not a number gives 0; values beyond the 64-bit range give its nearest end.
 qint64 roundHalfEven(double value);
 } // namespace Variants

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 const QString kSection = QStringLiteral("RESULTS");
@@ -45,7 +46,8 @@ void SaveTestResult(int testId, int courseId, float rate)
             ini.setValue(kSection, s + QStringLiteral("-BEST"), QString::number(Variants::roundHalfEven(double(rate) * 1000.0)));
             ini.setValue(kSection, s + QStringLiteral("-DATE"), ShortDate(QDate::currentDate()));
         }
-        ini.setValue(kSection, s + QStringLiteral("-COUNT"), QString::number(n + 1));
+        // A count at the top of the range (a file edited by hand) stays there.
+        ini.setValue(kSection, s + QStringLiteral("-COUNT"), QString::number(n < std::numeric_limits<int>::max() ? n + 1 : n));
     }, &error);
     if (!saved)
         throw ZarvicError(tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));

@@ -1,11 +1,15 @@
 #include "TIniFile.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
+#include <algorithm>
 
 TIniFile::TIniFile(const QByteArray& bytes)
 {
@@ -102,15 +106,28 @@ bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>&
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(folder);
+            *error = QCoreApplication::translate("TIniFile", "не удалось создать папку %1").arg(folder);
         return false;
     }
     QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(20000)) {
+    // A program killed while it took the lock leaves a lock file that names no owner; after a
+    // second such a file counts as stale. A lock of a running program is never taken over: the
+    // system lock QLockFile holds on the file keeps it.
+    lock.setStaleLockTime(1000);
+    // Waits up to 20 seconds for another program's update, in short pauses: QLockFile's own
+    // wait starts at 100 ms and doubles, while an update takes about a millisecond.
+    const QDeadlineTimer deadline(20000);
+    bool locked = lock.tryLock(0);
+    for (int pause = 1; !locked && lock.error() == QLockFile::LockFailedError && !deadline.hasExpired();
+         pause = std::min(pause * 2, 20)) {
+        QThread::msleep(pause);
+        locked = lock.tryLock(0);
+    }
+    if (!locked) {
         if (error)
-            *error = lock.error() == QLockFile::LockFailedError ? QStringLiteral("locked by another program")
-                                                                : QStringLiteral("cannot create the lock file");
+            *error = lock.error() == QLockFile::LockFailedError
+                         ? QCoreApplication::translate("TIniFile", "файл занят другой программой")
+                         : QCoreApplication::translate("TIniFile", "не удалось создать файл блокировки %1").arg(lock.fileName());
         return false;
     }
     TIniFile ini = load(path);
