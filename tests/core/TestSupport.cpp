@@ -80,6 +80,12 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+qint64 timeBound(qint64 ms)
+{
+    const int factor = qEnvironmentVariableIntValue("ZARVIC_TEST_TIME_FACTOR");
+    return factor > 1 ? ms * factor : ms;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

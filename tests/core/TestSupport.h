@@ -22,4 +22,7 @@ void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
 QList<QPair<QString, QByteArray>> readZip(const QString& path);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+// A time bound of `ms` milliseconds for this build: multiplied by ZARVIC_TEST_TIME_FACTOR when
+// that is set (a sanitizer build runs several times slower).
+qint64 timeBound(qint64 ms);
 } // namespace TestSupport

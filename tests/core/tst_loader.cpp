@@ -510,7 +510,7 @@ private slots:
         QCOMPARE(g.Questions.Root()->ChildrenCount(), 20000);
         QCOMPARE(g.Courses.Find(102, 1)->ChildrenCount(), 400);
         QVERIFY(!g.FindQuestion(5000)->Data().AsString(QStringLiteral("ACTLIST")).isEmpty());
-        QVERIFY2(ms < 1500, "loading is not linear");
+        QVERIFY2(ms < timeBound(1500), "loading is not linear");
     }
 };
 

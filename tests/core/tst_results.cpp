@@ -1,12 +1,24 @@
 #include "testing/TestResults.h"
 #include "text/TextUtils.h"
 
+#include "content/ZarvicError.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
 
 class TestResults : public QObject
 {
@@ -74,33 +86,141 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("LAST/z")).toString(), QStringLiteral("2"));
     }
 
+    void concurrentSavesLoseNoCount_data()
+    {
+        QTest::addColumn<int>("processes");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("2 processes x 1,000 attempts") << 2 << 1000;
+        QTest::newRow("4 processes x 250 attempts") << 4 << 250;
+    }
     void concurrentSavesLoseNoCount()
     {
-        const int perProcess = 150;
+        // Each child records every attempt under the shared key, and every tenth also under a
+        // key of its own that nobody else writes.
+        QFETCH(int, processes);
+        QFETCH(int, attempts);
         QList<QProcess*> children;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < processes; ++i) {
             auto* child = new QProcess(this);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("ZARVIC_RESULTS_CHILD"), QString::number(perProcess));
+            env.insert(QStringLiteral("ZARVIC_RESULTS_CHILD"), QString::number(attempts));
+            env.insert(QStringLiteral("ZARVIC_RESULTS_OWN"), QString::number(100 + i));
             child->setProcessEnvironment(env);
             child->start(QCoreApplication::applicationFilePath(), {});
             children.append(child);
         }
         for (QProcess* child : children) {
-            QVERIFY(child->waitForFinished(120000));
+            QVERIFY(child->waitForFinished(300000));
+            QCOMPARE(child->exitStatus(), QProcess::NormalExit);
             QCOMPARE(child->exitCode(), 0);
         }
-        QCOMPARE(LoadTestResult(99, 0).count, 2 * perProcess);
+        QCOMPARE(LoadTestResult(99, 0).count, processes * attempts);
+        QCOMPARE(LoadTestResult(99, 0).best, 99.0f);
+        for (int i = 0; i < processes; ++i)
+            QCOMPARE(LoadTestResult(100 + i, 0).count, (attempts + 9) / 10);
+    }
+
+    void killedDuringSaveLeavesAWholeFile()
+    {
+        // A child saves without pause and is killed (SIGKILL) at a random moment; the file must
+        // then hold a whole history, old or new, and the next save must go on from it.
+        const quint32 seed = quint32(QDateTime::currentMSecsSinceEpoch());
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        int recorded = 0;
+        for (int round = 0; round < 25; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZARVIC_RESULTS_CHILD"), QStringLiteral("forever"));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(LoadTestResult(98, 0).count > recorded, 20000); // it is saving
+            QThread::usleep(random.bounded(200u, 30000u));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            const QByteArray bytes = readAll(ResultsFileName());
+            QVERIFY2(bytes.startsWith("[RESULTS]\r\n") && bytes.endsWith("\r\n"), bytes.constData());
+            QSettings ini(ResultsFileName(), QSettings::IniFormat);
+            QCOMPARE(ini.status(), QSettings::NoError);
+            QCOMPARE(ini.childGroups(), QStringList{QStringLiteral("RESULTS")});
+            QCOMPARE(ini.allKeys().size(), 3);
+            bool ok = false;
+            const int count = ini.value(QStringLiteral("RESULTS/T98C0-COUNT")).toString().toInt(&ok);
+            QVERIFY(ok);
+            QVERIFY(count >= recorded);
+            // The child saves rates 0, 1, 2, ... so the best is the rate of the last attempt.
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-BEST")).toString(), QString::number((count - 1) * 1000));
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-DATE")).toString(), ShortDate(QDate::currentDate()));
+
+            // A lock or a half-written copy left by the killed process does not stop the next save.
+            SaveTestResult(98, 0, float(count));
+            QCOMPARE(LoadTestResult(98, 0).count, count + 1);
+            recorded = count + 1;
+        }
+        qInfo("%d attempts recorded over 25 kills", recorded);
+    }
+
+    void unwritableHistoryGivesTheErrorAndRecovers_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        // Tests run as root, for whom permissions do not stop a write: a path taken by a file
+        // and a folder of the kernel stand in for a missing and a read-only folder.
+        QTest::newRow("data folder cannot be made") << QStringLiteral("file") << QStringLiteral("не удалось создать папку ");
+        QTest::newRow("read-only data folder") << QStringLiteral("/proc/self")
+                                               << QStringLiteral("не удалось создать файл блокировки ");
+    }
+    void unwritableHistoryGivesTheErrorAndRecovers()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        SaveTestResult(55, 0, 60.0f);
+        const QByteArray kept = readAll(ResultsFileName());
+
+        const QString dataHome = m_home.path() + QStringLiteral("/blocked");
+        if (obstacle == QLatin1String("file"))
+            QVERIFY(QFile(dataHome).open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(obstacle == QLatin1String("file") ? dataHome : obstacle));
+        const QString target = ResultsFileName();
+        QString message;
+        try {
+            SaveTestResult(55, 0, 70.0f);
+        } catch (const ZarvicError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить результат тестирования в файле %1: %2").arg(target, reason)),
+                 qPrintable(message));
+        QCOMPARE(LoadTestResult(55, 0).count, 0); // nothing to read there either
+
+        // Writable again: the next attempt is recorded on top of the history as it was.
+        QFile::remove(dataHome);
+        qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
+        QCOMPARE(readAll(ResultsFileName()), kept);
+        SaveTestResult(55, 0, 70.0f);
+        QCOMPARE(LoadTestResult(55, 0).count, 2);
+        QCOMPARE(LoadTestResult(55, 0).best, 70.0f);
     }
 };
 
 int main(int argc, char** argv)
 {
     const QByteArray child = qgetenv("ZARVIC_RESULTS_CHILD");
+    if (child == "forever") {
+        QCoreApplication app(argc, argv);
+        for (int i = LoadTestResult(98, 0).count;; ++i)
+            SaveTestResult(98, 0, float(i));
+    }
     if (!child.isEmpty()) {
         QCoreApplication app(argc, argv);
-        for (int i = 0; i < child.toInt(); ++i)
+        const int own = qEnvironmentVariableIntValue("ZARVIC_RESULTS_OWN");
+        for (int i = 0; i < child.toInt(); ++i) {
             SaveTestResult(99, 0, float(i % 100));
+            if (i % 10 == 0)
+                SaveTestResult(own, 0, 1.0f);
+        }
         return 0;
     }
     QCoreApplication app(argc, argv);
