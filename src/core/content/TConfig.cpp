@@ -5,27 +5,16 @@
 #include "ZarvicError.h"
 #include "codec/ContentCipher.h"
 
+#include "text/TextUtils.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
-namespace {
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-} // namespace
-
 void TConfig::MergeText(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
-    const QStringList lines = trimControls(text).split(lineBreaks, Qt::SkipEmptyParts);
+    const QStringList lines = TrimControls(text).split(lineBreaks, Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 1)
@@ -44,7 +33,7 @@ QByteArray TConfig::GetAsString(const QByteArray& key) const
     QStringList lines;
     for (int i = 0; i < Count(); ++i)
         lines.append(QStringLiteral("%1=%2").arg(NameAt(i), Variants::toText(ValueAt(i))));
-    return EncipherText(trimControls(lines.join(QLatin1String("\r\n"))), key, ContentKeys::kDescriptorChaos);
+    return EncipherText(TrimControls(lines.join(QLatin1String("\r\n"))), key, ContentKeys::kDescriptorChaos);
 }
 
 void TConfig::LoadFromFile(const QString& fileName, const QByteArray& key)

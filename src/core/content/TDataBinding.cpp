@@ -1,20 +1,7 @@
 #include "TDataBinding.h"
 
 #include "Variants.h"
-
-namespace {
-// Delphi-style Trim: drops characters up to and including the space at both ends.
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-} // namespace
+#include "text/TextUtils.h"
 
 void TDataBinding::Clear()
 {
@@ -112,5 +99,5 @@ QString TDataBinding::GetAsReadableString(const QString& delim) const
             text += QLatin1String("\r\n");
         text += Names[i] + QLatin1Char('=') + Variants::toText(Values[i]);
     }
-    return trimControls(text).replace(QLatin1String("\r\n"), delim);
+    return TrimControls(text).replace(QLatin1String("\r\n"), delim);
 }

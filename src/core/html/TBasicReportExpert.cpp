@@ -4,6 +4,8 @@
 #include "content/ZarvicError.h"
 #include "text/AnsiCodec.h"
 
+#include "text/TextUtils.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,18 +14,6 @@
 
 namespace {
 constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-
-// Drops characters up to and including the space at both ends.
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QStringList splitLines(const QString& text)
 {
@@ -204,7 +194,7 @@ void TBasicReportExpert::BindFile(const QString& name, const QString& path)
         Binding.SetValue(name, QString());
         return;
     }
-    Binding.SetValue(name, trimmed(DecodeTemplateBytes(file.readAll())));
+    Binding.SetValue(name, TrimControls(DecodeTemplateBytes(file.readAll())));
 }
 
 TDetail* TBasicReportExpert::FindDetail(const QString& name, bool fullOnly) const
@@ -230,10 +220,10 @@ QString TBasicReportExpert::FieldValue(const QString& expression)
     if (index >= 0)
         return Variants::toText(Binding.ValueAt(index));
     if (!expression.contains(QLatin1Char('[')) && !expression.toUpper().contains(QLatin1String("IF")))
-        return trimmed(expression);
+        return TrimControls(expression);
     QRegularExpressionMatch m = reference.match(expression);
     if (m.hasMatch())
-        return ProcessDetail(trimmed(m.captured(1)));
+        return ProcessDetail(TrimControls(m.captured(1)));
     m = ifThen.match(expression);
     QString condition, first, second;
     if (m.hasMatch()) {
@@ -243,15 +233,15 @@ QString TBasicReportExpert::FieldValue(const QString& expression)
     } else {
         m = ternary.match(expression);
         if (!m.hasMatch())
-            return trimmed(expression);
+            return TrimControls(expression);
         condition = m.captured(1);
         first = m.captured(2);
         second = m.captured(3);
     }
-    const QString value = FieldValue(trimmed(condition));
+    const QString value = FieldValue(TrimControls(condition));
     if (value.isEmpty() || value == QLatin1String("0"))
-        return FieldValue(trimmed(second));
-    return FieldValue(trimmed(first));
+        return FieldValue(TrimControls(second));
+    return FieldValue(TrimControls(first));
 }
 
 QString TBasicReportExpert::warning(const QString& name) const

@@ -22,17 +22,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("TestingPages", text);
 }
 
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 int rounded(double value)
 {
     return int(Variants::roundHalfEven(value));
@@ -206,8 +195,8 @@ QStringList CertificateKeyData(const TCertificateFields& f, const TTestingProces
 
 QString CertificateKey(const TCertificateFields& fields, const TTestingProcess& process)
 {
-    const QString data = trimmed(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
-    return trimmed(QString::fromLatin1(EncipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
+    const QString data = TrimControls(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
+    return TrimControls(QString::fromLatin1(EncipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
 }
 
 QString CertificateSubject()
@@ -232,7 +221,7 @@ QString CertificateBody(const TCertificateFields& f, const TTestingProcess& proc
         QString(),
         tr("Это сообщение сформировано автоматически. Просьба не менять его содержание."),
     };
-    return trimmed(lines.join(QStringLiteral("\r\n")));
+    return TrimControls(lines.join(QStringLiteral("\r\n")));
 }
 
 QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrder,

@@ -2,6 +2,8 @@
 
 #include "TextUtils.h"
 
+#include "text/TextUtils.h"
+
 #include <QRegularExpression>
 #include <vector>
 
@@ -46,16 +48,6 @@ const QRegularExpression& optionPattern(PatternKind kind, int n, QRegularExpress
     return scratch;
 }
 
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 } // namespace
 
 QString OptionMarkerClass(int n)
@@ -84,7 +76,7 @@ QString QuestionStem(const QString& text)
     static const QRegularExpression re =
         optionRegex(QStringLiteral("^(.+)^") + OptionMarkerClass(1) + QStringLiteral("\\)"), false);
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? trimmed(m.captured(1)) : QString();
+    return m.hasMatch() ? TrimControls(m.captured(1)) : QString();
 }
 
 QString ExtractOption(const QString& text, int n)
@@ -108,5 +100,5 @@ QString TagOption(const QString& text, int n, const QString& tag)
         from = m.capturedEnd();
     }
     result += text.mid(from);
-    return LineBreaksToHtml(trimmed(result));
+    return LineBreaksToHtml(TrimControls(result));
 }

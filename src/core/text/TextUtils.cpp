@@ -87,17 +87,22 @@ QString HtmlToText(const QString& text)
     return StripTags(s);
 }
 
+QString TrimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString HtmlToLine(const QString& text)
 {
     QString s = HtmlToText(text);
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 32)
-        --end;
-    return s.mid(begin, end - begin);
+    return TrimControls(s);
 }
 
 QString VariantToText(const QVariant& value)

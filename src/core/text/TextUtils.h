@@ -20,6 +20,9 @@ QString TextToHtml(const QString& text);
 QString StripTags(const QString& text);
 // Block ends into CR LF, entities into characters, then StripTags.
 QString HtmlToText(const QString& text);
+// The text without the characters up to and including the blank (control characters too) at
+// both ends.
+QString TrimControls(const QString& text);
 // HtmlToText on one line, trimmed.
 QString HtmlToLine(const QString& text);
 // Empty for unassigned, null and arrays; otherwise the value's text.
