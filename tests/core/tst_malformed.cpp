@@ -560,6 +560,35 @@ private slots:
         QVERIFY(timer.elapsed() < timeBound(15000));
     }
 
+    void manyRecordsWithOneId()
+    {
+        // 20,000 categories that all name category 1 as their parent, 20,000 themes of one course
+        // with one SECT_ID and 20,000 links to them: each lookup stays cheap, however many
+        // records share an id, and the first record of an id wins.
+        const int n = 20000;
+        QByteArray body = "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" CFOLD_ID=\"1\" NAME=\"c\"/>";
+        for (int i = 0; i < n; ++i)
+            body += "<CAT CAT_ID=\"1\" PARENT_ID=\"1\" NAME=\"" + QByteArray::number(i) + "\"/>"
+                    "<COURSETHEME SECT_ID=\"1\" COURSE_ID=\"1\" NAME=\"" + QByteArray::number(i) + "\" HAS_QUESTIONS=\"1\"/>";
+        for (int i = 0; i < n; ++i)
+            body += "<C2Q COURSE_ID=\"1\" SECT_ID=\"1\" QST_ID=\"" + QByteArray::number(i + 1) + "\"/>"
+                    "<QUESTION QST_ID=\"" + QByteArray::number(i + 1) + "\" OID=\"q\"/>";
+        const QString package = zipOf(QStringLiteral("oneid"), {{QStringLiteral("index.xml"), indexOf(body)}});
+        QElapsedTimer timer;
+        timer.start();
+        TGlobal g;
+        g.Open(package);
+        qInfo("%d records sharing each id loaded in %lld ms", 3 * n, timer.elapsed());
+        QVERIFY(timer.elapsed() < timeBound(5000));
+        QCOMPARE(g.Docs.Root()->ChildrenCount(), 1);
+        QCOMPARE(g.Docs.GetFirst()->Text(), QStringLiteral("0"));
+        QCOMPARE(g.Docs.GetFirst()->ChildrenCount(), n - 1);
+        TLiveTreeNode* course = g.Courses.Find(tagItem, 1);
+        QCOMPARE(course->ChildrenCount(), n);
+        QCOMPARE(course->Children(0)->Find(tagThemeQuestions, 1)->ChildrenCount(), n);
+        QCOMPARE(course->Children(1)->Find(tagThemeQuestions, 1)->ChildrenCount(), 0);
+    }
+
     // --- documents ----------------------------------------------------------------------------
 
     void brokenDocuments_data()

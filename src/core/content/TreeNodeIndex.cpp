@@ -3,7 +3,7 @@
 #include "TLiveTreeNode.h"
 #include "Variants.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 quint64 packed(int tag, int value)
@@ -55,30 +55,37 @@ TreeNodeIndex::Bucket& TreeNodeIndex::bucketFor(int tag, const QVariant& id)
 
 void TreeNodeIndex::add(TLiveTreeNode* node)
 {
-    bucketFor(node->Tag(), node->Id()).append(node);
+    // Buckets are kept in pre-order. A node the loader adds usually comes after every other of
+    // its bucket; otherwise its place is found by halving.
+    Bucket& b = bucketFor(node->Tag(), node->Id());
+    if (b.isEmpty() || precedes(b.last(), node)) {
+        b.append(node);
+        return;
+    }
+    const auto at = std::upper_bound(b.begin(), b.end(), node,
+                                     [](const TLiveTreeNode* x, const TLiveTreeNode* y) { return precedes(x, y); });
+    b.insert(at, node);
 }
 
 bool TreeNodeIndex::precedes(const TLiveTreeNode* a, const TLiveTreeNode* b)
 {
     if (a == b)
         return false;
-    std::vector<const TLiveTreeNode*> pathA, pathB;
-    for (const TLiveTreeNode* n = a; n; n = n->Parent())
-        pathA.push_back(n);
-    for (const TLiveTreeNode* n = b; n; n = n->Parent())
-        pathB.push_back(n);
-    // Walk down from the root while the paths agree.
-    auto ia = pathA.rbegin();
-    auto ib = pathB.rbegin();
-    while (ia != pathA.rend() && ib != pathB.rend() && *ia == *ib) {
-        ++ia;
-        ++ib;
+    // Up to the same depth: when one is the other's ancestor, the ancestor comes first.
+    const TLiveTreeNode* x = a;
+    const TLiveTreeNode* y = b;
+    while (x->Level() > y->Level())
+        x = x->Parent();
+    while (y->Level() > x->Level())
+        y = y->Parent();
+    if (x == y)
+        return x == a;
+    // Then up to the children of the closest common ancestor.
+    while (x->Parent() != y->Parent()) {
+        x = x->Parent();
+        y = y->Parent();
     }
-    if (ia == pathA.rend())
-        return true; // a is an ancestor of b
-    if (ib == pathB.rend())
-        return false; // b is an ancestor of a
-    return (*ia)->position() < (*ib)->position();
+    return x->position() < y->position();
 }
 
 TLiveTreeNode* TreeNodeIndex::find(TLiveTreeNode* scope, int tag, const QVariant& id) const
@@ -90,14 +97,22 @@ TLiveTreeNode* TreeNodeIndex::find(TLiveTreeNode* scope, int tag, const QVariant
     const Bucket* candidates = bucket(tag, id);
     if (!candidates)
         return nullptr;
-    TLiveTreeNode* best = nullptr;
-    for (TLiveTreeNode* node : *candidates) {
-        if (!Variants::equal(node->Id(), id) || node->Tag() != tag)
-            continue;
+    // The subtree of a scope is one run of the pre-order, starting right after the scope: the
+    // first candidate of that run that matches is the answer. So a lookup costs a halving and
+    // the candidates it passes, however many records share an id (a hostile index can give
+    // thousands the same one).
+    auto it = candidates->begin();
+    if (scope->Parent())
+        it = std::partition_point(candidates->begin(), candidates->end(),
+                                  [&](const TLiveTreeNode* node) { return precedes(node, scope); });
+    for (; it != candidates->end(); ++it) {
+        TLiveTreeNode* node = *it;
+        if (node == scope)
+            continue; // in the bucket, but its id is not equal
         if (scope->Parent() && !node->HasAsParent(scope))
-            continue;
-        if (!best || precedes(node, best))
-            best = node;
+            return nullptr; // past the scope's run
+        if (node->Tag() == tag && Variants::equal(node->Id(), id))
+            return node;
     }
-    return best;
+    return nullptr;
 }

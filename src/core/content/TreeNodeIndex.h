@@ -28,8 +28,9 @@ public:
 
 private:
     using Bucket = QVarLengthArray<TLiveTreeNode*, 1>;
-    // Nodes are grouped by tag and the id's text (Variants::toText); a bucket may hold nodes
-    // whose ids are not equal, so every candidate is confirmed with Variants::equal. Ids whose
+    // Nodes are grouped by tag and the id's text (Variants::toText), each group in pre-order of
+    // the tree (nodes are only ever added, so the order holds); a bucket may hold nodes whose
+    // ids are not equal, so every candidate is confirmed with Variants::equal. Ids whose
     // text is an integer in canonical decimal, which is every id of a content tree, are keyed
     // by that integer without building the text.
     const Bucket* bucket(int tag, const QVariant& id) const;
