@@ -88,6 +88,10 @@ int main(int argc, char** argv)
         showWindow = arguments.at(showAt + 1);
         arguments.remove(showAt, 2);
     }
+    // --quit-when-shown: ends as soon as the main window's tabs are shown (start-up timing).
+    const bool quitWhenShown = arguments.removeAll(QStringLiteral("--quit-when-shown")) > 0;
+    if (quitWhenShown)
+        MessageDialogs::setAnswerHook([](TMessageForm&) { return int(mrOk); });
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
     if (at >= 0 && at + 1 < arguments.size()) {
         screenshot = arguments.at(at + 1);
@@ -129,6 +133,8 @@ int main(int argc, char** argv)
                     });
                 });
             }
+            if (quitWhenShown)
+                QObject::connect(&form, &TMainForm::tabsShown, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             form.showMaximized();
             rc = app.exec();
         }
