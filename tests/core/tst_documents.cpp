@@ -7,7 +7,9 @@
 #include "content/ZarvicError.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +106,60 @@ private slots:
         TGlobal g;
         g.Open(pkg);
         QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
+    }
+
+    void documentStreamsFromTheArchive()
+    {
+        // The blob is deciphered as it is read from the package: the document is the only file
+        // an opening adds to the temporary folder.
+        QTemporaryDir dir;
+        TempFiles::setFolder(dir.path() + QStringLiteral("/t"));
+        QByteArray plain;
+        for (int i = 0; i < 300000; ++i)
+            plain += char('a' + (i % 26) * 7 % 26);
+        // Bytes after the compressed stream are ignored, as ever; these make the entry end in
+        // the block after the one where the stream ends.
+        QByteArray blob = blobOf(plain);
+        blob += QByteArray(11 + 65536 + 100 - blob.size(), 'j');
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<DOC DOC_ID=\"7\" NAME=\"d\" FILETYPE=\"TXT\"/></root>";
+        const QString pkg = dir.path() + QStringLiteral("/stream.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}}, true);
+        {
+            TGlobal g;
+            g.Open(pkg);
+            const QString file = g.ExtractDoc(7);
+            QCOMPARE(readFile(file), plain);
+            QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+        }
+
+        // An entry whose stored checksum does not match fails as an extraction error, and leaves
+        // nothing behind, though its document deciphers before the entry's end is read.
+        QByteArray zip = readFile(pkg);
+        const QByteArray name = "./Blob/00000007.blb";
+        auto* p = reinterpret_cast<uchar*>(zip.data());
+        for (qsizetype i = 0; i + 46 <= zip.size(); ++i) {
+            const quint32 signature = qFromLittleEndian<quint32>(p + i);
+            if (signature == 0x04034b50 && zip.mid(i + 30, name.size()) == name)
+                p[i + 14] ^= 0xFF; // CRC-32 in the local header
+            else if (signature == 0x02014b50 && zip.mid(i + 46, name.size()) == name)
+                p[i + 16] ^= 0xFF; // and in the central directory
+        }
+        writeFile(pkg, zip);
+        QFile::remove(TempFiles::folder() + QStringLiteral("0.TXT"));
+        TGlobal g;
+        g.Open(pkg);
+        try {
+            g.ExtractDoc(7);
+            QFAIL("no error for an entry that fails its checksum");
+        } catch (const ZarvicError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
+                                                           "./Blob/00000007.blb произошла ошибка")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), QStringList());
+        usePrivateTemp(m_dir.path());
     }
 
     void checkFindsAnswersThatCannotBeRight()

@@ -4,6 +4,7 @@
 #include "ProgramSettings.h"
 #include "TIndexReader.h"
 #include "TempFiles.h"
+#include "ZipEntryStream.h"
 #include "ZarvicError.h"
 #include "codec/ContentCipher.h"
 
@@ -250,48 +251,48 @@ QString TGlobal::ExtractDoc(int docId)
         return QString();
 
     const QString target = FreeTempName(fileType);
-    {
-        // Reserve the target name before asking for the scratch name.
-        QFile reserve;
-        if (!TempFiles::createFile(target, reserve))
-            throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
-    }
-    // On any failure the reserved name is given up again, with whatever part of the document
-    // was written: a viewer must never be handed a document cut short.
+    QFile file;
+    if (!TempFiles::createFile(target, file))
+        throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
+    // On any failure the name is given up again, with whatever part of the document was
+    // written: a viewer must never be handed a document cut short.
     struct Reserved
     {
+        QFile& file;
         QString path;
         bool kept = false;
         ~Reserved()
         {
-            if (!kept)
+            if (!kept) {
+                file.close();
                 QFile::remove(path);
+            }
         }
-    } reserved{target};
-    const QString scratch = FreeTempName(QStringLiteral("tmp"));
-    // The copy of the blob goes when the document is written, whatever happens.
-    struct Scratch
-    {
-        QString path;
-        ~Scratch() { QFile::remove(path); }
-    } removeScratch{scratch};
+    } reserved{file, target};
     const qint64 limit = ProgramSettings::extractLimit();
-    {
-        QFile file;
-        if (!TempFiles::createFile(scratch, file))
-            throw ZarvicError(tr("Не удалось создать файл %1").arg(scratch));
-        if (!Unpacker->extract(entry, file, limit))
-            throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
-                                  .arg(Unpacker->name(entry), Unpacker->errorString()));
-    }
-    QFile source(scratch);
-    if (!source.open(QIODevice::ReadOnly))
-        throw ZarvicError(tr("Не удалось открыть файл %1").arg(scratch));
-    QFile file;
-    if (!TempFiles::createFile(target, file, true))
-        throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
+    auto extractionError = [&](const QString& why) {
+        return ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
+                               .arg(Unpacker->name(entry), why));
+    };
+    // The blob is deciphered as it streams out of the archive, without a scratch copy written
+    // to disk and read back.
+    const std::unique_ptr<ZipEntryStream> blob = Unpacker->openEntry(entry, limit);
+    if (!blob)
+        throw extractionError(Unpacker->errorString());
     TLimitedWriter writer(file, limit);
-    DecipherBlob(source, writer, ContentKeys::blobPrefix());
+    try {
+        DecipherBlob(*blob, writer, ContentKeys::blobPrefix());
+        // The rest of the entry, if any, is read so that a damaged entry still fails its CRC.
+        char rest[4096];
+        while (blob->read(rest, sizeof rest) > 0) {
+        }
+    } catch (const ZarvicError&) {
+        if (blob->failed())
+            throw extractionError(blob->errorString());
+        throw;
+    }
+    if (blob->failed())
+        throw extractionError(blob->errorString());
     reserved.kept = true;
     return target;
 }

@@ -66,7 +66,8 @@ public:
     // --- documents ---
     // Extracts and deciphers document `docId` into a new file of the temporary folder named
     // after its FILETYPE and returns the file name; empty when there is no such document or no
-    // blob for it. Throws ZarvicError on extraction or deciphering errors, and when the
+    // blob for it. The blob is deciphered as it is read from the package: the document is the
+    // only file written. Throws ZarvicError on extraction or deciphering errors, and when the
     // document would exceed ProgramSettings::extractLimit(); no file is left behind then.
     QString ExtractDoc(int docId);
     // ExtractDoc, then hands the file to the installed opener with `bookMark`.

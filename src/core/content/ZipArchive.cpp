@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "ZipEntryStream.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
@@ -19,6 +21,39 @@ QString beyondLimit(qint64 limit)
     return QCoreApplication::translate("ZipArchive", "элемент архива больше допустимого размера (%1 байт)").arg(limit);
 }
 } // namespace
+
+ZipEntryStream::ZipEntryStream(zip_file* file, qint64 stated, qint64 limit)
+    : m_file(file), m_stated(stated), m_limit(limit)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+ZipEntryStream::~ZipEntryStream()
+{
+    zip_fclose(m_file);
+}
+
+qint64 ZipEntryStream::fail(const QString& error)
+{
+    m_failed = true;
+    setErrorString(error);
+    return -1;
+}
+
+qint64 ZipEntryStream::readData(char* data, qint64 maxSize)
+{
+    if (m_failed)
+        return -1;
+    const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+    if (n < 0)
+        return fail(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+    m_total += n;
+    if (m_stated >= 0 && m_total > m_stated)
+        return fail(beyondStatedSize(m_stated));
+    if (m_limit >= 0 && m_total > m_limit)
+        return fail(beyondLimit(m_limit));
+    return n;
+}
 
 ZipArchive::~ZipArchive()
 {
@@ -82,6 +117,16 @@ qint64 ZipArchive::statedSize(int index) const
 int ZipArchive::indexOfLower(const QString& lowerName) const
 {
     return m_lowerNames.value(lowerName, -1);
+}
+
+std::unique_ptr<ZipEntryStream> ZipArchive::openEntry(int index, qint64 limit)
+{
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return nullptr;
+    }
+    return std::make_unique<ZipEntryStream>(file, statedSize(index), limit);
 }
 
 bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <memory>
 
 class QIODevice;
+class ZipEntryStream;
 struct zip;
 
 // A read-only ZIP archive (libzip) that stays open. Entry names come back exactly as stored
@@ -37,6 +39,9 @@ public:
     // never yields more than its stated size: one that inflates beyond it fails as soon as it
     // does, with at most the stated size written.
     bool extract(int index, QIODevice& target, qint64 limit = -1);
+    // The entry as a stream, with the same limits as extract(); null with errorString() set
+    // when it cannot be opened.
+    std::unique_ptr<ZipEntryStream> openEntry(int index, qint64 limit = -1);
     // Reads the whole entry into memory, with the same limits; false with errorString() on failure.
     bool read(int index, QByteArray& out, qint64 limit = -1);
 
