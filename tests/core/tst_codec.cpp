@@ -6,6 +6,10 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <zlib.h>
 
 namespace {
 QByteArray keystream(const QByteArray& key, const QList<int>& calls)
@@ -119,6 +123,101 @@ QString decipherOrError(const QByteArray& data, const QByteArray& key, int chaos
         return DecipherText(data, key, chaosLength);
     } catch (const ZarvicError& e) {
         return QStringLiteral("error: ") + e.message();
+    }
+}
+
+// A blob source that fails every read from `failAt` on, as a damaged archive entry does.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(const QByteArray& data, qint64 failAt) : m_data(data), m_failAt(failAt) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        if (m_pos >= m_failAt) {
+            setErrorString(QStringLiteral("device fails"));
+            return -1;
+        }
+        const qint64 n = std::min({max, qint64(m_data.size()) - m_pos, m_failAt - m_pos});
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_failAt;
+    qint64 m_pos = 0;
+};
+
+// DecipherBlob as the format defines it, one block after the other: read 65,536 bytes,
+// decipher them, inflate them, write. What it wrote and the error message it ended with.
+QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix)
+{
+    QByteArray out;
+    try {
+        QByteArray salt(11, '\0');
+        if (source.read(salt.data(), 11) != 11)
+            throw ZarvicError(QStringLiteral("Файл документа поврежден: он короче заголовка"));
+        ReferenceChaos chaos(prefix + salt);
+        z_stream z{};
+        inflateInit(&z);
+        bool ended = false;
+        QByteArray plain(262144, Qt::Uninitialized);
+        while (!ended) {
+            QByteArray block;
+            while (block.size() < 65536) {
+                QByteArray piece(65536 - block.size(), Qt::Uninitialized);
+                const qint64 n = source.read(piece.data(), piece.size());
+                if (n < 0) {
+                    inflateEnd(&z);
+                    throw ZarvicError(QStringLiteral("Не удалось прочитать файл документа: ") + source.errorString());
+                }
+                if (n == 0)
+                    break;
+                block += piece.left(n);
+            }
+            if (block.isEmpty())
+                break;
+            chaos.apply(block);
+            z.next_in = reinterpret_cast<Bytef*>(block.data());
+            z.avail_in = uInt(block.size());
+            while (z.avail_in > 0 && !ended) {
+                z.next_out = reinterpret_cast<Bytef*>(plain.data());
+                z.avail_out = uInt(plain.size());
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                if (rc == Z_STREAM_END) {
+                    ended = true;
+                } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                    const QString message = QString::fromLatin1(z.msg ? z.msg : "zlib");
+                    inflateEnd(&z);
+                    throw ZarvicError(QStringLiteral("Файл документа поврежден: ошибка распаковки (%1)").arg(message));
+                }
+                out += plain.left(plain.size() - z.avail_out);
+            }
+        }
+        inflateEnd(&z);
+        if (!ended)
+            throw ZarvicError(QStringLiteral("Файл документа поврежден: данные обрываются"));
+        return {out, QString()};
+    } catch (const ZarvicError& e) {
+        return {out, e.message()};
+    }
+}
+
+QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& prefix)
+{
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    try {
+        DecipherBlob(source, target, prefix);
+        return {out, QString()};
+    } catch (const ZarvicError& e) {
+        return {out, e.message()};
     }
 }
 
@@ -450,6 +549,50 @@ private slots:
         dst.open(QIODevice::WriteOnly);
         EncipherBlob(src, dst, prefix);
         QCOMPARE(decipherBlob(blob, prefix), plain);
+    }
+
+    void blobReadAheadAgreesWithBlocks_data()
+    {
+        // Blobs of several blocks, read ahead of the inflating: what is written and the error
+        // must be what reading them one block after the other gives.
+        QTest::addColumn<QByteArray>("blob");
+        QTest::addColumn<qint64>("failAt");
+        QByteArray text;
+        for (int i = 0; i < 60000; ++i)
+            text += QByteArray::number(Random::below(100000)) + (i % 12 ? " " : ".\n");
+        QByteArray noise(300000, Qt::Uninitialized);
+        for (char& c : noise)
+            c = char(Random::byte());
+        const QByteArray prefix = "Blob/Key";
+        const QByteArray textBlob = blobByHand(text, prefix, 65536);
+        const QByteArray noiseBlob = blobByHand(noise, prefix, 65536);
+        const qint64 none = std::numeric_limits<qint64>::max();
+        QTest::newRow("text") << textBlob << none;
+        QTest::newRow("noise") << noiseBlob << none;
+        QTest::newRow("blocks exactly") << noiseBlob.left(11 + 4 * 65536) << none;
+        QTest::newRow("cut in the third block") << textBlob.left(11 + 2 * 65536 + 100) << none;
+        QTest::newRow("read error in the fourth block") << noiseBlob << qint64(11 + 3 * 65536 + 5);
+        QTest::newRow("read error at a block's start") << noiseBlob << qint64(11 + 2 * 65536);
+        QTest::newRow("read error after the stream") << textBlob + QByteArray(200000, 'j') << qint64(textBlob.size() + 70000);
+        QByteArray early = textBlob;
+        for (int i = 70000; i < 70400; ++i)
+            early[i] = char(early[i] ^ 0xFF);
+        QTest::newRow("corrupt block before a read error") << early << qint64(textBlob.size() - 1000);
+        QByteArray late = noiseBlob;
+        late[late.size() - 100] = char(late[late.size() - 100] ^ 1);
+        QTest::newRow("corrupt end") << late << none;
+        QTest::newRow("junk after the stream") << textBlob + QByteArray(300000, 'j') << none;
+    }
+    void blobReadAheadAgreesWithBlocks()
+    {
+        QFETCH(QByteArray, blob);
+        QFETCH(qint64, failAt);
+        FailingDevice a(blob, failAt), b(blob, failAt);
+        const auto expected = decipherBlobByBlocks(a, "Blob/Key");
+        const auto actual = decipherBlobOf(b, "Blob/Key");
+        QCOMPARE(actual.second, expected.second);
+        QCOMPARE(actual.first.size(), expected.first.size());
+        QVERIFY(actual.first == expected.first);
     }
 
     void brokenBlobs_data()

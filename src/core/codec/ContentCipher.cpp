@@ -12,7 +12,11 @@
 #include <QIODevice>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -226,6 +230,120 @@ QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLe
     return result.data();
 }
 
+namespace {
+// The deciphered blocks of a blob, in order. From the second block on, a worker thread reads
+// and deciphers up to kSlots blocks ahead while the caller inflates and writes, so reading and
+// the keystream run beside inflating. The worker reads exactly as the caller would, up to the
+// end of the source; a read error is raised by next() where the caller would have met it, and
+// nothing read beyond the end of the compressed stream is ever looked at.
+class BlockReader
+{
+public:
+    BlockReader(QIODevice& source, ChaosState& state) : m_source(source), m_state(state) {}
+    ~BlockReader()
+    {
+        if (m_worker.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+            m_worker.join();
+        }
+    }
+
+    // The next block (`size` bytes, 0 at the end of the source), valid until the next call.
+    const std::uint8_t* next(qint64& size)
+    {
+        if (!m_worker.joinable()) {
+            size = readBlock(m_first);
+            // A full first block: the blob goes on, and the rest is read ahead.
+            if (m_taken++ == 0 && size == kBlobBlock && std::thread::hardware_concurrency() > 1)
+                m_worker = std::thread([this] { run(); });
+            return reinterpret_cast<const std::uint8_t*>(m_first.constData());
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released = m_taken; // the caller is done with the block it had
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_produced > m_taken || m_finished; });
+        if (m_produced > m_taken) {
+            const qint64 slot = (m_taken - 1) % kSlots; // blocks after the first go round the slots
+            size = m_sizes[slot];
+            ++m_taken;
+            return reinterpret_cast<const std::uint8_t*>(m_slots[slot].constData());
+        }
+        if (m_error)
+            std::rethrow_exception(m_error);
+        size = 0;
+        return nullptr;
+    }
+
+private:
+    static constexpr int kSlots = 4;
+
+    qint64 readBlock(QByteArray& buffer)
+    {
+        if (buffer.size() != kBlobBlock)
+            buffer.resize(kBlobBlock);
+        const qint64 got = readFull(m_source, buffer.data(), kBlobBlock);
+        auto* data = reinterpret_cast<std::uint8_t*>(buffer.data());
+        ApplyChaos(data, data, got, 0, m_state);
+        return got;
+    }
+
+    void run()
+    {
+        for (;;) {
+            qint64 slot;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_produced - m_released < kSlots; });
+                if (m_stop)
+                    return;
+                slot = (m_produced - 1) % kSlots; // the first block was the caller's own
+            }
+            qint64 got = 0;
+            std::exception_ptr error;
+            try {
+                got = readBlock(m_slots[slot]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (got > 0) {
+                    m_sizes[slot] = got;
+                    ++m_produced;
+                } else {
+                    m_error = error;
+                    m_finished = true;
+                }
+            }
+            m_changed.notify_all();
+            if (got == 0)
+                return;
+        }
+    }
+
+    QIODevice& m_source;
+    ChaosState& m_state;
+    QByteArray m_first;
+    QByteArray m_slots[kSlots];
+    qint64 m_sizes[kSlots] = {};
+    // Blocks counted from the first (the caller's own): produced by the worker or the caller,
+    // taken by the caller, released by it.
+    qint64 m_produced = 1;
+    qint64 m_taken = 0;
+    qint64 m_released = 0;
+    bool m_finished = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_worker;
+};
+} // namespace
+
 void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
 {
     char salt[kBlobSalt];
@@ -243,16 +361,15 @@ void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
         ~Guard() { inflateEnd(z); }
     } guard{&z};
 
-    QByteArray block(kBlobBlock, Qt::Uninitialized);
     QByteArray plain(4 * kBlobBlock, Qt::Uninitialized);
-    auto* blockData = reinterpret_cast<std::uint8_t*>(block.data());
+    BlockReader blocks(source, state);
     bool ended = false;
     while (!ended) {
-        const qint64 got = readFull(source, block.data(), kBlobBlock);
+        qint64 got = 0;
+        const std::uint8_t* block = blocks.next(got);
         if (got == 0)
             break;
-        ApplyChaos(blockData, blockData, got, 0, state);
-        z.next_in = blockData;
+        z.next_in = const_cast<Bytef*>(block);
         z.avail_in = uInt(got);
         while (z.avail_in > 0 && !ended) {
             z.next_out = reinterpret_cast<Bytef*>(plain.data());
