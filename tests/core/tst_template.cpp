@@ -183,6 +183,41 @@ private slots:
                                    "PROPS_SLIDE", "BASIC_SLIDE", "SOLUTION_SLIDE", "TESTING_HEADER", "TESTING_FOOTER", "FOOTER"})
             QVERIFY2(engine.ExistsDetail(QLatin1String(detail)), detail);
     }
+
+    void runawayTemplatesEnd_data()
+    {
+        QTest::addColumn<QByteArray>("templateText");
+        QTest::addColumn<int>("bigValue"); // characters bound to BIG
+        QTest::addColumn<QString>("start"); // what the page begins with
+        QTest::newRow("a detail that refers to itself") << QByteArray("#A###\r\nx<?[A]?>\r\n") << 0 << QStringLiteral("xxxx");
+        // Each detail uses the next twice: 2^30 copies of the last, unless the engine stops.
+        QByteArray doubling;
+        for (int i = 0; i < 30; ++i)
+            doubling += "#D" + QByteArray::number(i) + "###\r\n<?[D" + QByteArray::number(i + 1) + "]?><?[D" +
+                        QByteArray::number(i + 1) + "]?>\r\n";
+        QTest::newRow("details that double each other") << doubling + "#D30###\r\nleaf\r\n" << 0 << QStringLiteral("leafleaf");
+        // Ten doublings of a value of 100,000 characters: few evaluations, a page of 100 million.
+        QTest::newRow("a large value doubled") << doubling.left(doubling.indexOf("#D10###")) + "#D10###\r\n<?BIG?>\r\n"
+                                               << 100000 << QStringLiteral("bbbb");
+    }
+    void runawayTemplatesEnd()
+    {
+        QFETCH(QByteArray, templateText);
+        QFETCH(int, bigValue);
+        QFETCH(QString, start);
+        TBasicReportExpert engine;
+        engine.LoadTemplateFromStream(templateText);
+        engine.Bind(QStringLiteral("BIG"), QString(bigValue, QLatin1Char('b')));
+        const QString name = templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
+        engine.Process(name);
+        const QString page = engine.Report.last();
+        QVERIFY2(page.startsWith(start), qPrintable(page.left(40)));
+        QVERIFY(page.size() <= TBasicReportExpert::kMaxOutput);
+        // The bound is per outermost call: the engine renders in full afterwards.
+        engine.Binding.SetValue(QStringLiteral("N"), QStringLiteral("v"));
+        QCOMPARE(engine.FieldValue(QStringLiteral("N")), QStringLiteral("v"));
+        QCOMPARE(engine.FieldValue(QStringLiteral("if N then yes else no")), QStringLiteral("yes"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTemplate)

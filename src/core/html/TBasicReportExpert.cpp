@@ -42,8 +42,10 @@ class TRenderDepth
 public:
     explicit TRenderDepth(TBasicReportExpert& engine) : m_engine(engine)
     {
-        if (m_engine.m_depth == 0)
+        if (m_engine.m_depth == 0) {
             m_engine.m_evaluations = 0;
+            m_engine.m_output = 0;
+        }
         ++m_engine.m_depth;
         ++m_engine.m_evaluations;
     }
@@ -53,7 +55,8 @@ public:
     bool exhausted() const
     {
         return m_engine.m_depth > TBasicReportExpert::kMaxNesting ||
-               m_engine.m_evaluations > TBasicReportExpert::kMaxEvaluations;
+               m_engine.m_evaluations > TBasicReportExpert::kMaxEvaluations ||
+               m_engine.m_output > TBasicReportExpert::kMaxOutput;
     }
 
 private:
@@ -209,13 +212,20 @@ TDetail* TBasicReportExpert::FindDetail(const QString& name, bool fullOnly) cons
 
 QString TBasicReportExpert::FieldValue(const QString& expression)
 {
+    const TRenderDepth depth(*this);
+    if (depth.exhausted())
+        return QString();
+    QString value = evaluate(expression);
+    m_output += value.size();
+    return value;
+}
+
+QString TBasicReportExpert::evaluate(const QString& expression)
+{
     static const QRegularExpression reference(QStringLiteral("^\\[(.*?)\\]$"), kOptions);
     static const QRegularExpression ifThen(QStringLiteral("^if(.+?)then(.+?)(else(.+?))??$"), kOptions);
     static const QRegularExpression ternary(QStringLiteral("^(.+?)\\?(.+?):(.+?)$"), kOptions);
 
-    const TRenderDepth depth(*this);
-    if (depth.exhausted())
-        return QString();
     const int index = Binding.IndexOfName(expression);
     if (index >= 0)
         return Variants::toText(Binding.ValueAt(index));
@@ -255,8 +265,11 @@ QString TBasicReportExpert::ProcessDetail(const QString& name)
     const TRenderDepth depth(*this);
     if (depth.exhausted())
         return QString();
-    if (TDetail* detail = FindDetail(name))
-        return detail->Text();
+    if (TDetail* detail = FindDetail(name)) {
+        QString text = detail->Text();
+        m_output += text.size();
+        return text;
+    }
     return WarnIfDetailNotExists ? warning(name) : QString();
 }
 

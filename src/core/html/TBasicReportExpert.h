@@ -46,8 +46,9 @@ public:
     bool ExistsDetail(const QString& name) const { return FindDetail(name) != nullptr; }
     // Evaluates one placeholder expression. References and conditions nested more than
     // kMaxNesting deep (a detail that refers to itself), and evaluations beyond kMaxEvaluations
-    // within one outermost call (details that refer to each other twice over), give the empty
-    // text, so every template renders in bounded time.
+    // or beyond kMaxOutput characters produced within one outermost call (details that refer
+    // to each other twice over), give the empty text, so every template renders in bounded
+    // time and memory.
     QString FieldValue(const QString& expression);
     // The rendered detail, or the warning text (or nothing) when it does not exist.
     QString ProcessDetail(const QString& name);
@@ -74,13 +75,16 @@ public:
 
     static constexpr int kMaxNesting = 64;
     static constexpr int kMaxEvaluations = 20000;
+    static constexpr qsizetype kMaxOutput = 4 * 1024 * 1024;
 
 private:
     friend class TRenderDepth;
     QString warning(const QString& name) const;
+    QString evaluate(const QString& expression);
     std::vector<std::unique_ptr<TDetail>> Details;
-    int m_depth = 0;       // nested evaluations now running
-    int m_evaluations = 0; // evaluations since the outermost call began
+    int m_depth = 0;         // nested evaluations now running
+    int m_evaluations = 0;   // evaluations since the outermost call began
+    qsizetype m_output = 0;  // characters they produced, nested results counted at each level
 };
 
 // Decodes resource or template bytes: a UTF-8 or UTF-16 byte-order mark is honoured, otherwise
