@@ -3,6 +3,7 @@
 #include "ZipEntryStream.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFile>
 #include <QIODevice>
 #include <zip.h>
@@ -181,28 +182,39 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
         m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
         return false;
     }
-    char buffer[256 * 1024];
+    // Reads go straight into the room reserved for the stated size; past it (no stated size, or
+    // an entry that goes on) through a small buffer, so that the checks below see every byte.
+    constexpr qint64 kPiece = 256 * 1024;
+    char small[4096];
     bool ok = true;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        const qsizetype kept = out.size();
+        const qint64 room = std::min<qint64>(out.capacity() - kept, kPiece);
+        char* into = small;
+        qint64 want = qint64(sizeof small);
+        if (room > 0) {
+            out.resize(kept + room);
+            into = out.data() + kept;
+            want = room;
+        }
+        const zip_int64_t n = zip_fread(file, into, zip_uint64_t(want));
         if (n < 0) {
             m_error = QString::fromLocal8Bit(zip_file_strerror(file));
             ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (stated >= 0 && out.size() + n > stated) {
+        } else if (n > 0 && stated >= 0 && kept + n > stated) {
             m_error = beyondStatedSize(stated);
             ok = false;
-            break;
-        }
-        if ((limit >= 0 && out.size() + n > limit) || out.size() + n > (qint64(1) << 31) - 1024) {
+        } else if (n > 0 && ((limit >= 0 && kept + n > limit) || kept + n > (qint64(1) << 31) - 1024)) {
             m_error = beyondLimit(limit >= 0 ? limit : (qint64(1) << 31) - 1024);
             ok = false;
-            break;
         }
-        out.append(buffer, n);
+        const qint64 got = ok ? std::max<zip_int64_t>(n, 0) : 0;
+        if (room > 0)
+            out.resize(kept + got);
+        else if (got > 0)
+            out.append(small, got);
+        if (!ok || n == 0)
+            break;
     }
     zip_fclose(file);
     return ok;
