@@ -272,7 +272,7 @@ private slots:
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QList<int>>("calls");
         QTest::newRow("short calls") << QByteArray("Offline#Content-18SALT") << QList<int>{1, 9, 100, 127};
-        QTest::newRow("around 128") << QByteArray("Key") << QList<int>{127, 128, 129, 255, 256, 257};
+        QTest::newRow("around 192") << QByteArray("Key") << QList<int>{127, 191, 192, 193, 255, 256, 257};
         QTest::newRow("long calls") << QByteArray("Blob/Key#2015SALTSALT12") << QList<int>{65536, 3, 70001};
         QTest::newRow("one-byte key") << QByteArray("K") << QList<int>{300};
         QTest::newRow("255-byte key") << QByteArray(255, 'k') << QList<int>{1000};

@@ -39,17 +39,22 @@ void InitChaos(const QByteArray& key, ChaosState& state)
 }
 
 namespace {
-// One keystream step over the permutation `s` (entries 0..255 of any width): the next byte is
-// (S[i] + S[j]) mod 256 after the swap's reads. `s[j]` is written first; when i == j both
-// writes store the same value, so the order does not change the result.
+// The keystream over the permutation `s` (entries 0..255 of any width). A step reads S[i] and
+// S[j], writes them swapped and gives (S[i] + S[j]) mod 256. The next step's S[i + 1] is read
+// before this step's stores and taken from the register when the swap has just written it
+// (j == i + 1), which keeps the memory round trip out of the chain from one step to the next;
+// `s[j]` is written first, and when i == j both writes store the same value.
 #define CHAOS_STEP(k)                                                                                                  \
     {                                                                                                                  \
         i = (i + 1) & 0xFF;                                                                                            \
-        const unsigned si = s[i];                                                                                      \
+        const unsigned si = next;                                                                                      \
         j = (j + si) & 0xFF;                                                                                           \
         const unsigned sj = s[j];                                                                                      \
-        s[j] = si;                                                                                                     \
-        s[i] = sj;                                                                                                     \
+        const unsigned i1 = (i + 1) & 0xFF;                                                                            \
+        const unsigned ahead = s[i1];                                                                                  \
+        s[j] = Entry(si);                                                                                              \
+        s[i] = Entry(sj);                                                                                              \
+        next = j == i1 ? si : ahead;                                                                                   \
         out[k] = in[k] ^ std::uint8_t(si + sj);                                                                        \
     }
 
@@ -58,6 +63,7 @@ void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
 {
     unsigned i = 0;
     unsigned j = 0;
+    unsigned next = s[1];
     qint64 k = 0;
     for (; k + 8 <= n; k += 8, in += 8, out += 8) {
         CHAOS_STEP(0) CHAOS_STEP(1) CHAOS_STEP(2) CHAOS_STEP(3) CHAOS_STEP(4) CHAOS_STEP(5) CHAOS_STEP(6) CHAOS_STEP(7)
@@ -69,8 +75,8 @@ void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
 
 // From this length on, the permutation is worth copying into 64-bit entries: the loads and
 // stores of one step then never share a machine word with those of the next, which lets the
-// processor run the steps about half as fast again as over bytes (measured by zarvic-bench).
-constexpr qint64 kWideFrom = 128;
+// processor run the steps about a third faster again than over bytes (measured by zarvic-bench).
+constexpr qint64 kWideFrom = 192;
 } // namespace
 
 void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start, ChaosState& state)
