@@ -1,0 +1,124 @@
+#include "BenchPackages.h"
+
+#include "content/TGlobal.h"
+#include "content/TempFiles.h"
+#include "content/ZarvicError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+BenchConfig g_config;
+std::map<int, GeneratedPackage> g_questions;
+GeneratedPackage g_documents;
+std::unique_ptr<TGlobal> g_base;
+
+PackageSpec questionSpec(int questions, const BenchConfig& config)
+{
+    PackageSpec spec;
+    spec.questions = questions;
+    spec.questionsPerTest = config.testQuestions;
+    spec.questionsPerTheme = config.testQuestions / 20;
+    spec.themesPerCourse = 20;
+    spec.seed = 1;
+    return spec;
+}
+
+GeneratedPackage make(const PackageSpec& spec, const QString& name, bool force)
+{
+    const QString path = g_config.dataDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
+    std::fprintf(stderr, "package %s ... ", qPrintable(path));
+    std::fflush(stderr);
+    QElapsedTimer timer;
+    timer.start();
+    const GeneratedPackage pkg = PackageGenerator::make(spec, path, force);
+    std::fprintf(stderr, "index.xml %.1f MB (%.1f s)\n", double(pkg.indexBytes) / 1048576.0, double(timer.elapsed()) / 1000.0);
+    return pkg;
+}
+} // namespace
+
+BenchConfig BenchConfig::forMode(Mode mode, const QString& dataDir)
+{
+    BenchConfig c;
+    c.mode = mode;
+    c.dataDir = dataDir;
+    switch (mode) {
+    case Full:
+        c.openSizes = {10000, 20000, 50000};
+        c.peakSize = 50000;
+        c.docBytes = 20 << 20;
+        c.testQuestions = 1000;
+        break;
+    case Quick:
+        c.openSizes = {10000};
+        c.peakSize = 10000;
+        c.docBytes = 20 << 20;
+        c.testQuestions = 1000;
+        break;
+    case Smoke:
+        c.openSizes = {300, 600, 1500};
+        c.peakSize = 1500;
+        c.docBytes = 1 << 20;
+        c.testQuestions = 100;
+        break;
+    }
+    return c;
+}
+
+void BenchPackages::prepare(const BenchConfig& config)
+{
+    g_config = config;
+    QDir().mkpath(config.dataDir);
+    TempFiles::setFolder(config.dataDir + QStringLiteral("/tmp"));
+    QList<int> sizes = config.openSizes;
+    if (!sizes.contains(config.peakSize))
+        sizes.append(config.peakSize);
+    for (int size : std::as_const(sizes))
+        g_questions[size] = make(questionSpec(size, config), QStringLiteral("questions-%1").arg(size), config.regenerate);
+
+    PackageSpec docs;
+    docs.questions = 50;
+    docs.questionsPerTheme = 10;
+    docs.themesPerCourse = 5;
+    docs.questionsPerTest = 50;
+    docs.seed = 2;
+    docs.extraDocs = {{kTextDoc, PackageSpec::Text, config.docBytes}, {kMixedDoc, PackageSpec::Mixed, config.docBytes}};
+    g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
+}
+
+const BenchConfig& BenchPackages::config()
+{
+    return g_config;
+}
+
+const GeneratedPackage& BenchPackages::questions(int count)
+{
+    const auto it = g_questions.find(count);
+    if (it == g_questions.end())
+        throw ZarvicError(QStringLiteral("no package of %1 questions was prepared").arg(count));
+    return it->second;
+}
+
+const GeneratedPackage& BenchPackages::documents()
+{
+    return g_documents;
+}
+
+TGlobal& BenchPackages::openedBase()
+{
+    if (!g_base) {
+        g_base = std::make_unique<TGlobal>();
+        g_base->Open(questions(g_config.baseSize()).path);
+    }
+    return *g_base;
+}
+
+void BenchPackages::clearTempFiles()
+{
+    const QDir dir(TempFiles::folder());
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        QFile::remove(info.absoluteFilePath());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PackageGenerator.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+
+class TGlobal;
+
+// What one run of the benchmark measures and where its packages live.
+struct BenchConfig
+{
+    enum Mode { Full, Quick, Smoke };
+    Mode mode = Full;
+    // Packages are made here once and reused while their spec is unchanged.
+    QString dataDir;
+    bool regenerate = false;
+
+    // Question counts of the opened packages; the first is the base of the growth figures.
+    QList<int> openSizes;
+    // The package whose peak memory is measured.
+    int peakSize = 0;
+    // Size of each of the two documents.
+    qint64 docBytes = 0;
+    // Questions in the assembled test and in the first course.
+    int testQuestions = 0;
+
+    static BenchConfig forMode(Mode mode, const QString& dataDir);
+    int baseSize() const { return openSizes.constFirst(); }
+};
+
+// The packages of a run, made (or found) before any timing starts.
+class BenchPackages
+{
+public:
+    static constexpr int kTextDoc = 9001;
+    static constexpr int kMixedDoc = 9002;
+
+    // Makes every package `config` needs; progress goes to stderr. Throws ZarvicError.
+    static void prepare(const BenchConfig& config);
+    static const BenchConfig& config();
+
+    static const GeneratedPackage& questions(int count);
+    static const GeneratedPackage& documents();
+    // The base package, opened once and kept for the process benchmarks.
+    static TGlobal& openedBase();
+    // Removes the files that opening documents left in the temporary folder.
+    static void clearTempFiles();
+};

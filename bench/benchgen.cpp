@@ -1,0 +1,52 @@
+// zarvic-benchgen: writes a synthetic package (or only its plain source) of any size.
+#include "PackageGenerator.h"
+#include "content/ZarvicError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a synthetic content package."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("OUTFILE"), QStringLiteral("the package to write"));
+    const QCommandLineOption questions(QStringLiteral("questions"), QStringLiteral("number of questions"),
+                                       QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption textDoc(QStringLiteral("text-doc"), QStringLiteral("add a text document of MB megabytes (id 9001)"),
+                                     QStringLiteral("MB"));
+    const QCommandLineOption mixedDoc(QStringLiteral("mixed-doc"),
+                                      QStringLiteral("add a mixed document of MB megabytes (id 9002)"), QStringLiteral("MB"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("generator seed"), QStringLiteral("N"),
+                                  QStringLiteral("1"));
+    const QCommandLineOption sourceOnly(QStringLiteral("source"),
+                                        QStringLiteral("write the plain source folder OUTFILE instead of a package"));
+    parser.addOptions({questions, textDoc, mixedDoc, seed, sourceOnly});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    PackageSpec spec;
+    spec.questions = parser.value(questions).toInt();
+    spec.seed = parser.value(seed).toULongLong();
+    if (parser.isSet(textDoc))
+        spec.extraDocs.append({9001, PackageSpec::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
+    if (parser.isSet(mixedDoc))
+        spec.extraDocs.append({9002, PackageSpec::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});
+    const QString out = parser.positionalArguments().constFirst();
+    try {
+        if (parser.isSet(sourceOnly)) {
+            PackageGenerator::writeSource(spec, out);
+            return 0;
+        }
+        const GeneratedPackage pkg = PackageGenerator::make(spec, out, true);
+        std::printf("%s: %d questions, index.xml %lld bytes\n", qPrintable(pkg.path), pkg.questions,
+                    static_cast<long long>(pkg.indexBytes));
+    } catch (const ZarvicError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

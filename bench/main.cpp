@@ -1,0 +1,517 @@
+// zarvic-bench: the player's costs measured against the floors of this machine, as ratios
+// taken in the same run (see bench/README.md).
+#include "BenchPackages.h"
+#include "PeakMemory.h"
+#include "Summary.h"
+
+#include "codec/ChaosCipher.h"
+#include "content/ContentKeys.h"
+#include "content/TGlobal.h"
+#include "content/ZarvicError.h"
+#include "content/ZipArchive.h"
+#include "testing/TTestingProcess.h"
+#include "training/TTrainingProcess.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <pugixml.hpp>
+#include <zip.h>
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The loader's parse options, so the floor parses exactly what the loader parses.
+constexpr unsigned kParseFlags =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
+
+constexpr double kMB = 1048576.0;
+
+// The floor of an open: read index.xml out of the package with libzip, in one read into a
+// buffer of its stated size, and parse it with pugixml the way the loader does. Our own
+// ZipArchive is not used, so a change to it does not move the floor. Returns false when the
+// index cannot be read or parsed.
+bool readAndParse(const QString& package, double& readSeconds, double& parseSeconds)
+{
+    const Clock::time_point t0 = Clock::now();
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    QByteArray xml;
+    zip_file_t* file = nullptr;
+    const bool found = zip_stat(archive, "index.xml", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                       (file = zip_fopen_index(archive, st.index, 0)) != nullptr;
+    if (found) {
+        xml.resize(qsizetype(st.size));
+        if (zip_fread(file, xml.data(), st.size) != zip_int64_t(st.size))
+            xml.clear();
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    if (xml.isEmpty())
+        return false;
+    readSeconds += since(t0);
+    const Clock::time_point t1 = Clock::now();
+    pugi::xml_document doc;
+    const bool ok = doc.load_buffer_inplace(xml.data(), size_t(xml.size()), kParseFlags, pugi::encoding_utf8);
+    benchmark::DoNotOptimize(doc.first_child().internal_object());
+    parseSeconds += since(t1);
+    return ok;
+}
+
+double openSeconds(const QString& package)
+{
+    auto global = std::make_unique<TGlobal>();
+    const Clock::time_point t0 = Clock::now();
+    global->Open(package);
+    const double seconds = since(t0);
+    global.reset(); // freeing the trees is not part of opening
+    return seconds;
+}
+
+// 1. Open of a package against reading and parsing its index.
+void benchOpen(benchmark::State& state, int questions)
+{
+    const GeneratedPackage& pkg = BenchPackages::questions(questions);
+    double open = 0, read = 0, parse = 0;
+    for (auto _ : state) {
+        if (!readAndParse(pkg.path, read, parse)) {
+            state.SkipWithError("the index does not read or parse");
+            return;
+        }
+        const double t = openSeconds(pkg.path);
+        open += t;
+        state.SetIterationTime(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["open_over_floor"] = open / (read + parse);
+    state.counters["open_over_parse"] = open / parse;
+    state.counters["open_ms"] = open / n * 1e3;
+    state.counters["ms_per_1000q"] = open / n * 1e3 * 1000.0 / double(questions);
+    state.counters["floor_ms"] = (read + parse) / n * 1e3;
+    state.counters["index_MB"] = double(pkg.indexBytes) / kMB;
+}
+
+// 2. Growth: the open of a larger package against the open of the base package, in turns.
+void benchGrowth(benchmark::State& state, int questions)
+{
+    const GeneratedPackage& base = BenchPackages::questions(BenchPackages::config().baseSize());
+    const GeneratedPackage& pkg = BenchPackages::questions(questions);
+    double baseTime = 0, time = 0;
+    for (auto _ : state) {
+        baseTime += openSeconds(base.path);
+        const double t = openSeconds(pkg.path);
+        time += t;
+        state.SetIterationTime(t);
+    }
+    const double ratio = time / baseTime;
+    state.counters["over_base_open"] = ratio;
+    // 1.0 when the cost per question stays the same
+    state.counters["per_question_vs_base"] = ratio * double(base.questions) / double(pkg.questions);
+}
+
+// The blob's zlib stream, deciphered in memory the way the player deciphers it.
+QByteArray blobStream(const GeneratedPackage& pkg, int docId)
+{
+    ZipArchive zip;
+    QByteArray blob;
+    if (!zip.open(pkg.path))
+        return QByteArray();
+    const int entry = zip.indexOfLower(TGlobal::BlobName(docId).toLower());
+    if (entry < 0 || !zip.read(entry, blob) || blob.size() <= ContentKeys::kBlobSalt)
+        return QByteArray();
+    ChaosState state;
+    InitChaos(ContentKeys::blobPrefix() + blob.left(ContentKeys::kBlobSalt), state);
+    QByteArray stream = blob.mid(ContentKeys::kBlobSalt);
+    auto* p = reinterpret_cast<std::uint8_t*>(stream.data());
+    for (qsizetype at = 0; at < stream.size(); at += 65536)
+        ApplyChaos(p + at, p + at, std::min<qsizetype>(65536, stream.size() - at), 0, state);
+    return stream;
+}
+
+// Inflates the whole stream into `out` in one call; the plain size, or -1 on error.
+qint64 inflateAll(const QByteArray& stream, QByteArray& out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return -1;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
+    z.avail_in = uInt(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const qint64 size = qint64(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? size : -1;
+}
+
+// 3. Opening a document (extract, decipher, inflate, write) against inflating its stream in memory.
+void benchDocument(benchmark::State& state, int docId)
+{
+    const GeneratedPackage& pkg = BenchPackages::documents();
+    const QByteArray stream = blobStream(pkg, docId);
+    const qint64 plainSize = BenchPackages::config().docBytes;
+    QByteArray plain(plainSize + 1, Qt::Uninitialized);
+    if (stream.isEmpty() || inflateAll(stream, plain) != plainSize) {
+        state.SkipWithError("the document's blob does not decipher");
+        return;
+    }
+    TGlobal global;
+    global.Open(pkg.path);
+    double open = 0, inflateTime = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const qint64 size = inflateAll(stream, plain);
+        inflateTime += since(t0);
+        const Clock::time_point t1 = Clock::now();
+        const QString file = global.ExtractDoc(docId);
+        const double t = since(t1);
+        open += t;
+        state.SetIterationTime(t);
+        if (size != plainSize || QFileInfo(file).size() != plainSize) {
+            state.SkipWithError("the document opened with the wrong size");
+            return;
+        }
+        BenchPackages::clearTempFiles();
+    }
+    const double n = double(state.iterations());
+    state.counters["throughput_vs_inflate"] = inflateTime / open;
+    state.counters["open_MBps"] = double(plainSize) / kMB / (open / n);
+    state.counters["inflate_MBps"] = double(plainSize) / kMB / (inflateTime / n);
+    state.counters["blob_over_plain"] = double(stream.size()) / double(plainSize);
+}
+
+// 4. The keystream alone against OpenSSL's RC4 over the same bytes.
+void benchKeystream(benchmark::State& state)
+{
+    constexpr qint64 size = 8 << 20;
+    QByteArray a(size, Qt::Uninitialized), b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        a[i] = b[i] = char(i * 2654435761u >> 13);
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* defaults = OSSL_PROVIDER_load(nullptr, "default");
+    EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const unsigned char key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    if (!legacy || !rc4 || !ctx || EVP_EncryptInit_ex(ctx, rc4, nullptr, key, nullptr) != 1) {
+        state.SkipWithError("OpenSSL's RC4 is not available (legacy provider)");
+    } else {
+        ChaosState chaos;
+        InitChaos(reinterpret_cast<const char*>(key), int(sizeof key), chaos);
+        auto* pa = reinterpret_cast<std::uint8_t*>(a.data());
+        auto* pb = reinterpret_cast<unsigned char*>(b.data());
+        double chaosTime = 0, rc4Time = 0;
+        for (auto _ : state) {
+            const Clock::time_point t0 = Clock::now();
+            ApplyChaos(pa, pa, size, 0, chaos);
+            const double t = since(t0);
+            chaosTime += t;
+            const Clock::time_point t1 = Clock::now();
+            int written = 0;
+            EVP_EncryptUpdate(ctx, pb, &written, pb, int(size));
+            rc4Time += since(t1);
+            benchmark::DoNotOptimize(pa[size - 1]);
+            benchmark::DoNotOptimize(pb[size - 1]);
+            state.SetIterationTime(t);
+        }
+        const double n = double(state.iterations());
+        state.counters["keystream_vs_rc4"] = rc4Time / chaosTime;
+        state.counters["keystream_MBps"] = double(size) / kMB / (chaosTime / n);
+        state.counters["rc4_MBps"] = double(size) / kMB / (rc4Time / n);
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_free(rc4);
+    if (legacy)
+        OSSL_PROVIDER_unload(legacy);
+    if (defaults)
+        OSSL_PROVIDER_unload(defaults);
+}
+
+// 5a. The page of a question step; the iterations walk through the question steps of a course.
+void benchStepPage(benchmark::State& state)
+{
+    TGlobal& global = BenchPackages::openedBase();
+    TTrainingProcess process(global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
+    std::vector<TProcessStep*> steps;
+    for (int i = 0; i < process.StepCount(); ++i) {
+        if (process.StepAt(i)->FStepType == stQuestion)
+            steps.push_back(process.StepAt(i));
+    }
+    if (steps.empty()) {
+        state.SkipWithError("the course has no question steps");
+        return;
+    }
+    size_t next = 0;
+    double total = 0;
+    for (auto _ : state) {
+        process.SetCurrentStep(steps[next++ % steps.size()]);
+        const Clock::time_point t0 = Clock::now();
+        const QString page = BuildStepPage(process);
+        const double t = since(t0);
+        total += t;
+        state.SetIterationTime(t);
+        if (page.isEmpty()) {
+            state.SkipWithError("an empty step page");
+            return;
+        }
+    }
+    state.counters["page_ms"] = total / double(state.iterations()) * 1e3;
+}
+
+// 5b. Assembling a test: a catalogue test (CreateTest) or the final test of a course (Create).
+void benchTestAssembly(benchmark::State& state, bool catalogue)
+{
+    TGlobal& global = BenchPackages::openedBase();
+    const GeneratedPackage& pkg = BenchPackages::questions(BenchPackages::config().baseSize());
+    const int expected = BenchPackages::config().testQuestions;
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        std::unique_ptr<TTestingProcess> test = catalogue ? TTestingProcess::CreateTest(global, pkg.firstTestId)
+                                                          : TTestingProcess::Create(global, pkg.firstCourseId);
+        const double t = since(t0);
+        total += t;
+        state.SetIterationTime(t);
+        if (test->StepCount() != expected) {
+            state.SkipWithError("the test does not hold every question");
+            return;
+        }
+    }
+    state.counters["assembly_ms"] = total / double(state.iterations()) * 1e3;
+    state.counters["questions"] = expected;
+}
+
+// 6. Peak memory of an open package over its index size, in a fresh process.
+void benchPeakOpen(benchmark::State& state, int questions)
+{
+    const GeneratedPackage& pkg = BenchPackages::questions(questions);
+    double growth = 0, process = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const PeakMemory::Result r = PeakMemory::measure(
+            {QStringLiteral("--peak-open=") + pkg.path, QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
+                                                         QStringLiteral("/tmp-child")});
+        state.SetIterationTime(since(t0));
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        growth = std::max(growth, double(r.peak - r.before));
+        process = std::max(process, double(r.peak));
+    }
+    state.counters["peak_over_index"] = growth / double(pkg.indexBytes);
+    state.counters["process_peak_over_index"] = process / double(pkg.indexBytes);
+    state.counters["peak_MB"] = growth / kMB;
+}
+
+// The same for opening a document: a second full copy of the document would show here.
+void benchPeakDocument(benchmark::State& state, int docId)
+{
+    const GeneratedPackage& pkg = BenchPackages::documents();
+    double growth = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const PeakMemory::Result r = PeakMemory::measure(
+            {QStringLiteral("--peak-doc=%1:%2").arg(pkg.path).arg(docId),
+             QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir + QStringLiteral("/tmp-child")});
+        state.SetIterationTime(since(t0));
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        growth = std::max(growth, double(r.peak - r.before));
+    }
+    state.counters["peak_over_document"] = growth / double(BenchPackages::config().docBytes);
+    state.counters["peak_MB"] = growth / kMB;
+}
+
+// Runs a benchmark body; a failure of the program under test ends the benchmark with its message.
+template <typename Body, typename... Args>
+void guarded(benchmark::State& state, Body body, Args... args)
+{
+    try {
+        body(state, args...);
+    } catch (const ZarvicError& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+template <typename Body, typename... Args>
+benchmark::internal::Benchmark* add(const std::string& name, Body body, Args... args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { guarded(state, body, args...); })
+        ->UseManualTime();
+}
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
+{
+    using F = SummaryReporter;
+    std::vector<F::Figure> figures;
+    const int base = c.baseSize();
+    for (int size : c.openSizes) {
+        const std::string name = str(QStringLiteral("open/%1").arg(size));
+        add(name, benchOpen, size)->Unit(benchmark::kMillisecond);
+        figures.push_back({str(QStringLiteral("1. open / read+parse floor, %1 questions").arg(size)), name,
+                           "open_over_floor", size == base ? F::AtMost : F::Context, 2.5});
+    }
+    for (int size : c.openSizes) {
+        if (size == base)
+            continue;
+        const std::string name = str(QStringLiteral("growth/%1").arg(size));
+        add(name, benchGrowth, size)->Unit(benchmark::kMillisecond);
+        const bool targeted = size == 5 * base;
+        figures.push_back({str(QStringLiteral("2. open %1 / open %2 questions").arg(size).arg(base)), name,
+                           "over_base_open", targeted ? F::AtMost : F::Context, 5.5});
+        figures.push_back({str(QStringLiteral("   cost per question, %1 vs %2 (1 = linear)").arg(size).arg(base)), name,
+                           "per_question_vs_base", F::Context, 0});
+    }
+    add("document/text", benchDocument, BenchPackages::kTextDoc)
+        ->Unit(benchmark::kMillisecond);
+    add("document/mixed", benchDocument, BenchPackages::kMixedDoc)
+        ->Unit(benchmark::kMillisecond);
+    figures.push_back({"3. text document open / inflate throughput", "document/text", "throughput_vs_inflate",
+                       F::AtLeast, 0.8});
+    figures.push_back({"3. mixed document open / inflate throughput", "document/mixed", "throughput_vs_inflate",
+                       F::AtLeast, 0.6});
+    add("keystream", benchKeystream)->Unit(benchmark::kMillisecond);
+    figures.push_back({"4. keystream / OpenSSL RC4 throughput", "keystream", "keystream_vs_rc4", F::AtLeast, 1.25});
+    add("step_page", benchStepPage)->Unit(benchmark::kMicrosecond);
+    figures.push_back({"5. step page of a question step, ms", "step_page", "page_ms", F::AtMost, 1.0});
+    add("test_assembly/CreateTest", benchTestAssembly, true)
+        ->Unit(benchmark::kMillisecond);
+    add("test_assembly/Create", benchTestAssembly, false)
+        ->Unit(benchmark::kMillisecond);
+    const QString tq = QString::number(c.testQuestions);
+    figures.push_back({str(QStringLiteral("5. catalogue test of %1 questions (CreateTest), ms").arg(tq)),
+                       "test_assembly/CreateTest", "assembly_ms", F::AtMost, 20.0});
+    figures.push_back({str(QStringLiteral("5. course final test of %1 questions (Create), ms").arg(tq)),
+                       "test_assembly/Create", "assembly_ms", F::AtMost, 20.0});
+    const std::string peak = str(QStringLiteral("peak_memory/open/%1").arg(c.peakSize));
+    add(peak, benchPeakOpen, c.peakSize)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    figures.push_back({str(QStringLiteral("6. peak memory of the open / index size, %1 questions").arg(c.peakSize)), peak,
+                       "peak_over_index", F::AtMost, 3.0});
+    figures.push_back({"   whole process peak / index size", peak, "process_peak_over_index", F::Context, 0});
+    add("peak_memory/document/text", benchPeakDocument, BenchPackages::kTextDoc)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    add("peak_memory/document/mixed", benchPeakDocument, BenchPackages::kMixedDoc)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    figures.push_back({"   peak memory of a text document open / its size", "peak_memory/document/text",
+                       "peak_over_document", F::Context, 0});
+    figures.push_back({"   peak memory of a mixed document open / its size", "peak_memory/document/mixed",
+                       "peak_over_document", F::Context, 0});
+    return figures;
+}
+
+// The value of "--name=value" in argv, removed from argv; `found` tells whether it was there.
+QString takeOption(int& argc, char** argv, const char* name, bool* found = nullptr)
+{
+    const std::string prefix = std::string("--") + name;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, prefix.c_str(), prefix.size()) != 0 || (arg[prefix.size()] != '=' && arg[prefix.size()] != 0))
+            continue;
+        const QString value = arg[prefix.size()] == '=' ? QString::fromLocal8Bit(arg + prefix.size() + 1) : QString();
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        if (found)
+            *found = true;
+        return value;
+    }
+    if (found)
+        *found = false;
+    return QString();
+}
+
+bool hasPrefix(int argc, char** argv, const char* prefix)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    // A child started by the peak-memory benchmarks.
+    bool childOpen = false, childDoc = false;
+    const QString openArg = takeOption(argc, argv, "peak-open", &childOpen);
+    const QString docArg = takeOption(argc, argv, "peak-doc", &childDoc);
+    const QString tempArg = takeOption(argc, argv, "peak-temp");
+    if (childOpen)
+        return PeakMemory::childOpen(openArg, tempArg);
+    if (childDoc) {
+        const qsizetype colon = docArg.lastIndexOf(QLatin1Char(':'));
+        return PeakMemory::childDocument(docArg.left(colon), docArg.mid(colon + 1).toInt(), tempArg);
+    }
+
+    bool quick = false, smoke = false, regenerate = false, dirGiven = false;
+    takeOption(argc, argv, "quick", &quick);
+    takeOption(argc, argv, "smoke", &smoke);
+    takeOption(argc, argv, "regenerate", &regenerate);
+    QString dataDir = takeOption(argc, argv, "data-dir", &dirGiven);
+    if (!dirGiven)
+        dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
+
+    // Medians of five runs unless told otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    if (!hasPrefix(argc, argv, "--benchmark_repetitions"))
+        args.push_back(repetitions);
+    if (!hasPrefix(argc, argv, "--benchmark_display_aggregates_only") && !hasPrefix(argc, argv, "--benchmark_report_aggregates_only"))
+        args.push_back(aggregates);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+
+    BenchConfig config = BenchConfig::forMode(smoke ? BenchConfig::Smoke : quick ? BenchConfig::Quick : BenchConfig::Full,
+                                              QDir(dataDir).absolutePath());
+    config.regenerate = regenerate;
+    try {
+        BenchPackages::prepare(config);
+    } catch (const ZarvicError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+
+    SummaryReporter reporter(registerBenchmarks(config));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const bool ok = reporter.printSummary(stdout);
+    BenchPackages::clearTempFiles();
+    return ok ? 0 : 1;
+}
