@@ -86,6 +86,30 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("LAST/z")).toString(), QStringLiteral("2"));
     }
 
+    void fileFormsFoundOnDisk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("three byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[RESULTS]\nT5C0-COUNT=2\n");
+        QTest::newRow("CR line ends") << QByteArray("[RESULTS]\rT5C0-COUNT=2\rT5C0-BEST=1000\r");
+        QTest::newRow("the section twice: the first counts") << QByteArray("[RESULTS]\r\nT5C0-COUNT=2\r\n[RESULTS]\r\nT5C0-COUNT=9\r\n");
+    }
+    void fileFormsFoundOnDisk()
+    {
+        // A file written by another program or edited by hand: the attempt saved is the one
+        // read back, then and after the file is read afresh.
+        QFETCH(QByteArray, bytes);
+        QFile file(ResultsFileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(LoadTestResult(5, 0).count, 2);
+        SaveTestResult(5, 0, 50.0f);
+        QCOMPARE(LoadTestResult(5, 0).count, 3);
+        SaveTestResult(5, 0, 10.0f);
+        QCOMPARE(LoadTestResult(5, 0).count, 4);
+        QCOMPARE(LoadTestResult(5, 0).best, 50.0f);
+    }
+
     void concurrentSavesLoseNoCount_data()
     {
         QTest::addColumn<int>("processes");

@@ -14,8 +14,13 @@
 TIniFile::TIniFile(const QByteArray& bytes)
 {
     QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    // Every byte-order mark at the start goes: one left over would hide the first section
+    // now and, when the file is written back and its first mark dropped on reading, show it
+    // later, with the values set meanwhile in a second section of the same name.
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar(0xFEFF))
+        ++marks;
+    text.remove(0, marks);
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     m_lines = text.split(breaks);
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
