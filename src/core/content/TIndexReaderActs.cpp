@@ -18,8 +18,8 @@ bool isBlank(QChar c)
     return c.unicode() <= 32;
 }
 
-// Appends `text` without the characters up to and including the space at both ends.
-void appendTrimmed(QString& out, QStringView text)
+// `text` without the characters up to and including the space at both ends.
+QStringView trimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -27,7 +27,7 @@ void appendTrimmed(QString& out, QStringView text)
         ++begin;
     while (end > begin && isBlank(text[end - 1]))
         --end;
-    out += text.mid(begin, end - begin);
+    return text.mid(begin, end - begin);
 }
 
 // Appends <a href="doc://DOC[#BOOKMARK]">TEXT</a>.
@@ -51,13 +51,10 @@ void appendItem(QString& list, QStringView text, int docId, const QString& bookm
     if (!list.isEmpty())
         list += QLatin1String("\r\n");
     list += QLatin1String("<li>");
-    if (docId != 0) {
-        QString trimmed;
-        appendTrimmed(trimmed, text);
-        appendLink(list, docId, bookmark, trimmed);
-    } else {
-        appendTrimmed(list, text);
-    }
+    if (docId != 0)
+        appendLink(list, docId, bookmark, trimmed(text));
+    else
+        list += trimmed(text);
     list += QLatin1String("</li>");
 }
 } // namespace
@@ -120,8 +117,10 @@ std::vector<TLiveTreeNode*> TIndexReader::usedInOrder()
 {
     std::vector<std::pair<int, TLiveTreeNode*>> ordered;
     ordered.reserve(m_marked.size());
-    for (TLiveTreeNode* node : m_marked)
-        ordered.emplace_back(m_acts.value(node).order, node);
+    for (TLiveTreeNode* node : m_marked) {
+        const auto it = m_acts.constFind(node);
+        ordered.emplace_back(it == m_acts.constEnd() ? 0 : it->order, node);
+    }
     std::sort(ordered.begin(), ordered.end());
     std::vector<TLiveTreeNode*> nodes;
     nodes.reserve(ordered.size());
