@@ -9,7 +9,7 @@
 namespace {
 // Fields per unit of work, and how many units the workers may run ahead of the walk.
 constexpr int kChunk = 64;
-constexpr int kAhead = 32;
+constexpr int kAhead = 8;
 } // namespace
 
 TFieldDecipherer::TFieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength, int workers)
