@@ -35,7 +35,7 @@ struct PackageSpec
     int images = 30;
     std::uint64_t seed = 1;
 
-    // A line that identifies the spec, to tell whether a package made earlier still fits.
+    // A line that identifies the package description, to tell whether a package made earlier still fits.
     QString stamp() const;
 };
 
