@@ -153,9 +153,32 @@ private:
     qint64 m_pos = 0;
 };
 
+// A document target that refuses writes past `limit` bytes, as the extraction limit does.
+class LimitedTarget : public QIODevice
+{
+public:
+    LimitedTarget(QByteArray& out, qint64 limit) : m_out(out), m_limit(limit) { open(WriteOnly | Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_out.size() + size > m_limit) {
+            setErrorString(QStringLiteral("target full"));
+            return -1;
+        }
+        m_out.append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray& m_out;
+    qint64 m_limit;
+};
+
 // DecipherBlob as the format defines it, one block after the other: read 65,536 bytes,
 // decipher them, inflate them, write. What it wrote and the error message it ended with.
-QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix)
+QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix, qint64 writeLimit)
 {
     QByteArray out;
     try {
@@ -196,7 +219,12 @@ QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteAr
                     inflateEnd(&z);
                     throw ZarvicError(QStringLiteral("Файл документа поврежден: ошибка распаковки (%1)").arg(message));
                 }
-                out += plain.left(plain.size() - z.avail_out);
+                const qint64 n = plain.size() - z.avail_out;
+                if (out.size() + n > writeLimit) {
+                    inflateEnd(&z);
+                    throw ZarvicError(QStringLiteral("Не удалось записать файл документа: target full"));
+                }
+                out += plain.left(n);
             }
         }
         inflateEnd(&z);
@@ -208,11 +236,10 @@ QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteAr
     }
 }
 
-QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& prefix)
+QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& prefix, qint64 writeLimit)
 {
     QByteArray out;
-    QBuffer target(&out);
-    target.open(QIODevice::WriteOnly);
+    LimitedTarget target(out, writeLimit);
     try {
         DecipherBlob(source, target, prefix);
         return {out, QString()};
@@ -553,10 +580,11 @@ private slots:
 
     void blobReadAheadAgreesWithBlocks_data()
     {
-        // Blobs of several blocks, read ahead of the inflating: what is written and the error
-        // must be what reading them one block after the other gives.
+        // Blobs of several blocks, read ahead of the inflating and written behind it: what is
+        // written and the error must be what taking them one block after the other gives.
         QTest::addColumn<QByteArray>("blob");
         QTest::addColumn<qint64>("failAt");
+        QTest::addColumn<qint64>("writeLimit");
         QByteArray text;
         for (int i = 0; i < 60000; ++i)
             text += QByteArray::number(Random::below(100000)) + (i % 12 ? " " : ".\n");
@@ -567,29 +595,48 @@ private slots:
         const QByteArray textBlob = blobByHand(text, prefix, 65536);
         const QByteArray noiseBlob = blobByHand(noise, prefix, 65536);
         const qint64 none = std::numeric_limits<qint64>::max();
-        QTest::newRow("text") << textBlob << none;
-        QTest::newRow("noise") << noiseBlob << none;
-        QTest::newRow("blocks exactly") << noiseBlob.left(11 + 4 * 65536) << none;
-        QTest::newRow("cut in the third block") << textBlob.left(11 + 2 * 65536 + 100) << none;
-        QTest::newRow("read error in the fourth block") << noiseBlob << qint64(11 + 3 * 65536 + 5);
-        QTest::newRow("read error at a block's start") << noiseBlob << qint64(11 + 2 * 65536);
-        QTest::newRow("read error after the stream") << textBlob + QByteArray(200000, 'j') << qint64(textBlob.size() + 70000);
+        QTest::newRow("text") << textBlob << none << none;
+        QTest::newRow("noise") << noiseBlob << none << none;
+        QTest::newRow("blocks exactly") << noiseBlob.left(11 + 4 * 65536) << none << none;
+        QTest::newRow("cut in the third block") << textBlob.left(11 + 2 * 65536 + 100) << none << none;
+        QTest::newRow("read error in the fourth block") << noiseBlob << qint64(11 + 3 * 65536 + 5) << none;
+        QTest::newRow("read error at a block's start") << noiseBlob << qint64(11 + 2 * 65536) << none;
+        QTest::newRow("read error after the stream") << textBlob + QByteArray(200000, 'j') << qint64(textBlob.size() + 70000) << none;
         QByteArray early = textBlob;
         for (int i = 70000; i < 70400; ++i)
             early[i] = char(early[i] ^ 0xFF);
-        QTest::newRow("corrupt block before a read error") << early << qint64(textBlob.size() - 1000);
+        QTest::newRow("corrupt block before a read error") << early << qint64(textBlob.size() - 1000) << none;
         QByteArray late = noiseBlob;
         late[late.size() - 100] = char(late[late.size() - 100] ^ 1);
-        QTest::newRow("corrupt end") << late << none;
-        QTest::newRow("junk after the stream") << textBlob + QByteArray(300000, 'j') << none;
+        QTest::newRow("corrupt end") << late << none << none;
+        QTest::newRow("junk after the stream") << textBlob + QByteArray(300000, 'j') << none << none;
+        // Documents of many pieces, written behind the inflating.
+        QByteArray longText;
+        for (int i = 0; i < 250000; ++i)
+            longText += QByteArray::number(Random::below(100000)) + (i % 12 ? " " : ".\n");
+        const QByteArray longBlob = blobByHand(longText, prefix, 65536);
+        QTest::newRow("long text") << longBlob << none << none;
+        QTest::newRow("write refused in the fifth piece") << longBlob << none << qint64(4 * 262144 + 1000);
+        QTest::newRow("write refused before a read error") << longBlob << qint64(longBlob.size() - 5000) << qint64(3 * 262144 + 7);
+        QByteArray corruptLong = longBlob;
+        for (qsizetype i = longBlob.size() - 20000; i < longBlob.size() - 19600; ++i)
+            corruptLong[i] = char(corruptLong[i] ^ 0xFF);
+        QTest::newRow("write refused before corrupt data") << corruptLong << none << qint64(2 * 262144 + 3);
+        QTest::newRow("corrupt data, no refusal") << corruptLong << none << none;
+        // The last write before a read error is refused: the refusal, which came first, wins.
+        const qint64 readFails = longBlob.size() - 5000;
+        FailingDevice probe(longBlob, readFails);
+        const qint64 writtenBeforeReadError = decipherBlobByBlocks(probe, prefix, none).first.size();
+        QTest::newRow("last write refused, then a read error") << longBlob << readFails << writtenBeforeReadError - 1;
     }
     void blobReadAheadAgreesWithBlocks()
     {
         QFETCH(QByteArray, blob);
         QFETCH(qint64, failAt);
+        QFETCH(qint64, writeLimit);
         FailingDevice a(blob, failAt), b(blob, failAt);
-        const auto expected = decipherBlobByBlocks(a, "Blob/Key");
-        const auto actual = decipherBlobOf(b, "Blob/Key");
+        const auto expected = decipherBlobByBlocks(a, "Blob/Key", writeLimit);
+        const auto actual = decipherBlobOf(b, "Blob/Key", writeLimit);
         QCOMPARE(actual.second, expected.second);
         QCOMPARE(actual.first.size(), expected.first.size());
         QVERIFY(actual.first == expected.first);

@@ -344,6 +344,132 @@ private:
 };
 } // namespace
 
+namespace {
+// The plain document's pieces, written in order. After the first two pieces, a worker thread
+// writes them while the caller inflates the next ones into another of kSlots buffers. The
+// writes are the caller's would-be writes, in the same order; after a failed one nothing more
+// is written, and the caller meets the failure at the latest when it finishes.
+class BlockWriter
+{
+public:
+    explicit BlockWriter(QIODevice& target) : m_target(target) { m_slots[0].resize(kPiece); }
+    ~BlockWriter() { stop(); }
+
+    // A buffer of kPiece bytes to fill; waits while every buffer is queued.
+    char* buffer()
+    {
+        if (!m_worker.joinable())
+            return m_slots[0].data();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queued - m_written < kSlots || m_failed; });
+        return m_slots[m_queued % kSlots].data();
+    }
+
+    // Queues the first `size` bytes of the buffer last given. Throws the write error when a
+    // write has failed.
+    void submit(qint64 size)
+    {
+        if (!m_worker.joinable()) {
+            writeAll(m_target, m_slots[0].constData(), size);
+            // A document that goes on beyond two pieces is written on the worker from here.
+            if (++m_pieces == 2 && std::thread::hardware_concurrency() > 1) {
+                for (QByteArray& slot : m_slots)
+                    slot.resize(kPiece);
+                m_worker = std::thread([this] { run(); });
+            }
+            return;
+        }
+        bool failed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            failed = m_failed;
+            if (!failed) {
+                m_sizes[m_queued % kSlots] = size;
+                ++m_queued;
+            }
+        }
+        m_changed.notify_all();
+        if (failed)
+            finish();
+    }
+
+    // Waits until every queued piece is written; throws the error of a write that failed.
+    void finish()
+    {
+        if (!m_worker.joinable())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_written == m_queued || m_failed; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    static constexpr int kSlots = 4;
+
+    void stop()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+
+    void run()
+    {
+        for (;;) {
+            qint64 piece;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_written < m_queued || m_stop; });
+                if (m_written == m_queued)
+                    return; // stopped with nothing left to write
+                piece = m_written;
+            }
+            std::exception_ptr error;
+            try {
+                writeAll(m_target, m_slots[piece % kSlots].constData(), m_sizes[piece % kSlots]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (error) {
+                    m_error = error;
+                    m_failed = true;
+                } else {
+                    ++m_written;
+                }
+            }
+            m_changed.notify_all();
+            if (error)
+                return;
+        }
+    }
+
+    QIODevice& m_target;
+    QByteArray m_slots[kSlots];
+    qint64 m_sizes[kSlots] = {};
+    int m_pieces = 0;
+    // Pieces queued by the caller and written by the worker, counted from the worker's start.
+    qint64 m_queued = 0;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_worker;
+
+public:
+    static constexpr qint64 kPiece = 4 * kBlobBlock;
+};
+} // namespace
+
 void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
 {
     char salt[kBlobSalt];
@@ -361,28 +487,35 @@ void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
         ~Guard() { inflateEnd(z); }
     } guard{&z};
 
-    QByteArray plain(4 * kBlobBlock, Qt::Uninitialized);
     BlockReader blocks(source, state);
+    BlockWriter plain(target);
     bool ended = false;
-    while (!ended) {
-        qint64 got = 0;
-        const std::uint8_t* block = blocks.next(got);
-        if (got == 0)
-            break;
-        z.next_in = const_cast<Bytef*>(block);
-        z.avail_in = uInt(got);
-        while (z.avail_in > 0 && !ended) {
-            z.next_out = reinterpret_cast<Bytef*>(plain.data());
-            z.avail_out = uInt(plain.size());
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END)
-                ended = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR)
-                throw ZarvicError(tr("Файл документа поврежден: ошибка распаковки (%1)")
-                                      .arg(QString::fromLatin1(z.msg ? z.msg : "zlib")));
-            writeAll(target, plain.constData(), plain.size() - z.avail_out);
+    try {
+        while (!ended) {
+            qint64 got = 0;
+            const std::uint8_t* block = blocks.next(got);
+            if (got == 0)
+                break;
+            z.next_in = const_cast<Bytef*>(block);
+            z.avail_in = uInt(got);
+            while (z.avail_in > 0 && !ended) {
+                z.next_out = reinterpret_cast<Bytef*>(plain.buffer());
+                z.avail_out = uInt(BlockWriter::kPiece);
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                if (rc == Z_STREAM_END)
+                    ended = true;
+                else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                    throw ZarvicError(tr("Файл документа поврежден: ошибка распаковки (%1)")
+                                          .arg(QString::fromLatin1(z.msg ? z.msg : "zlib")));
+                plain.submit(BlockWriter::kPiece - z.avail_out);
+            }
         }
+    } catch (const ZarvicError&) {
+        // A write that failed came before whatever stopped the reading or the inflating.
+        plain.finish();
+        throw;
     }
+    plain.finish();
     if (!ended)
         throw ZarvicError(tr("Файл документа поврежден: данные обрываются"));
 }
