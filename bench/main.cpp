@@ -110,13 +110,18 @@ void benchOpen(benchmark::State& state, int questions)
     state.counters["index_MB"] = double(pkg.indexBytes) / kMB;
 }
 
-// 2. Growth: the open of a larger package against the open of the base package, in turns.
+// 2. Growth: the open of a larger package against the open of the base package, in turns; the
+// floor's own growth is measured beside it, for comparison.
 void benchGrowth(benchmark::State& state, int questions)
 {
     const GeneratedPackage& base = BenchPackages::questions(BenchPackages::config().baseSize());
     const GeneratedPackage& pkg = BenchPackages::questions(questions);
-    double baseTime = 0, time = 0;
+    double baseTime = 0, time = 0, baseRead = 0, baseParse = 0, read = 0, parse = 0;
     for (auto _ : state) {
+        if (!readAndParse(base.path, baseRead, baseParse) || !readAndParse(pkg.path, read, parse)) {
+            state.SkipWithError("the index does not read or parse");
+            return;
+        }
         baseTime += openSeconds(base.path);
         const double t = openSeconds(pkg.path);
         time += t;
@@ -126,6 +131,7 @@ void benchGrowth(benchmark::State& state, int questions)
     state.counters["over_base_open"] = ratio;
     // 1.0 when the cost per question stays the same
     state.counters["per_question_vs_base"] = ratio * double(base.questions) / double(pkg.questions);
+    state.counters["floor_over_base_floor"] = (read + parse) / (baseRead + baseParse);
 }
 
 // The blob's zlib stream, deciphered in memory the way the player deciphers it.
@@ -147,7 +153,8 @@ QByteArray blobStream(const GeneratedPackage& pkg, int docId)
     return stream;
 }
 
-// Inflates the whole stream into `out` in one call; the plain size, or -1 on error.
+// Inflates the whole stream in memory, into `out` over and over (1 MB: faster here than one
+// buffer of the document's size, which costs the cache); the plain size, or -1 on error.
 qint64 inflateAll(const QByteArray& stream, QByteArray& out)
 {
     z_stream z{};
@@ -155,9 +162,12 @@ qint64 inflateAll(const QByteArray& stream, QByteArray& out)
         return -1;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
     z.avail_in = uInt(stream.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
     const qint64 size = qint64(z.total_out);
     inflateEnd(&z);
     return rc == Z_STREAM_END ? size : -1;
@@ -169,7 +179,7 @@ void benchDocument(benchmark::State& state, int docId)
     const GeneratedPackage& pkg = BenchPackages::documents();
     const QByteArray stream = blobStream(pkg, docId);
     const qint64 plainSize = BenchPackages::config().docBytes;
-    QByteArray plain(plainSize + 1, Qt::Uninitialized);
+    QByteArray plain(1 << 20, Qt::Uninitialized);
     if (stream.isEmpty() || inflateAll(stream, plain) != plainSize) {
         state.SkipWithError("the document's blob does not decipher");
         return;
@@ -381,12 +391,15 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
         if (size == base)
             continue;
         const std::string name = str(QStringLiteral("growth/%1").arg(size));
-        add(name, benchGrowth, size)->Unit(benchmark::kMillisecond);
+        // Three pairs of opens per repetition: a single pair is at the mercy of one slow open.
+        add(name, benchGrowth, size)->Iterations(3)->Unit(benchmark::kMillisecond);
         const bool targeted = size == 5 * base;
         figures.push_back({str(QStringLiteral("2. open %1 / open %2 questions").arg(size).arg(base)), name,
                            "over_base_open", targeted ? F::AtMost : F::Context, 5.5});
         figures.push_back({str(QStringLiteral("   cost per question, %1 vs %2 (1 = linear)").arg(size).arg(base)), name,
                            "per_question_vs_base", F::Context, 0});
+        figures.push_back({str(QStringLiteral("   the floor's own growth, %1 / %2 questions").arg(size).arg(base)), name,
+                           "floor_over_base_floor", F::Context, 0});
     }
     add("document/text", benchDocument, BenchPackages::kTextDoc)
         ->Unit(benchmark::kMillisecond);
