@@ -16,25 +16,25 @@ std::map<int, GeneratedPackage> g_questions;
 GeneratedPackage g_documents;
 std::unique_ptr<TGlobal> g_base;
 
-PackageSpec questionSpec(int questions, const BenchConfig& config)
+PackageRecipe questionRecipe(int questions, const BenchConfig& config)
 {
-    PackageSpec spec;
-    spec.questions = questions;
-    spec.questionsPerTest = config.testQuestions;
-    spec.questionsPerTheme = config.testQuestions / 20;
-    spec.themesPerCourse = 20;
-    spec.seed = 1;
-    return spec;
+    PackageRecipe recipe;
+    recipe.questions = questions;
+    recipe.questionsPerTest = config.testQuestions;
+    recipe.questionsPerTheme = config.testQuestions / 20;
+    recipe.themesPerCourse = 20;
+    recipe.seed = 1;
+    return recipe;
 }
 
-GeneratedPackage make(const PackageSpec& spec, const QString& name, bool force)
+GeneratedPackage make(const PackageRecipe& recipe, const QString& name, bool force)
 {
     const QString path = g_config.dataDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
     std::fprintf(stderr, "package %s ... ", qPrintable(path));
     std::fflush(stderr);
     QElapsedTimer timer;
     timer.start();
-    const GeneratedPackage pkg = PackageGenerator::make(spec, path, force);
+    const GeneratedPackage pkg = PackageGenerator::make(recipe, path, force);
     std::fprintf(stderr, "index.xml %.1f MB (%.1f s)\n", double(pkg.indexBytes) / 1048576.0, double(timer.elapsed()) / 1000.0);
     return pkg;
 }
@@ -77,15 +77,15 @@ void BenchPackages::prepare(const BenchConfig& config)
     if (!sizes.contains(config.peakSize))
         sizes.append(config.peakSize);
     for (int size : std::as_const(sizes))
-        g_questions[size] = make(questionSpec(size, config), QStringLiteral("questions-%1").arg(size), config.regenerate);
+        g_questions[size] = make(questionRecipe(size, config), QStringLiteral("questions-%1").arg(size), config.regenerate);
 
-    PackageSpec docs;
+    PackageRecipe docs;
     docs.questions = 50;
     docs.questionsPerTheme = 10;
     docs.themesPerCourse = 5;
     docs.questionsPerTest = 50;
     docs.seed = 2;
-    docs.extraDocs = {{kTextDoc, PackageSpec::Text, config.docBytes}, {kMixedDoc, PackageSpec::Mixed, config.docBytes}};
+    docs.extraDocs = {{kTextDoc, PackageRecipe::Text, config.docBytes}, {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
     g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
 }
 

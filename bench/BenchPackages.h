@@ -13,7 +13,7 @@ struct BenchConfig
 {
     enum Mode { Full, Quick, Smoke };
     Mode mode = Full;
-    // Packages are made here once and reused while their description is unchanged.
+    // Packages are made here once and reused while their recipe is unchanged.
     QString dataDir;
     bool regenerate = false;
 

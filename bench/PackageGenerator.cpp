@@ -98,7 +98,7 @@ QByteArray picture(SyntheticText& t)
 }
 } // namespace
 
-QString PackageSpec::stamp() const
+QString PackageRecipe::stamp() const
 {
     QString s = QStringLiteral("v%1 q%2 t%3 c%4 T%5 d%6 i%7 s%8")
                     .arg(kGeneratorVersion)
@@ -115,15 +115,15 @@ QString PackageSpec::stamp() const
 }
 
 namespace PackageGenerator {
-void writeSource(const PackageSpec& spec, const QString& sourceDir)
+void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
 {
     QDir(sourceDir).removeRecursively();
     if (!QDir().mkpath(sourceDir + QStringLiteral("/docs")) || !QDir().mkpath(sourceDir + QStringLiteral("/Image/slides")))
         throw ZarvicError(QStringLiteral("Не удалось создать папку %1").arg(sourceDir));
-    SyntheticText t(spec.seed);
+    SyntheticText t(recipe.seed);
 
     QByteArray x;
-    x.reserve(qsizetype(spec.questions) * 1600 + (1 << 20));
+    x.reserve(qsizetype(recipe.questions) * 1600 + (1 << 20));
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<root>\r\n";
     x += "<LOCATION><![CDATA[SINCE=46000\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY=1\r\nTITLE=" +
          t.courseName().toUtf8() + "]]></LOCATION>\r\n";
@@ -131,8 +131,8 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
          "TESTING_QUESTIONS=\"0\" TESTING_ATTEMPS=\"3\" TESTING_RANDOM=\"1\" TESTING_SKIPPING=\"1\" "
          "SCALE_BASIS=\"5\" SCALE_POOR=\"50\" SCALE_GOOD=\"70\" SCALE_EXCL=\"90\"/>\r\n";
 
-    const int docCount = spec.smallDocs;
-    const int actCount = std::max(30, spec.questions / 10);
+    const int docCount = recipe.smallDocs;
+    const int actCount = std::max(30, recipe.questions / 10);
     const std::vector<Act> acts = makeActs(t, actCount, docCount);
     auto citedAct = [&]() -> const Act& {
         // Mostly articles and laws, the items that appear in act lists.
@@ -142,7 +142,7 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
                 return a;
         }
     };
-    auto imageName = [&](int i) { return QStringLiteral("slides/pic%1.gif").arg(i % std::max(1, spec.images)); };
+    auto imageName = [&](int i) { return QStringLiteral("slides/pic%1.gif").arg(i % std::max(1, recipe.images)); };
 
     // Course folders: three top folders, two sub-folders in each; courses go into sub-folders.
     for (int f = 1; f <= 3; ++f) {
@@ -152,8 +152,8 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
             x += "<COURSEFOLDER" + attr("CFOLD_ID", f * 10 + s) + attr("PARENT_ID", f) + attr("NAME", t.folderName()) +
                  "/>\r\n";
     }
-    const int perCourse = spec.questionsPerTheme * spec.themesPerCourse;
-    const int courses = (spec.questions + perCourse - 1) / perCourse;
+    const int perCourse = recipe.questionsPerTheme * recipe.themesPerCourse;
+    const int courses = (recipe.questions + perCourse - 1) / perCourse;
     for (int c = 0; c < courses; ++c) {
         const int courseId = kCourseBase + c;
         x += "<COURSE" + attr("COURSE_ID", courseId) + attr("CFOLD_ID", (c % 3 + 1) * 10 + c % 2 + 1) +
@@ -161,15 +161,15 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
              attr("AUTHOR", t.personName()) + attr("HIDE", 0) + ">" + cdata("NOTES", t.sentence(8)) +
              cdata("INTRO", QStringLiteral("<p>") + t.prose(300) + QStringLiteral("</p>")) + "</COURSE>\r\n";
         const int first = c * perCourse;
-        const int last = std::min(spec.questions, first + perCourse);
-        for (int th = 0; th * spec.questionsPerTheme < last - first; ++th) {
+        const int last = std::min(recipe.questions, first + perCourse);
+        for (int th = 0; th * recipe.questionsPerTheme < last - first; ++th) {
             const int sectId = kThemeBase + c * 100 + th;
             x += "<COURSETHEME" + attr("SECT_ID", sectId) + attr("COURSE_ID", courseId) + attr("NAME", t.themeName()) +
                  attr("HAS_INTRO", 1) + attr("HAS_QUESTIONS", 1) + attr("HAS_PROPS", 1) + attr("HAS_OUTRO", 1) + ">" +
                  cdata("INTRO", t.slide(400, imageName(th))) +
                  cdata("OUTRO", QStringLiteral("<p>") + t.prose(200) + QStringLiteral("</p>")) + "</COURSETHEME>\r\n";
-            const int qFirst = first + th * spec.questionsPerTheme;
-            const int qLast = std::min(last, qFirst + spec.questionsPerTheme);
+            const int qFirst = first + th * recipe.questionsPerTheme;
+            const int qLast = std::min(last, qFirst + recipe.questionsPerTheme);
             for (int q = qFirst; q < qLast; ++q)
                 x += "<C2Q" + attr("COURSE_ID", courseId) + attr("SECT_ID", sectId) + attr("QST_ID", kQuestionBase + q) + "/>\r\n";
             for (int p = t.between(2, 4); p > 0; --p)
@@ -182,14 +182,14 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
     x += "<TESTFOLDER" + attr("TFOLD_ID", 1) + attr("PARENT_ID", 0) + attr("NAME", QStringLiteral("Аттестация")) + "/>\r\n";
     for (int s = 2; s <= 3; ++s)
         x += "<TESTFOLDER" + attr("TFOLD_ID", s) + attr("PARENT_ID", 1) + attr("NAME", t.folderName()) + "/>\r\n";
-    const int tests = (spec.questions + spec.questionsPerTest - 1) / spec.questionsPerTest;
+    const int tests = (recipe.questions + recipe.questionsPerTest - 1) / recipe.questionsPerTest;
     for (int k = 0; k < tests; ++k) {
         const int testId = kTestBase + k;
         x += "<TEST" + attr("TEST_ID", testId) + attr("TFOLD_ID", 2 + k % 2) + attr("NAME", t.courseName()) +
              attr("OID", QStringLiteral("2.%1").arg(testId)) + attr("NOTES", t.sentence(6)) +
              attr("AUTHOR", t.personName()) + "/>\r\n";
-        const int first = k * spec.questionsPerTest;
-        const int last = std::min(spec.questions, first + spec.questionsPerTest);
+        const int first = k * recipe.questionsPerTest;
+        const int last = std::min(recipe.questions, first + recipe.questionsPerTest);
         for (int s = 0; s * kSectionSize < last - first; ++s) {
             const int sectId = kSectionBase + k * 100 + s;
             x += "<TESTSECTION" + attr("SECT_ID", sectId) + attr("TEST_ID", testId) + attr("NAME", t.themeName()) +
@@ -201,11 +201,11 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
     }
 
     // Questions, each followed by its act references.
-    for (int q = 0; q < spec.questions; ++q) {
+    for (int q = 0; q < recipe.questions; ++q) {
         const int options = t.below(3) == 0 ? 4 : 3;
         const int answer = t.between(1, options);
         x += "<QUESTION" + attr("QST_ID", kQuestionBase + q) + attr("OID", QStringLiteral("3.%1").arg(q + 1)) +
-             attr("ANSWER", answer) + attr("AUTHOR", t.personName()) + attr("NPP", q % spec.questionsPerTheme + 1) +
+             attr("ANSWER", answer) + attr("AUTHOR", t.personName()) + attr("NPP", q % recipe.questionsPerTheme + 1) +
              ">" + cdata("QUESTION", t.question(options)) +
              cdata("SLIDE", t.slide(60, t.below(4) == 0 ? imageName(q) : QString())) + cdata("SLIDE_HINT", t.hint()) +
              cdata("SOLUTION", t.solution(answer)) + "</QUESTION>\r\n";
@@ -236,8 +236,8 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
         docRecord(d, "HTML");
         writeFile(sourceDir + QStringLiteral("/docs/%1.html").arg(d), t.textDocument(t.between(4000, 24000)));
     }
-    for (const PackageSpec::Doc& d : spec.extraDocs) {
-        const bool mixed = d.kind == PackageSpec::Mixed;
+    for (const PackageRecipe::Doc& d : recipe.extraDocs) {
+        const bool mixed = d.kind == PackageRecipe::Mixed;
         docRecord(d.id, mixed ? "DOC" : "HTML");
         const QByteArray bytes = mixed ? t.mixedDocument(d.bytes) : t.textDocument(d.bytes);
         writeFile(sourceDir + QStringLiteral("/docs/%1.%2").arg(d.id).arg(mixed ? "doc" : "html"), bytes);
@@ -245,31 +245,31 @@ void writeSource(const PackageSpec& spec, const QString& sourceDir)
     x += "</root>\r\n";
     writeFile(sourceDir + QStringLiteral("/index.xml"), x);
 
-    for (int i = 0; i < spec.images; ++i)
+    for (int i = 0; i < recipe.images; ++i)
         writeFile(sourceDir + QStringLiteral("/Image/") + imageName(i), picture(t));
 }
 
-GeneratedPackage make(const PackageSpec& spec, const QString& packagePath, bool force)
+GeneratedPackage make(const PackageRecipe& recipe, const QString& packagePath, bool force)
 {
     GeneratedPackage result;
     result.path = packagePath;
-    result.questions = spec.questions;
+    result.questions = recipe.questions;
     result.firstCourseId = kCourseBase;
     result.firstTestId = kTestBase;
 
     const QString stampPath = packagePath + QStringLiteral(".stamp");
     QFile stampFile(stampPath);
     const bool fresh = !force && QFileInfo::exists(packagePath) && stampFile.open(QIODevice::ReadOnly) &&
-                       QString::fromUtf8(stampFile.readAll()) == spec.stamp();
+                       QString::fromUtf8(stampFile.readAll()) == recipe.stamp();
     stampFile.close();
     if (!fresh) {
         QFile::remove(stampPath);
         QDir().mkpath(QFileInfo(packagePath).absolutePath());
         const QString source = packagePath + QStringLiteral(".src");
-        writeSource(spec, source);
+        writeSource(recipe, source);
         TPacker::pack(source, packagePath);
         QDir(source).removeRecursively();
-        writeFile(stampPath, spec.stamp().toUtf8());
+        writeFile(stampPath, recipe.stamp().toUtf8());
     }
 
     ZipArchive zip;

@@ -14,7 +14,7 @@
 // four enciphered texts (a question with answer lines "1) ...", a slide, a hint, a solution) and
 // one to three act references (Q2P); a tree of acts (codes, laws with their articles, letters)
 // pointing into library documents; nested library categories; documents of chosen sizes.
-struct PackageSpec
+struct PackageRecipe
 {
     enum DocKind { SmallText, Text, Mixed };
     struct Doc
@@ -35,7 +35,7 @@ struct PackageSpec
     int images = 30;
     std::uint64_t seed = 1;
 
-    // A line that identifies the package description, to tell whether a package made earlier still fits.
+    // A line that identifies the recipe, to tell whether a package made earlier still fits.
     QString stamp() const;
 };
 
@@ -51,10 +51,10 @@ struct GeneratedPackage
 };
 
 namespace PackageGenerator {
-// Writes the plain source of `spec` into `sourceDir` (created; existing files replaced).
-void writeSource(const PackageSpec& spec, const QString& sourceDir);
+// Writes the plain source of `recipe` into `sourceDir` (created; existing files replaced).
+void writeSource(const PackageRecipe& recipe, const QString& sourceDir);
 // writeSource into a scratch folder beside `packagePath`, then packs it. Reuses a package made
-// earlier from the same spec (a ".stamp" file beside it) unless `force`. Throws ZarvicError when
+// earlier from the same recipe (a ".stamp" file beside it) unless `force`. Throws ZarvicError when
 // packing fails.
-GeneratedPackage make(const PackageSpec& spec, const QString& packagePath, bool force = false);
+GeneratedPackage make(const PackageRecipe& recipe, const QString& packagePath, bool force = false);
 } // namespace PackageGenerator

@@ -28,20 +28,20 @@ int main(int argc, char** argv)
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
 
-    PackageSpec spec;
-    spec.questions = parser.value(questions).toInt();
-    spec.seed = parser.value(seed).toULongLong();
+    PackageRecipe recipe;
+    recipe.questions = parser.value(questions).toInt();
+    recipe.seed = parser.value(seed).toULongLong();
     if (parser.isSet(textDoc))
-        spec.extraDocs.append({9001, PackageSpec::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
+        recipe.extraDocs.append({9001, PackageRecipe::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
     if (parser.isSet(mixedDoc))
-        spec.extraDocs.append({9002, PackageSpec::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});
+        recipe.extraDocs.append({9002, PackageRecipe::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});
     const QString out = parser.positionalArguments().constFirst();
     try {
         if (parser.isSet(sourceOnly)) {
-            PackageGenerator::writeSource(spec, out);
+            PackageGenerator::writeSource(recipe, out);
             return 0;
         }
-        const GeneratedPackage pkg = PackageGenerator::make(spec, out, true);
+        const GeneratedPackage pkg = PackageGenerator::make(recipe, out, true);
         std::printf("%s: %d questions, index.xml %lld bytes\n", qPrintable(pkg.path), pkg.questions,
                     static_cast<long long>(pkg.indexBytes));
     } catch (const ZarvicError& e) {
