@@ -1,6 +1,7 @@
 #include "TGlobal.h"
 
 #include "ContentKeys.h"
+#include "DocumentTypes.h"
 #include "ProgramSettings.h"
 #include "TIndexReader.h"
 #include "TempFiles.h"
@@ -249,6 +250,11 @@ QString TGlobal::ExtractDoc(int docId)
         entry = Unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
     if (entry < 0)
         return QString();
+    // The type names the file the desktop is handed: only documents are ever written out.
+    if (!DocumentTypes::isDocumentType(fileType))
+        throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает (открываются только документы: %3)")
+                              .arg(doc->Data().AsString(QStringLiteral("NAME")).trimmed(), fileType.trimmed(),
+                                   DocumentTypes::listForMessages()));
 
     const QString target = FreeTempName(fileType);
     QFile file;

@@ -69,6 +69,8 @@ public:
     // blob for it. The blob is deciphered as it is read from the package: the document is the
     // only file written. Throws ZarvicError on extraction or deciphering errors, and when the
     // document would exceed ProgramSettings::extractLimit(); no file is left behind then.
+    // Throws ZarvicError, writing nothing, when the FILETYPE is not a document type
+    // (DocumentTypes): a package cannot have a program or script written out under its name.
     QString ExtractDoc(int docId);
     // ExtractDoc, then hands the file to the installed opener with `bookMark`.
     void OpenDoc(int docId, const QString& bookMark);
