@@ -1,10 +1,12 @@
 #include "GuiTestSupport.h"
 
 #include "TestSupport.h"
+#include "html/TNavigatorFrame.h"
 #include "shell/DesktopServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 
 namespace {
 QTemporaryDir& work()
@@ -16,6 +18,17 @@ QList<int>& answers()
 {
     static QList<int> a;
     return a;
+}
+
+QString jsonString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('"');
 }
 } // namespace
 
@@ -42,6 +55,30 @@ void clearRecords()
     desktopRequests().clear();
     shownMessages().clear();
     answers().clear();
+}
+
+bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector, bool doubleClick)
+{
+    const QString script = QStringLiteral(
+        "(function(sel, fsel){var doc=document, f=null;"
+        "if(fsel){f=document.querySelector(fsel); if(!f) return null; f.scrollIntoView({block:'center'}); doc=f.contentDocument;}"
+        "var e=doc && doc.querySelector(sel); if(!e) return null; e.scrollIntoView({block:'center'});"
+        "var ox=0, oy=0; if(f){var fr=f.getBoundingClientRect(); ox=fr.left+f.clientLeft; oy=fr.top+f.clientTop;}"
+        "var r=e.getClientRects()[0] || e.getBoundingClientRect();"
+        "return [Math.round(ox+r.left+Math.min(r.width/2, 8)), Math.round(oy+r.top+r.height/2)];})(%1, %2)")
+                               .arg(jsonString(selector), jsonString(frameSelector));
+    const QVariantList point = frame->EvaluateScript(script).toList();
+    if (point.size() != 2)
+        return false;
+    QWidget* target = frame->Navigator()->focusProxy();
+    if (!target)
+        return false;
+    const QPoint at(point[0].toInt(), point[1].toInt());
+    if (doubleClick)
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    else
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
 }
 
 QString workDir()

@@ -4,6 +4,8 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QStringList>
+
+class TNavigatorFrame;
 #include <QTest>
 
 // GUI tests run the real windows offscreen. ZARVIC_GUI_TEST_MAIN prepares WebEngine and the
@@ -19,6 +21,11 @@ QStringList& desktopRequests();
 QStringList& shownMessages();
 void queueAnswer(int modalResult);
 void clearRecords();
+// Clicks (or double-clicks) the element `selector` finds in the frame's page with a real mouse
+// event, as a learner would, after scrolling it into view; inside the iframe `frameSelector`
+// finds when that is given. False when there is no such element.
+bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector = QString(),
+                  bool doubleClick = false);
 // The run's work folder (the program's private temporary folder and data folder lie inside it).
 QString workDir();
 } // namespace GuiTestSupport

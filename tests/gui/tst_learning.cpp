@@ -42,8 +42,12 @@ void answerAll(TTestingForm& form, bool right)
         const TProcessStep* step = form.CurrentProcess()->CurrentStep();
         const int option = right ? step->FMask : step->FMask % 3 + 1;
         form.SelectOption(option);
-        QCOMPARE(form.GetChoice(), option);
+        QTRY_COMPARE(form.GetChoice(), option);
+        const int stepNo = form.CurrentProcess()->StepNo();
         form.Answer();
+        // The page is asked for the choice first: the answer lands a moment later.
+        QTRY_VERIFY(form.CurrentProcess()->StepNo() != stepNo || form.CurrentProcess()->Attempts != attempt ||
+                    form.CurrentProcess()->Status() != psRunning || !form.isVisible());
     }
 }
 
@@ -199,6 +203,7 @@ private slots:
         QVERIFY(form.Navigator()->WaitLoaded());
         QVERIFY(!form.GoNextButton()->isEnabled()); // nothing checked yet
         form.SelectOption(9); // no such option: nothing checked
+        QTest::qWait(200);
         QCOMPARE(form.GetChoice(), 0);
         answerAll(form, true);
         QVERIFY(form.closedWithOk());
@@ -241,7 +246,9 @@ private slots:
         form.show();
         QVERIFY(form.Navigator()->WaitLoaded());
         form.SelectOption(form.CurrentProcess()->CurrentStep()->FMask);
+        QTRY_VERIFY(form.GetChoice() != 0);
         form.Answer();
+        QTRY_COMPARE(form.CurrentProcess()->StepNo(), 2);
         QVERIFY(form.Navigator()->WaitLoaded());
         form.CurrentProcess()->TTL = NowDays() - 1.0 / 86400; // the deadline has passed
         form.Tick();

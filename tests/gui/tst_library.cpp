@@ -181,7 +181,7 @@ private slots:
         QVERIFY(prepared.contains(QUrl::fromLocalFile(m_global->ImagesDir + QStringLiteral("/Image/scheme.gif")).toString(QUrl::FullyEncoded).toUtf8()));
         QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 1);
         // A doc:// link inside the document opens that document at its bookmark.
-        viewer.Navigator()->Navigator()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click()"));
+        QVERIFY(clickElement(viewer.Navigator(), QStringLiteral("#other")));
         QTRY_COMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QStringLiteral("top"));

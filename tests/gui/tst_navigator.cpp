@@ -2,16 +2,30 @@
 #include "TestSupport.h"
 #include "html/TNavigatorFrame.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 using namespace GuiTestSupport;
 
 namespace {
-// A page with a link of every kind the program handles.
+// A page with a link of every kind the program handles, pointing at files of the work folder.
 QString linksPage()
 {
-    return QString::fromUtf8(TestSupport::readFile(TestSupport::dataDir(QStringLiteral("pages/links.html"))));
+    return QString::fromUtf8(TestSupport::readFile(TestSupport::dataDir(QStringLiteral("pages/links.html"))))
+        .replace(QStringLiteral("@WORK@"), workDir());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 } // namespace
 
@@ -22,10 +36,8 @@ class TestNavigator : public QObject
     QList<QPair<int, QString>> m_docs;
     QStringList m_navigations;
 
-    void click(const QString& id)
-    {
-        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
-    }
+    // A learner's click on the element with that id.
+    void click(const QString& id) { QVERIFY(clickElement(m_frame.get(), QLatin1Char('#') + id)); }
 
 private slots:
     void initTestCase()
@@ -35,6 +47,12 @@ private slots:
         m_frame->show();
         m_frame->OnOpenDoc = [this](int& id, const QString& anchor) { m_docs.append({id, anchor}); };
         m_frame->OnNavigate = [this](const QString& url, const QString&) { m_navigations.append(url); };
+        writeFile(workDir() + QStringLiteral("/some file.txt"), "text");
+        writeFile(workDir() + QStringLiteral("/x y.txt"), "text");
+        writeFile(workDir() + QStringLiteral("/dir/My File.pdf"), "%PDF-1.4\n");
+        writeFile(workDir() + QStringLiteral("/tool.sh"), "#!/bin/sh\necho hi\n", true);
+        writeFile(workDir() + QStringLiteral("/tool.pdf"), "#!/bin/sh\necho hi\n");
+        writeFile(workDir() + QStringLiteral("/run.desktop"), "[Desktop Entry]\nType=Application\nExec=xterm\n");
         m_frame->LoadHtml(linksPage());
         QVERIFY(m_frame->WaitLoaded());
         // The bridge is up once a link reaches the program.
@@ -68,7 +86,7 @@ private slots:
         click(id);
         QTRY_COMPARE(m_docs.size(), 1);
         QCOMPARE(m_docs.first(), qMakePair(docId, anchor));
-        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("file")); // the page stays
+        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("zarvic")); // the page stays
     }
 
     void otherLinks_data()
@@ -78,9 +96,10 @@ private slots:
         QTest::addColumn<QStringList>("navigations");
         QTest::newRow("http") << "http" << QStringList{"url:http://example.org/x?a=1"} << QStringList{};
         QTest::newRow("https goes to OnNavigate") << "https" << QStringList{} << QStringList{"https://example.org/y"};
-        QTest::newRow("file") << "file" << QStringList{"url:file:///tmp/some file.txt"} << QStringList{};
-        QTest::newRow("open") << "open" << QStringList{"url:file:///tmp/x y.txt"} << QStringList{};
-        QTest::newRow("localfile") << "local" << QStringList{"url:file:///tmp/dir/My File.pdf"} << QStringList{};
+        const QString work = QStringLiteral("url:file://") + workDir();
+        QTest::newRow("file") << "file" << QStringList{work + "/some file.txt"} << QStringList{};
+        QTest::newRow("open") << "open" << QStringList{work + "/x y.txt"} << QStringList{};
+        QTest::newRow("localfile") << "local" << QStringList{work + "/dir/My File.pdf"} << QStringList{};
         QTest::newRow("step") << "step" << QStringList{} << QStringList{"step://3"};
         QTest::newRow("new window refused, address to the browser") << "blank" << QStringList{"url:http://example.org/new"}
                                                                     << QStringList{};
@@ -98,14 +117,43 @@ private slots:
         QVERIFY(m_docs.isEmpty());
     }
 
+    void refusedLinks_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("message"); // the file the learner is told about, if any
+        QTest::newRow("javascript") << "js" << "";
+        QTest::newRow("drive letter") << "drive" << "";
+        QTest::newRow("executable script") << "program" << "tool.sh";
+        QTest::newRow("script named as a document") << "renamed" << "tool.pdf";
+        QTest::newRow("folder") << "folder" << "dir";
+        QTest::newRow("desktop entry") << "entry" << "run.desktop";
+    }
     void refusedLinks()
     {
-        click(QStringLiteral("js"));
-        click(QStringLiteral("drive"));
-        QTest::qWait(500);
+        QFETCH(QString, id);
+        QFETCH(QString, message);
+        click(id);
+        if (!message.isEmpty())
+            QTRY_COMPARE(shownMessages().size(), 1);
+        QTest::qWait(300);
         QVERIFY(desktopRequests().isEmpty());
         QVERIFY(m_navigations.isEmpty());
-        QCOMPARE(m_frame->Navigator()->title().contains(QLatin1String("hacked")), false);
+        QVERIFY(!m_frame->Navigator()->title().contains(QLatin1String("hacked")));
+        if (!message.isEmpty()) {
+            QVERIFY2(shownMessages().first().contains(QStringLiteral("программа открывает только документы")), qPrintable(shownMessages().first()));
+            QVERIFY(shownMessages().first().contains(workDir() + QLatin1Char('/') + message));
+        } else {
+            QVERIFY(shownMessages().isEmpty());
+        }
+    }
+
+    void keyboardActivatesLinks()
+    {
+        m_frame->Navigator()->setFocus();
+        m_frame->EvaluateScript(QStringLiteral("document.getElementById('doc2').focus()"));
+        QTest::keyClick(m_frame->Navigator()->focusProxy(), Qt::Key_Return);
+        QTRY_COMPARE(m_docs.size(), 1);
+        QCOMPARE(m_docs.first(), qMakePair(15, QStringLiteral("art3")));
     }
 
     void anchorScrolls()
@@ -118,20 +166,20 @@ private slots:
 
     void scriptNavigationAndWindows()
     {
-        m_frame->Navigator()->page()->runJavaScript(
-            QStringLiteral("document.getElementById('dbl').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))"));
-        QTRY_COMPARE(m_navigations, QStringList{QStringLiteral("about:blank")});
+        // The learner's double click runs the page's handler, which navigates: refused, unreported.
+        QVERIFY(clickElement(m_frame.get(), QStringLiteral("#dbl"), QString(), true));
         m_frame->Navigator()->page()->runJavaScript(QStringLiteral("window.open('http://example.org/popup')"));
         m_frame->Navigator()->page()->runJavaScript(QStringLiteral("location.reload()"));
         QTest::qWait(500);
-        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("file"));
+        QVERIFY(m_navigations.isEmpty());
+        QVERIFY(desktopRequests().isEmpty());
+        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("zarvic"));
         QVERIFY(m_frame->EvaluateScript(QStringLiteral("document.getElementById('part2') !== null")).toBool());
     }
 
     void linksInsideFrames()
     {
-        m_frame->Navigator()->page()->runJavaScript(
-            QStringLiteral("document.getElementById('frame').contentDocument.getElementById('inframe').click()"));
+        QVERIFY(clickElement(m_frame.get(), QStringLiteral("#inframe"), QStringLiteral("#frame")));
         QTRY_COMPARE(m_docs.size(), 1);
         QCOMPARE(m_docs.first(), qMakePair(99, QStringLiteral("x")));
     }

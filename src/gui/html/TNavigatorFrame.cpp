@@ -1,5 +1,6 @@
 #include "TNavigatorFrame.h"
 
+#include "ContentScheme.h"
 #include "content/TGlobal.h"
 #include "content/TempFiles.h"
 #include "shell/DesktopServices.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -26,6 +28,8 @@
 
 // --- the page and the bridge ------------------------------------------------------------------
 
+// The program's end of the channel; only the page script in the program's isolated world holds
+// the other end.
 class LinkBridge : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,11 @@ public:
         // Leave the script's call before acting: a command may open a modal window.
         QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->HandleLink(href); });
     }
+    Q_INVOKABLE void choiceChanged(int sum) { emit m_frame->choiceChanged(sum); }
+    Q_INVOKABLE void formDoubleClicked(const QString&)
+    {
+        QTimer::singleShot(0, m_frame, [frame = m_frame] { emit frame->formDoubleClicked(); });
+    }
 
 private:
     TNavigatorFrame* m_frame;
@@ -45,87 +54,33 @@ class NavigatorPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit NavigatorPage(QObject* parent) : QWebEnginePage(parent) {}
-    bool allowLoad = false;
+    explicit NavigatorPage(QObject* parent) : QWebEnginePage(ContentScheme::profile(), parent) {}
+    // The one main-frame navigation the program itself starts next; anything else is refused.
+    QUrl expected;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        Q_UNUSED(url);
-        // Our own loads go through; everything a page starts is refused here, after the page
-        // script has already reported it.
-        if (type == NavigationTypeTyped || (allowLoad && (type == NavigationTypeOther || type == NavigationTypeRedirect)))
-            return true;
-        return !isMainFrame && type == NavigationTypeOther;
+        if (isMainFrame) {
+            if (expected.isValid() && type != NavigationTypeBackForward && type != NavigationTypeReload &&
+                url.adjusted(QUrl::RemoveFragment) == expected.adjusted(QUrl::RemoveFragment)) {
+                expected = QUrl();
+                return true;
+            }
+        } else if (url.scheme() == QLatin1String("zarvic") || url.scheme() == QLatin1String("about")) {
+            return true; // frames of the page itself; the profile serves nothing else
+        }
+        qCDebug(lcContentPages) << "navigation refused" << url << type << (isMainFrame ? "main frame" : "frame");
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line, const QString& source) override
+    {
+        qCDebug(lcContentPages) << "console" << source << line << message;
+    }
 };
 
 namespace {
-// Reports every link activation and script navigation to the program instead of following it.
-const char* kLinkScript = R"JS(
-(function () {
-  if (window.__zarvicLinks) return;
-  window.__zarvicLinks = true;
-  var queue = [], bridge = null, top = (window === window.top);
-  function deliver(href) {
-    if (!top) { try { window.top.postMessage({ zarvicLink: href }, '*'); } catch (e) {} return; }
-    if (bridge) bridge.linkClicked(href); else queue.push(href);
-  }
-  if (top) {
-    if (typeof qt !== 'undefined' && qt.webChannelTransport) {
-      new QWebChannel(qt.webChannelTransport, function (channel) {
-        bridge = channel.objects.zarvicBridge;
-        var q = queue; queue = [];
-        q.forEach(function (h) { bridge.linkClicked(h); });
-      });
-    }
-    window.addEventListener('message', function (e) {
-      if (e.data && typeof e.data.zarvicLink === 'string') deliver(e.data.zarvicLink);
-    });
-  }
-  function linkOf(node) {
-    while (node && node.nodeType === 1) {
-      var tag = node.tagName.toUpperCase();
-      if ((tag === 'A' || tag === 'AREA') && node.hasAttribute('href')) return node;
-      node = node.parentNode;
-    }
-    return null;
-  }
-  function onActivate(e) {
-    var a = linkOf(e.target);
-    if (!a) return;
-    e.preventDefault();
-    var href = a.getAttribute('href');
-    if (/^\s*javascript:/i.test(href)) return;
-    if (e.type === 'click') deliver(href);
-  }
-  document.addEventListener('click', onActivate, true);
-  document.addEventListener('auxclick', onActivate, true);
-  document.addEventListener('submit', function (e) { e.preventDefault(); }, true);
-  document.addEventListener('change', function () {
-    var f = document.forms[0], sum = 0;
-    if (!f) return;
-    for (var i = 0; i < f.elements.length; ++i) {
-      var el = f.elements[i];
-      if (el.checked) { var v = parseInt(el.value, 10); if (!isNaN(v)) sum += v; }
-    }
-    deliver('zarvic-choice:' + sum);
-  }, true);
-  if (window.navigation) {
-    window.navigation.addEventListener('navigate', function (e) {
-      if (e.hashChange || !e.cancelable) return;
-      e.preventDefault();
-      var url = e.destination && e.destination.url;
-      if (e.navigationType === 'reload' || !url || /^\s*javascript:/i.test(url)) return;
-      deliver(url);
-    });
-  }
-  window.open = function () { return null; };
-})();
-)JS";
-
 QWebEngineScript makeScript(const QString& name, const QString& source)
 {
     QWebEngineScript script;
@@ -137,9 +92,9 @@ QWebEngineScript makeScript(const QString& name, const QString& source)
     return script;
 }
 
-QString channelScript()
+QString resourceScript(const QString& path)
 {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -163,7 +118,14 @@ QString jsString(const QString& text)
     return out + QLatin1Char('\'');
 }
 
-constexpr qsizetype kDirectPageLimit = 1500 * 1024; // setHtml stops working near 2 MiB
+// Answers of a script that the caller waits for: owned by the callback as much as by the
+// waiting function, so a late answer never touches a finished call.
+struct PendingResult
+{
+    QVariant value;
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
 } // namespace
 
 // --- link helpers --------------------------------------------------------------------------------
@@ -212,28 +174,22 @@ TNavigatorFrame::TNavigatorFrame(QWidget* parent) : QFrame(parent)
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setFocusPolicy(Qt::ClickFocus);
+    m_view->setAcceptDrops(false);
     layout->addWidget(m_view);
-
-    QWebEngineSettings* settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true); // the built-in PDF viewer
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
 
     m_bridge = new LinkBridge(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("zarvicBridge"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
-    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-channel"), channelScript()));
-    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"), QString::fromUtf8(kLinkScript)));
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-channel"), resourceScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"), resourceScript(QStringLiteral(":/scripts/page-links.js"))));
     m_page->action(QWebEnginePage::Reload)->setEnabled(false);
     m_page->action(QWebEnginePage::ReloadAndBypassCache)->setEnabled(false);
 
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         m_lastLoadOk = ok;
-        m_page->allowLoad = false;
+        m_page->expected = QUrl();
         emit loadFinished(ok);
     });
 
@@ -242,7 +198,10 @@ TNavigatorFrame::TNavigatorFrame(QWidget* parent) : QFrame(parent)
     installKeys();
 }
 
-TNavigatorFrame::~TNavigatorFrame() = default;
+TNavigatorFrame::~TNavigatorFrame()
+{
+    ContentScheme::withdraw(m_published);
+}
 
 void TNavigatorFrame::installKeys()
 {
@@ -350,26 +309,19 @@ void TNavigatorFrame::ScrollToAnchor(const QString& anchor)
                           QWebEngineScript::ApplicationWorld);
 }
 
+void TNavigatorFrame::showUrl(const QUrl& url)
+{
+    // The page shown before is no longer served once this one is asked for.
+    ContentScheme::withdraw(m_published);
+    m_published = url;
+    m_loading = true;
+    m_page->expected = url;
+    m_page->load(url);
+}
+
 void TNavigatorFrame::setPageHtml(const QString& html)
 {
-    m_loading = true;
-    m_page->allowLoad = true;
-    const QString base = Global ? Global->ImagesDir + QLatin1Char('/') : TempFiles::folder();
-    const QByteArray utf8 = html.toUtf8();
-    if (utf8.size() < kDirectPageLimit) {
-        m_page->setHtml(html, QUrl::fromLocalFile(base));
-        return;
-    }
-    // Too big to hand over directly: a private temporary file, deleted at exit.
-    const QString name = TempFileName(QStringLiteral(".html"));
-    QFile file;
-    if (TempFiles::createFile(name, file) && file.write(utf8) == utf8.size()) {
-        file.close();
-        m_page->load(QUrl::fromLocalFile(name));
-    } else {
-        m_loading = false;
-        m_page->allowLoad = false;
-    }
+    showUrl(ContentScheme::publishPage(html.toUtf8()));
 }
 
 void TNavigatorFrame::LoadStrings(const QStringList& lines)
@@ -392,17 +344,10 @@ void TNavigatorFrame::LoadHtml(const QString& html)
 
 void TNavigatorFrame::LoadFile(const QString& path, const QString& anchor)
 {
-    QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = ContentScheme::publishDocument(path);
     if (!anchor.isEmpty())
         url.setFragment(anchor);
-    LoadUrl(url);
-}
-
-void TNavigatorFrame::LoadUrl(const QUrl& url)
-{
-    m_loading = true;
-    m_page->allowLoad = true;
-    m_page->load(url);
+    showUrl(url);
 }
 
 bool TNavigatorFrame::WaitLoaded(int timeoutMs)
@@ -421,38 +366,49 @@ bool TNavigatorFrame::WaitLoaded(int timeoutMs)
     return m_lastLoadOk;
 }
 
+void TNavigatorFrame::evaluate(const QString& script, std::function<void(const QVariant&)> done)
+{
+    QPointer<TNavigatorFrame> self(this);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, done = std::move(done)](const QVariant& value) {
+        if (self && done)
+            done(value);
+    });
+}
+
 QVariant TNavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
 {
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
-        loop.quit();
+    auto pending = std::make_shared<PendingResult>();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [pending](const QVariant& value) {
+        pending->value = value;
+        pending->done = true;
+        if (pending->loop)
+            pending->loop->quit();
     });
-    if (!done) {
+    if (!pending->done) {
+        QEventLoop loop;
+        pending->loop = &loop;
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return result;
+    return pending->value;
 }
 
 QString TNavigatorFrame::GetContents()
 {
-    QString html;
-    bool done = false;
-    QEventLoop loop;
-    m_page->toHtml([&](const QString& text) {
-        html = text;
-        done = true;
-        loop.quit();
+    auto pending = std::make_shared<PendingResult>();
+    m_page->toHtml([pending](const QString& text) {
+        pending->value = text;
+        pending->done = true;
+        if (pending->loop)
+            pending->loop->quit();
     });
-    if (!done) {
+    if (!pending->done) {
+        QEventLoop loop;
+        pending->loop = &loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return html.trimmed();
+    return pending->value.toString().trimmed();
 }
 
 void TNavigatorFrame::SaveHtml(const QString& path)

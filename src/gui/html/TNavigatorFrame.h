@@ -11,11 +11,14 @@ class QWebChannel;
 class NavigatorPage;
 class LinkBridge;
 
-// A panel with an embedded browser that shows the program's pages safely: link clicks (by
-// mouse, keyboard or script, in any frame) reach HandleLink exactly as written in the page and
-// become commands (open a content document, scroll to an anchor, give an address to the desktop's
-// browser or a file to its application); the page itself never navigates away, opens windows,
-// reloads or shows the browser's context menu.
+// A panel with an embedded browser that shows the program's pages safely. Pages are served from
+// the program's own scheme (ContentScheme): they read nothing but the content's images and the
+// one document shown, and reach no network address. A link the learner clicks or activates with
+// a key (in any frame of the page) reaches HandleLink exactly as written in the page and becomes
+// a command (open a content document, scroll to an anchor, give an address to the desktop's
+// browser or a document to its application); links clicked by a script, messages and
+// navigations the page starts by itself do nothing. The page never navigates away, opens
+// windows, reloads or shows the browser's context menu.
 class TNavigatorFrame : public QFrame
 {
     Q_OBJECT
@@ -38,15 +41,14 @@ public:
 
     QString Caption;
 
-    // Shows the lines as one HTML document (a private temporary file when the page is too big
-    // to hand over directly).
+    // Shows the lines as one HTML document.
     void LoadStrings(const QStringList& lines);
     // The text as the body of a minimal document titled with Caption.
     void LoadString(const QString& text);
     void LoadHtml(const QString& html);
-    // Shows a file, at `anchor` when given.
+    // Shows a document file (HTML, MHT or text), at `anchor` when given.
     void LoadFile(const QString& path, const QString& anchor = QString());
-    void LoadUrl(const QUrl& url);
+    bool isLoading() const { return m_loading; }
     // Waits until the page in progress has loaded; false on failure or after `timeoutMs`.
     bool WaitLoaded(int timeoutMs = 20000);
 
@@ -66,19 +68,25 @@ public:
     void PrintPreview();
 
     QWebEngineView* Navigator() const { return m_view; }
-    // Runs a script in the program's own script world and waits for its result.
+    // Runs a script in the program's own script world; `done` gets its result later, unless
+    // the frame is gone by then.
+    void evaluate(const QString& script, std::function<void(const QVariant&)> done);
+    // Runs a script in the program's own script world and waits for its result (an invalid
+    // value after `timeoutMs`). For tests and tools: windows use evaluate().
     QVariant EvaluateScript(const QString& script, int timeoutMs = 10000);
 
 signals:
     void loadFinished(bool ok);
-    // The sum of the values of the checked options of the page's first form, after the learner
-    // changed them.
+    // The sum of the values of the checked options of the page's first form, after they changed.
     void choiceChanged(int choice);
+    // The learner double-clicked inside a form of the page.
+    void formDoubleClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showUrl(const QUrl& url);
     void setPageHtml(const QString& html);
     void installKeys();
 
@@ -86,6 +94,7 @@ private:
     NavigatorPage* m_page;
     QWebChannel* m_channel;
     LinkBridge* m_bridge;
+    QUrl m_published; // the page shown, served until the next one
     bool m_loading = false;
     bool m_lastLoadOk = false;
 };

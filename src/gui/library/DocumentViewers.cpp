@@ -75,6 +75,8 @@ void ShowPdfDocument(const QString& fileName, const QString& anchor)
 void ShowWordDocument(const QString& fileName, const QString& bookmark)
 {
     Q_UNUSED(bookmark); // an outside viewer started from the command line cannot be sent to a bookmark
+    if (const QString refusal = DesktopServices::documentRefusal(fileName); !refusal.isEmpty())
+        throw ZarvicError(refusal);
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
         office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
@@ -97,6 +99,8 @@ void OpenDocumentFile(const QString& file, const QString& fileType, const QStrin
         ShowPlainTextDocument(file);
     } else if (fileType == QLatin1String("DOC") || fileType == QLatin1String("RTF") || fileType == QLatin1String("DOT")) {
         ShowWordDocument(file, bookmark);
+    } else if (const QString refusal = DesktopServices::documentRefusal(file); !refusal.isEmpty()) {
+        throw ZarvicError(refusal);
     } else if (!DesktopServices::openFile(file)) {
         throw ZarvicError(tr("Не могу открыть файл %1\r\nВозможная причина: %2")
                               .arg(file, tr("на компьютере нет программы для файлов этого типа")));

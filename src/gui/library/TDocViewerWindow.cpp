@@ -87,8 +87,3 @@ void TDocViewerWindow::ShowText(const QStringList& lines)
 {
     m_navigator->LoadStrings(lines);
 }
-
-void TDocViewerWindow::ShowUrl(const QUrl& url)
-{
-    m_navigator->LoadUrl(url);
-}

@@ -13,7 +13,6 @@ public:
     // Prepares HTM/HTML files (image references, style sheet), then shows the file at `anchor`.
     void ShowHtml(const QString& fileName, const QString& anchor);
     void ShowText(const QStringList& lines);
-    void ShowUrl(const QUrl& url);
     TNavigatorFrame* Navigator() const { return m_navigator; }
 
     // The page with its image references pointed into the images folder.

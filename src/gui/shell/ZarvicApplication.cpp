@@ -1,6 +1,7 @@
 #include "ZarvicApplication.h"
 
 #include "content/ZarvicError.h"
+#include "html/ContentScheme.h"
 #include "training/TTrainingProcess.h"
 #include "widgets/MessageDialogs.h"
 
@@ -36,9 +37,15 @@ bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
 
 void PrepareWebEngine()
 {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ContentScheme::registerScheme();
+    // The browser's sandbox stays on; Chromium refuses to start with it as root, and only then
+    // is it turned off.
+    if (::geteuid() == 0) {
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qCInfo(lcContentPages, "zarvic runs as root: the browser sandbox is off for this run");
+    }
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --disable-background-networking");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -16,6 +16,7 @@ public:
     static void ShowException(const std::exception& error);
 };
 
-// Prepares Qt WebEngine for this process (before the application object exists): the sandbox
-// cannot run as root, and GPU use is off for offscreen and virtual displays.
+// Prepares Qt WebEngine for this process (before the application object exists): registers the
+// program's page scheme; the browser sandbox is turned off only for root, where it cannot run
+// (said once on the log); GPU use is off for offscreen and virtual displays.
 void PrepareWebEngine();

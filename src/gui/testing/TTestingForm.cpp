@@ -88,8 +88,9 @@ TTestingForm::TTestingForm(QWidget* parent) : TAbstractForm(parent)
         updateCommands();
         updateInfo();
     });
-    // Any navigation the page starts (a double click on an option) answers the question.
+    // A link the learner follows in the question, or a double click on an option, answers it.
     m_navigator->OnNavigate = [this](const QString&, const QString&) { Answer(); };
+    connect(m_navigator, &TNavigatorFrame::formDoubleClicked, this, &TTestingForm::Answer);
     m_navigator->OnOpenDoc = [](int&, const QString&) {};
     m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
     resize(1000, 760);
@@ -130,34 +131,44 @@ void TTestingForm::RefreshPage()
     if (!m_process || !m_process->CurrentStep())
         return;
     m_choice = m_process->CurrentStep()->FChoice;
+    ++m_pageSerial;
+    m_asking = false;
     m_navigator->LoadHtml(BuildQuestionPage(*m_process));
     updateCommands();
     updateInfo();
 }
 
+namespace {
+// The sum of the values of the checked options of the page's form.
+const char* kChoiceScript = "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
+                            "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return s;})()";
+} // namespace
+
 int TTestingForm::GetChoice()
 {
-    const QVariant sum = m_navigator->EvaluateScript(QStringLiteral(
-        "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
-        "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return s;})()"));
-    m_choice = sum.toInt();
     return m_choice;
 }
 
 void TTestingForm::SelectOption(int option)
 {
-    m_navigator->EvaluateScript(QStringLiteral(
-        "(function(n){var f=document.forms[0];if(!f)return;for(var i=0;i<f.elements.length;++i){"
-        "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}})(%1)").arg(option));
-    GetChoice();
-    updateCommands();
+    const int page = m_pageSerial;
+    m_navigator->evaluate(QStringLiteral("(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
+                                         "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
+                              .arg(option)
+                              .arg(QString::fromLatin1(kChoiceScript)),
+                          [this, page](const QVariant& sum) {
+                              if (page != m_pageSerial)
+                                  return;
+                              m_choice = sum.toInt();
+                              updateCommands();
+                          });
 }
 
 void TTestingForm::answerSteps()
 {
     TProcessStep* step = m_process->CurrentStep();
     if (step && step->FStatus != ssCompleted)
-        m_process->Answer(*step, GetChoice());
+        m_process->Answer(*step, m_choice);
     if (m_process->CanStop()) {
         m_process->Stop(psCompleted);
         Complete();
@@ -174,14 +185,23 @@ void TTestingForm::answerSteps()
 
 void TTestingForm::Answer()
 {
-    if (!m_process || m_process->Status() != psRunning || m_completing)
+    if (!m_process || m_process->Status() != psRunning || m_completing || m_asking || m_navigator->isLoading())
         return;
-    // The exact choice is asked from the page before acting.
-    if (GetChoice() == 0) {
-        updateCommands();
-        return;
-    }
-    answerSteps();
+    // The exact choice is asked from the page before acting; the answer counts only for the
+    // page it was asked from.
+    m_asking = true;
+    const int page = m_pageSerial;
+    m_navigator->evaluate(QString::fromLatin1(kChoiceScript), [this, page](const QVariant& sum) {
+        m_asking = false;
+        if (page != m_pageSerial || !m_process || m_process->Status() != psRunning || m_completing)
+            return;
+        m_choice = sum.toInt();
+        if (m_choice == 0) {
+            updateCommands();
+            return;
+        }
+        answerSteps();
+    });
 }
 
 void TTestingForm::Next()

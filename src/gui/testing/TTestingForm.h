@@ -29,10 +29,12 @@ public:
     void SetCourse(int courseId);
     void RefreshPage();
 
-    // The number of the checked option, read from the page (0 for none).
+    // The number of the checked option as the page last reported it (0 for none).
     int GetChoice();
+    // Checks the option with value `option` in the page; the choice follows once the page answers.
     void SelectOption(int option);
-    // Records the checked option for the current question and moves on or ends the attempt.
+    // Asks the page for the checked option, then records it for the current question and moves
+    // on or ends the attempt; nothing while a page loads or when no option is checked.
     void Answer();
     void Next();
     void Prev();
@@ -64,6 +66,8 @@ private:
     int m_courseId = 0;
     int m_testId = 0;
     int m_choice = 0;
+    int m_pageSerial = 0; // the question page shown; answers of an earlier page are dropped
+    bool m_asking = false; // the page is being asked for the choice
     bool m_ok = false;
     bool m_completing = false;
     bool m_closeConfirmed = false;
