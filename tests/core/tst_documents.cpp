@@ -94,6 +94,45 @@ private slots:
         QCOMPARE(TGlobal::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
     }
 
+    void onlyDocumentTypesAreWritten_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("pdf") << "pdf" << true;
+        QTest::newRow("DOCX") << "DOCX" << true;
+        QTest::newRow("mht") << "MHT" << true;
+        QTest::newRow("desktop entry") << "desktop" << false;
+        QTest::newRow("shell script") << "sh" << false;
+        QTest::newRow("program") << "exe" << false;
+        QTest::newRow("java archive") << "jar" << false;
+        QTest::newRow("macro document") << "docm" << false;
+        QTest::newRow("a path") << "../x.pdf" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void onlyDocumentTypesAreWritten()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(bool, written);
+        const QByteArray index = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+                                 "<DOC DOC_ID=\"9\" NAME=\"Памятка\" FILETYPE=\"" + fileType.toUtf8() + "\"/></root>";
+        const QString pkg = m_dir.path() + QStringLiteral("/type.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000009.blb"), blobOf("[Desktop Entry]\nExec=xterm\n")}});
+        TGlobal g;
+        g.Open(pkg);
+        const QStringList before = QDir(TempFiles::folder()).entryList(QDir::Files);
+        if (written) {
+            QVERIFY(g.ExtractDoc(9).endsWith(QLatin1Char('.') + fileType));
+            return;
+        }
+        try {
+            g.ExtractDoc(9);
+            QFAIL("the document was written");
+        } catch (const ZarvicError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Документ «Памятка» не открыт")), qPrintable(error.message()));
+        }
+        QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), before);
+    }
+
     void corruptBlobIsAnError()
     {
         QByteArray blob = blobOf(QByteArray("Текст документа ").repeated(200));

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "html/ContentScheme.h"
 #include "html/TNavigatorFrame.h"
 
 #include <QDir>
@@ -194,6 +195,51 @@ private slots:
         frame.LoadHtml(big);
         QVERIFY(frame.WaitLoaded());
         QVERIFY(frame.EvaluateScript(QStringLiteral("document.getElementById('end').textContent.length")).toInt() > 3000000);
+    }
+
+    // The policy goes before anything that can load or run, and the document type stays first.
+    void policyComesFirst_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QByteArray>("before"); // what stays in front of the policy
+        QTest::newRow("doctype") << QByteArray("<!DOCTYPE html><html><script>x()</script>") << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("mark, comment, doctype") << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n<p>x")
+                                                << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n");
+        QTest::newRow("bare fragment") << QByteArray("<script>x()</script>") << QByteArray();
+        QTest::newRow("unclosed comment") << QByteArray("<!-- <script>x()</script>") << QByteArray();
+        QTest::newRow("UTF-16 page") << QByteArray("\xFF\xFE<\0p\0>\0") << QByteArray("\xEF\xBB\xBF");
+    }
+    void policyComesFirst()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QByteArray, before);
+        const QByteArray served = ContentScheme::withContentPolicy(html);
+        const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + ContentScheme::contentSecurityPolicy() + "\">";
+        QCOMPARE(served.left(before.size()), before);
+        QCOMPARE(served.mid(before.size(), meta.size()), meta);
+        QVERIFY(ContentScheme::contentSecurityPolicy().contains("connect-src 'none'"));
+    }
+
+    void imagesFolderOnly()
+    {
+        const QString images = workDir() + QStringLiteral("/images");
+        writeFile(images + QStringLiteral("/Image/a b.gif"), "GIF89a");
+        writeFile(workDir() + QStringLiteral("/outside.txt"), "secret");
+        QVERIFY(QFile::link(workDir() + QStringLiteral("/outside.txt"), images + QStringLiteral("/link.txt")));
+        auto resolve = [&](const QString& url) { return ContentScheme::resolveContentFile(QUrl(url), images); };
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/a%20b.gif")), images + QStringLiteral("/Image/a b.gif"));
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/%2E%2E/%2E%2E/outside.txt")), QString());
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/link.txt")), QString());
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image")), QString());
+        QCOMPARE(resolve(QStringLiteral("zarvic://other/Image/a%20b.gif")), QString());
+        // Pages point at the images folder with file addresses; they are served as content ones.
+        const QByteArray page = "<img src=\"" + QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")).toEncoded() +
+                                "\"><img src=\"file:///" + images.toUtf8() + "x/y.gif\">";
+        const QByteArray served = ContentScheme::servedHtml(page, images);
+        QVERIFY2(served.contains("<img src=\"zarvic://content/Image/a%20b.gif\">"), served.constData());
+        QVERIFY2(served.contains(images.toUtf8() + "x/y.gif"), served.constData()); // another folder
+        QVERIFY(!ContentScheme::requestAllowed(QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")), true));
+        QVERIFY(!ContentScheme::requestAllowed(QUrl(QStringLiteral("ws://127.0.0.1:1/")), false));
     }
 
     void localFilePaths_data()
