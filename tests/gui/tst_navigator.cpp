@@ -185,6 +185,32 @@ private slots:
         QCOMPARE(m_docs.first(), qMakePair(99, QStringLiteral("x")));
     }
 
+    // A page that keeps the browser busy answers after the waiting call has given up: the late
+    // answer must find nothing of that call (AddressSanitizer checks this in the sanitizer run).
+    void lateAnswersTouchNothing()
+    {
+        TNavigatorFrame frame;
+        frame.LoadHtml(QStringLiteral("<html><body><p id='p'>x</p></body></html>"));
+        QVERIFY(frame.WaitLoaded());
+        frame.Navigator()->page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {}"));
+        QVERIFY(!frame.EvaluateScript(QStringLiteral("document.getElementById('p').textContent"), 200).isValid());
+        QVERIFY(frame.GetContents().contains(QLatin1String("<p id=\"p\">x</p>"))); // after the busy spell
+        int late = 0;
+        frame.evaluate(QStringLiteral("1 + 1"), [&late](const QVariant& value) { late = value.toInt(); });
+        QTRY_COMPARE(late, 2);
+        // A window gone before its answer arrives gets no call.
+        bool called = false;
+        {
+            TNavigatorFrame gone;
+            gone.LoadHtml(QStringLiteral("<html><body>y</body></html>"));
+            QVERIFY(gone.WaitLoaded());
+            gone.Navigator()->page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {}"));
+            gone.evaluate(QStringLiteral("1"), [&called](const QVariant&) { called = true; });
+        }
+        QTest::qWait(600);
+        QVERIFY(!called);
+    }
+
     void largePagesLoad()
     {
         TNavigatorFrame frame;

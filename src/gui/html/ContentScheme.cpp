@@ -96,6 +96,7 @@ public:
             file = ContentScheme::resolveContentFile(url, images);
         }
         if (file.isEmpty()) {
+            qCDebug(lcContentPages) << "not found" << url;
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }

@@ -200,6 +200,9 @@ TNavigatorFrame::TNavigatorFrame(QWidget* parent) : QFrame(parent)
 
 TNavigatorFrame::~TNavigatorFrame()
 {
+    // The browser answers scripts still pending as the page goes; those answers reach nobody.
+    *m_alive = false;
+    delete m_view;
     ContentScheme::withdraw(m_published);
 }
 
@@ -368,9 +371,8 @@ bool TNavigatorFrame::WaitLoaded(int timeoutMs)
 
 void TNavigatorFrame::evaluate(const QString& script, std::function<void(const QVariant&)> done)
 {
-    QPointer<TNavigatorFrame> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, done = std::move(done)](const QVariant& value) {
-        if (self && done)
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [alive = m_alive, done = std::move(done)](const QVariant& value) {
+        if (*alive && done)
             done(value);
     });
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QWebEngineView;
@@ -95,6 +96,7 @@ private:
     QWebChannel* m_channel;
     LinkBridge* m_bridge;
     QUrl m_published; // the page shown, served until the next one
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once the frame goes
     bool m_loading = false;
     bool m_lastLoadOk = false;
 };
