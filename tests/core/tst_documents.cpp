@@ -3,6 +3,7 @@
 #include "content/ContentKeys.h"
 #include "content/TContentChecker.h"
 #include "content/TGlobal.h"
+#include "content/TPacker.h"
 #include "content/TempFiles.h"
 #include "content/ZarvicError.h"
 
@@ -92,6 +93,20 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("%PDF-1.4 test"));
         QCOMPARE(TGlobal::BlobName(255), QStringLiteral("./Blob/000000FF.blb"));
         QCOMPARE(TGlobal::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
+    }
+
+    // A source folder named relative to the working folder packs the same members.
+    void packsFromARelativeFolder()
+    {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dataDir(QString())));
+        const QString out = m_dir.path() + QStringLiteral("/relative.zarviccontent");
+        TPacker::pack(QStringLiteral("basic"), out);
+        QDir::setCurrent(before);
+        QStringList names;
+        for (const auto& entry : readZip(out))
+            names.append(entry.first);
+        QVERIFY2(names.contains(QStringLiteral("./Image/91.gif")), qPrintable(names.join(QLatin1Char(' '))));
     }
 
     void onlyDocumentTypesAreWritten_data()

@@ -200,7 +200,7 @@ QByteArray buildIndex(const QString& path)
 namespace TPacker {
 void pack(const QString& sourceDir, const QString& outFile)
 {
-    const QDir dir(sourceDir);
+    const QDir dir(QFileInfo(sourceDir).absoluteFilePath()); // member names are relative to it
     const QString indexPath = dir.filePath(QStringLiteral("index.xml"));
     if (!QFileInfo::exists(indexPath))
         throw ZarvicError(tr("В папке %1 нет файла index.xml").arg(sourceDir));
