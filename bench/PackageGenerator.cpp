@@ -1,9 +1,9 @@
 #include "PackageGenerator.h"
 
 #include "SyntheticText.h"
-#include "content/TPacker.h"
-#include "content/ZarvicError.h"
-#include "content/ZipArchive.h"
+#include "core/authoring/TPacker.h"
+#include "core/base/ZarvicError.h"
+#include "core/archive/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "PeakMemory.h"
 
-#include "content/TGlobal.h"
-#include "content/TempFiles.h"
-#include "content/ZarvicError.h"
+#include "core/package/TGlobal.h"
+#include "core/base/TempFiles.h"
+#include "core/base/ZarvicError.h"
 
 #include <QCoreApplication>
 #include <QFile>

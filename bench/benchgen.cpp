@@ -1,6 +1,6 @@
 // zarvic-benchgen: writes a synthetic package (or only its plain source) of any size.
 #include "PackageGenerator.h"
-#include "content/ZarvicError.h"
+#include "core/base/ZarvicError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

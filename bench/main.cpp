@@ -4,13 +4,13 @@
 #include "PeakMemory.h"
 #include "Summary.h"
 
-#include "codec/ChaosCipher.h"
-#include "content/ContentKeys.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "content/ZipArchive.h"
-#include "testing/TTestingProcess.h"
-#include "training/TTrainingProcess.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/settings/ContentKeys.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "core/archive/ZipArchive.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TTrainingProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

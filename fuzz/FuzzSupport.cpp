@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "content/ContentKeys.h"
-#include "content/TempFiles.h"
+#include "core/settings/ContentKeys.h"
+#include "core/base/TempFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

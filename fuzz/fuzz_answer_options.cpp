@@ -2,7 +2,7 @@
 // (also outside 1..6) and whether the rest is read as UTF-8 or as raw UTF-16 code units.
 #include "FuzzSupport.h"
 
-#include "text/AnswerOptions.h"
+#include "core/text/AnswerOptions.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

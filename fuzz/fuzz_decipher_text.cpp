@@ -4,10 +4,10 @@
 // and the input taken as a text comes back from EncipherField unchanged.
 #include "FuzzSupport.h"
 
-#include "codec/ContentCipher.h"
-#include "codec/TDataConverter.h"
-#include "content/ContentKeys.h"
-#include "content/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/codec/TDataConverter.h"
+#include "core/settings/ContentKeys.h"
+#include "core/base/ZarvicError.h"
 
 namespace {
 struct Outcome

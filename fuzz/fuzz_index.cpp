@@ -4,11 +4,11 @@
 // built is walked: queries, the training steps and pages of the first course, a test of it.
 #include "FuzzSupport.h"
 
-#include "content/TContentChecker.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "testing/TTestingProcess.h"
-#include "training/TTrainingProcess.h"
+#include "core/authoring/TContentChecker.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TTrainingProcess.h"
 
 #include <QDir>
 #include <sys/mman.h>

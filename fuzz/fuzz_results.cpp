@@ -4,9 +4,9 @@
 // entries as they were.
 #include "FuzzSupport.h"
 
-#include "content/ZarvicError.h"
-#include "testing/TestResults.h"
-#include "text/TIniFile.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TestResults.h"
+#include "core/text/TIniFile.h"
 
 #include <QFile>
 #include <limits>

@@ -3,8 +3,8 @@
 // the template names is processed between BeginOutput and EndOutput.
 #include "FuzzSupport.h"
 
-#include "content/ZarvicError.h"
-#include "html/TBasicReportExpert.h"
+#include "core/base/ZarvicError.h"
+#include "core/html/TBasicReportExpert.h"
 
 #include <QRegularExpression>
 

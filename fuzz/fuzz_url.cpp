@@ -1,7 +1,7 @@
 // The link splitter and decoder that every click on a page goes through.
 #include "FuzzSupport.h"
 
-#include "text/TextUtils.h"
+#include "core/text/TextUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

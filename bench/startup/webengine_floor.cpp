@@ -1,6 +1,6 @@
 // The floor of the start-up measure: a program that shows an empty QWebEngineView and ends as
 // soon as the window is shown, prepared the way the player prepares WebEngine.
-#include "shell/ZarvicApplication.h"
+#include "gui/shell/ZarvicApplication.h"
 
 #include <QTimer>
 #include <QWebEngineView>

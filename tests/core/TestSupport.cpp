@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "content/TPacker.h"
-#include "content/TempFiles.h"
+#include "core/authoring/TPacker.h"
+#include "core/base/TempFiles.h"
 
 #include <QDir>
 #include <QFile>

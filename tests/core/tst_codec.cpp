@@ -1,8 +1,8 @@
-#include "codec/ChaosCipher.h"
-#include "codec/ContentCipher.h"
-#include "codec/TDataConverter.h"
-#include "content/Random.h"
-#include "content/ZarvicError.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/codec/ContentCipher.h"
+#include "core/codec/TDataConverter.h"
+#include "core/base/Random.h"
+#include "core/base/ZarvicError.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "codec/ContentCipher.h"
-#include "content/ContentKeys.h"
-#include "content/TContentChecker.h"
-#include "content/TGlobal.h"
-#include "content/TPacker.h"
-#include "content/TempFiles.h"
-#include "content/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
+#include "core/authoring/TContentChecker.h"
+#include "core/package/TGlobal.h"
+#include "core/authoring/TPacker.h"
+#include "core/base/TempFiles.h"
+#include "core/base/ZarvicError.h"
 
 #include <QBuffer>
 #include <QDir>

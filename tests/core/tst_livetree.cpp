@@ -1,7 +1,7 @@
-#include "content/Random.h"
-#include "content/TDataRecords.h"
-#include "content/TLiveTree.h"
-#include "content/TreeNodeIndex.h"
+#include "core/base/Random.h"
+#include "core/model/TDataRecords.h"
+#include "core/model/TLiveTree.h"
+#include "core/model/TreeNodeIndex.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "content/ContentKeys.h"
-#include "content/TContentChecker.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
+#include "core/settings/ContentKeys.h"
+#include "core/authoring/TContentChecker.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // Damaged and hostile packages: each one gives the program's own message or a safe result,
 // the program stays usable, and nothing is written outside the images folder while loading.
 #include "TestSupport.h"
-#include "codec/ChaosCipher.h"
-#include "codec/ContentCipher.h"
-#include "content/ContentKeys.h"
-#include "content/ProgramSettings.h"
-#include "content/TGlobal.h"
-#include "content/TempFiles.h"
-#include "content/ZarvicError.h"
-#include "testing/TTestingProcess.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/package/TGlobal.h"
+#include "core/base/TempFiles.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TTestingProcess.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "content/Random.h"
-#include "content/TGlobal.h"
-#include "testing/TTestingProcess.h"
-#include "text/TextUtils.h"
+#include "core/base/Random.h"
+#include "core/package/TGlobal.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/text/TextUtils.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

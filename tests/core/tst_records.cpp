@@ -1,9 +1,9 @@
-#include "content/Random.h"
-#include "content/TDataBinding.h"
-#include "content/TDataRecords.h"
-#include "content/TIdList.h"
-#include "content/TTranslationTable.h"
-#include "content/Variants.h"
+#include "core/base/Random.h"
+#include "core/model/TDataBinding.h"
+#include "core/model/TDataRecords.h"
+#include "core/model/TIdList.h"
+#include "core/model/TTranslationTable.h"
+#include "core/base/Variants.h"
 
 #include <QTest>
 

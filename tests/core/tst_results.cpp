@@ -1,7 +1,7 @@
-#include "testing/TestResults.h"
-#include "text/TextUtils.h"
+#include "core/learning/TestResults.h"
+#include "core/text/TextUtils.h"
 
-#include "content/ZarvicError.h"
+#include "core/base/ZarvicError.h"
 
 #include <QCoreApplication>
 #include <QFile>

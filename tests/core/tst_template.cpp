@@ -1,6 +1,6 @@
-#include "content/ZarvicError.h"
-#include "html/TBasicReportExpert.h"
-#include "text/AnsiCodec.h"
+#include "core/base/ZarvicError.h"
+#include "core/html/TBasicReportExpert.h"
+#include "core/text/AnsiCodec.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
-#include "codec/ContentCipher.h"
-#include "content/ContentKeys.h"
-#include "content/Random.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "testing/TTestingProcess.h"
-#include "testing/TestingPages.h"
-#include "text/TextUtils.h"
+#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
+#include "core/base/Random.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestingPages.h"
+#include "core/text/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "testing/FormatCount.h"
-#include "text/AnswerOptions.h"
-#include "text/TextUtils.h"
+#include "core/learning/FormatCount.h"
+#include "core/text/AnswerOptions.h"
+#include "core/text/TextUtils.h"
 
 #include <QLocale>
 #include <QTest>

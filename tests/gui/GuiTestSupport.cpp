@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include "TestSupport.h"
-#include "html/TNavigatorFrame.h"
-#include "shell/DesktopServices.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "gui/desktop/DesktopServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>

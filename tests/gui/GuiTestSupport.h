@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/ZarvicApplication.h"
-#include "widgets/MessageDialogs.h"
+#include "gui/shell/ZarvicApplication.h"
+#include "gui/widgets/MessageDialogs.h"
 
 #include <QStringList>
 

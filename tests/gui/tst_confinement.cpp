@@ -5,15 +5,15 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "content/TGlobal.h"
-#include "content/TPacker.h"
-#include "html/TNavigatorFrame.h"
-#include "library/DocumentViewers.h"
-#include "library/TDocViewerWindow.h"
-#include "library/TMainLibForm.h"
-#include "shell/DesktopServices.h"
-#include "testing/TTestingForm.h"
-#include "training/TTrainingForm.h"
+#include "core/package/TGlobal.h"
+#include "core/authoring/TPacker.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/library/TDocViewerWindow.h"
+#include "gui/library/TMainLibForm.h"
+#include "gui/desktop/DesktopServices.h"
+#include "gui/testing/TTestingForm.h"
+#include "gui/training/TTrainingForm.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
-#include "content/ZarvicError.h"
-#include "training/TTrainingProcess.h"
-#include "widgets/TLayout.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TTrainingProcess.h"
+#include "gui/widgets/TLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,9 +116,9 @@ private slots:
 
     void errorHandlerShowsErrorsAndIgnoresBreaks()
     {
-        ZarvicApplication::ShowException(EBreakSignaledException());
+        ShowException(EBreakSignaledException());
         QVERIFY(shownMessages().isEmpty());
-        ZarvicApplication::ShowException(ZarvicError(QStringLiteral("Файл поврежден")));
+        ShowException(ZarvicError(QStringLiteral("Файл поврежден")));
         QCOMPARE(shownMessages(), QStringList{QStringLiteral("Проблема|Файл поврежден")});
         // An exception thrown by an event handler reaches the same handler and not the event loop.
         QObject target;

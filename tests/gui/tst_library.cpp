@@ -1,14 +1,14 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "content/TGlobal.h"
-#include "content/TPacker.h"
-#include "content/ZarvicError.h"
-#include "html/TNavigatorFrame.h"
-#include "library/DocumentViewers.h"
-#include "library/TDocViewerWindow.h"
-#include "library/TMainLibForm.h"
-#include "library/TPDFViewerWindow.h"
-#include "shell/DesktopServices.h"
+#include "core/package/TGlobal.h"
+#include "core/authoring/TPacker.h"
+#include "core/base/ZarvicError.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/library/TDocViewerWindow.h"
+#include "gui/library/TMainLibForm.h"
+#include "gui/library/TPDFViewerWindow.h"
+#include "gui/desktop/DesktopServices.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "html/ContentScheme.h"
-#include "html/TNavigatorFrame.h"
+#include "gui/web/ContentScheme.h"
+#include "gui/web/TNavigatorFrame.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "content/EmbeddedContent.h"
-#include "content/TGlobal.h"
-#include "shell/StartUp.h"
-#include "shell/TMainForm.h"
-#include "text/TextUtils.h"
+#include "core/archive/EmbeddedContent.h"
+#include "core/package/TGlobal.h"
+#include "gui/shell/StartUp.h"
+#include "gui/shell/TMainForm.h"
+#include "core/text/TextUtils.h"
 
 #include <QFileInfo>
 #include <QProcess>

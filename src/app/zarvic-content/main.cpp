@@ -1,16 +1,16 @@
 // zarvic-content: the command-line tool for content authors and QA.
-#include "codec/ContentCipher.h"
-#include "content/ContentKeys.h"
-#include "content/EmbeddedContent.h"
-#include "content/TContentChecker.h"
-#include "content/TGlobal.h"
-#include "content/TPacker.h"
-#include "content/TempFiles.h"
-#include "content/Random.h"
-#include "content/ZarvicError.h"
-#include "testing/TTestingProcess.h"
-#include "testing/TestResults.h"
-#include "text/AnswerOptions.h"
+#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
+#include "core/archive/EmbeddedContent.h"
+#include "core/authoring/TContentChecker.h"
+#include "core/package/TGlobal.h"
+#include "core/authoring/TPacker.h"
+#include "core/base/TempFiles.h"
+#include "core/base/Random.h"
+#include "core/base/ZarvicError.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestResults.h"
+#include "core/text/AnswerOptions.h"
 
 #include <QCoreApplication>
 #include <QFile>

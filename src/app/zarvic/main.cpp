@@ -1,17 +1,17 @@
 // zarvic: the player.
-#include "content/TGlobal.h"
-#include "content/TempFiles.h"
-#include "library/DocumentViewers.h"
-#include "library/TDocViewerWindow.h"
-#include "testing/TTestingForm.h"
-#include "testing/TTestingProcess.h"
-#include "testing/TViewTestingResultForm.h"
-#include "testing/TestingPages.h"
-#include "training/TTrainingForm.h"
-#include "shell/StartUp.h"
-#include "shell/TMainForm.h"
-#include "shell/ZarvicApplication.h"
-#include "widgets/MessageDialogs.h"
+#include "core/package/TGlobal.h"
+#include "core/base/TempFiles.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/library/TDocViewerWindow.h"
+#include "gui/testing/TTestingForm.h"
+#include "core/learning/TTestingProcess.h"
+#include "gui/testing/TViewTestingResultForm.h"
+#include "core/learning/TestingPages.h"
+#include "gui/training/TTrainingForm.h"
+#include "gui/shell/StartUp.h"
+#include "gui/shell/TMainForm.h"
+#include "gui/shell/ZarvicApplication.h"
+#include "gui/widgets/MessageDialogs.h"
 
 #include <QPixmap>
 #include <QTabWidget>
@@ -56,7 +56,7 @@ QWidget* ShowWindowForPicture(const QString& spec)
             window = viewer;
         }
     } catch (const std::exception& error) {
-        ZarvicApplication::ShowException(error);
+        ShowException(error);
     }
     if (window) {
         window->resize(1200, 860);

@@ -1,4 +1,4 @@
-#include "ChaosCipher.h"
+#include "core/codec/ChaosCipher.h"
 
 void InitChaos(const char* key, int keyLength, ChaosState& state)
 {

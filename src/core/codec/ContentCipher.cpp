@@ -1,11 +1,11 @@
-#include "ContentCipher.h"
+#include "core/codec/ContentCipher.h"
 
-#include "ChaosCipher.h"
-#include "TDataConverter.h"
-#include "content/ContentKeys.h"
-#include "content/Random.h"
-#include "content/TempFiles.h"
-#include "content/ZarvicError.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/codec/TDataConverter.h"
+#include "core/settings/ContentKeys.h"
+#include "core/base/Random.h"
+#include "core/base/TempFiles.h"
+#include "core/base/ZarvicError.h"
 
 #include <QCoreApplication>
 #include <QFile>

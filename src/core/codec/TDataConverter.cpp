@@ -1,7 +1,7 @@
-#include "TDataConverter.h"
+#include "core/codec/TDataConverter.h"
 
-#include "content/Random.h"
-#include "content/ZarvicError.h"
+#include "core/base/Random.h"
+#include "core/base/ZarvicError.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChaosCipher.h"
+#include "core/codec/ChaosCipher.h"
 
 #include <QByteArray>
 #include <QString>

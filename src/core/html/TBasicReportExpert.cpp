@@ -1,10 +1,10 @@
-#include "TBasicReportExpert.h"
+#include "core/html/TBasicReportExpert.h"
 
-#include "content/Variants.h"
-#include "content/ZarvicError.h"
-#include "text/AnsiCodec.h"
+#include "core/base/Variants.h"
+#include "core/base/ZarvicError.h"
+#include "core/text/AnsiCodec.h"
 
-#include "text/TextUtils.h"
+#include "core/text/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TDetail.h"
-#include "content/TDataBinding.h"
+#include "core/html/TDetail.h"
+#include "core/model/TDataBinding.h"
 
 #include <QByteArray>
 #include <QStringList>

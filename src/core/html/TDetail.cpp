@@ -1,6 +1,6 @@
-#include "TDetail.h"
+#include "core/html/TDetail.h"
 
-#include "TBasicReportExpert.h"
+#include "core/html/TBasicReportExpert.h"
 
 TDetail::TDetail(TBasicReportExpert* report, const QString& shortName, const QString& fullName, QStringList segments,
                  QStringList fields)

@@ -1,4 +1,4 @@
-#include "AnsiCodec.h"
+#include "core/text/AnsiCodec.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "AnswerOptions.h"
+#include "core/text/AnswerOptions.h"
 
-#include "TextUtils.h"
+#include "core/text/TextUtils.h"
 
-#include "text/TextUtils.h"
+#include "core/text/TextUtils.h"
 
 #include <QRegularExpression>
 #include <vector>

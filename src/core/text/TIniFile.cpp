@@ -1,4 +1,4 @@
-#include "TIniFile.h"
+#include "core/text/TIniFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "TextUtils.h"
+#include "core/text/TextUtils.h"
 
-#include "content/Variants.h"
+#include "core/base/Variants.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,11 +1,11 @@
-#include "DocumentViewers.h"
+#include "gui/library/DocumentViewers.h"
 
-#include "TDocViewerWindow.h"
-#include "TPDFViewerWindow.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "shell/DesktopServices.h"
-#include "text/AnsiCodec.h"
+#include "gui/library/TDocViewerWindow.h"
+#include "gui/library/TPDFViewerWindow.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "gui/desktop/DesktopServices.h"
+#include "core/text/AnsiCodec.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "TDocViewerWindow.h"
+#include "gui/library/TDocViewerWindow.h"
 
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "html/TBasicReportExpert.h"
-#include "html/TNavigatorFrame.h"
-#include "text/AnsiCodec.h"
-#include "training/TTrainingProcess.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "core/html/TBasicReportExpert.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "core/text/AnsiCodec.h"
+#include "core/learning/TTrainingProcess.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/TAbstractForm.h"
+#include "gui/widgets/TAbstractForm.h"
 
 class TNavigatorFrame;
 

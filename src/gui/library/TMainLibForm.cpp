@@ -1,11 +1,11 @@
-#include "TMainLibForm.h"
+#include "gui/library/TMainLibForm.h"
 
-#include "content/TGlobal.h"
-#include "html/TNavigatorFrame.h"
-#include "testing/FormatCount.h"
-#include "text/TextUtils.h"
-#include "widgets/HelpWindow.h"
-#include "widgets/MessageDialogs.h"
+#include "core/package/TGlobal.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "core/learning/FormatCount.h"
+#include "core/text/TextUtils.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/widgets/MessageDialogs.h"
 
 #include <QAction>
 #include <QApplication>

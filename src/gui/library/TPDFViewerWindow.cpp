@@ -1,6 +1,6 @@
-#include "TPDFViewerWindow.h"
+#include "gui/library/TPDFViewerWindow.h"
 
-#include "content/ZarvicError.h"
+#include "core/base/ZarvicError.h"
 
 #include <QAction>
 #include <QLabel>

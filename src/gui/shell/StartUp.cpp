@@ -1,9 +1,10 @@
-#include "StartUp.h"
+#include "gui/shell/StartUp.h"
 
-#include "ZarvicApplication.h"
-#include "content/EmbeddedContent.h"
-#include "content/TGlobal.h"
-#include "widgets/TSplashScreenForm.h"
+#include "gui/shell/ZarvicApplication.h"
+#include "core/archive/EmbeddedContent.h"
+#include "core/package/TGlobal.h"
+#include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TSplashScreenForm.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -28,7 +29,7 @@ void openContentFile(TGlobal& global, const QString& file, qint64 offset = 0, qi
     try {
         global.Open(file, {}, offset, length);
     } catch (const std::exception& error) {
-        ZarvicApplication::ShowException(error);
+        ShowException(error);
     }
 }
 } // namespace

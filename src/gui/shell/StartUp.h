@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/TDataBinding.h"
+#include "core/model/TDataBinding.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "TMainForm.h"
+#include "gui/shell/TMainForm.h"
 
-#include "DesktopServices.h"
-#include "content/ProgramSettings.h"
-#include "content/TGlobal.h"
-#include "library/TMainLibForm.h"
-#include "testing/TMainTestingForm.h"
-#include "training/TMainTrainingForm.h"
-#include "text/TextUtils.h"
-#include "training/TTrainingProcess.h"
-#include "widgets/MessageDialogs.h"
-#include "widgets/TSplashScreenForm.h"
+#include "gui/desktop/DesktopServices.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/package/TGlobal.h"
+#include "gui/library/TMainLibForm.h"
+#include "gui/testing/TMainTestingForm.h"
+#include "gui/training/TMainTrainingForm.h"
+#include "core/text/TextUtils.h"
+#include "core/learning/TTrainingProcess.h"
+#include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TSplashScreenForm.h"
 
 #include <QHash>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "ZarvicApplication.h"
+#include "gui/shell/ZarvicApplication.h"
 
-#include "content/ZarvicError.h"
-#include "html/ContentScheme.h"
-#include "training/TTrainingProcess.h"
-#include "widgets/MessageDialogs.h"
+#include "core/base/ZarvicError.h"
+#include "gui/web/ContentScheme.h"
+#include "core/learning/TTrainingProcess.h"
+#include "gui/widgets/MessageDialogs.h"
 
 #include <unistd.h>
 
@@ -11,16 +11,6 @@ ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc
 {
     setApplicationName(QStringLiteral("zarvic"));
     setApplicationDisplayName(ApplicationTitle());
-}
-
-void ZarvicApplication::ShowException(const std::exception& error)
-{
-    if (dynamic_cast<const EBreakSignaledException*>(&error))
-        return;
-    if (const auto* z = dynamic_cast<const ZarvicError*>(&error))
-        InformUser(z->message(), mkError);
-    else
-        InformUser(QString::fromLocal8Bit(error.what()), mkError);
 }
 
 bool ZarvicApplication::notify(QObject* receiver, QEvent* event)

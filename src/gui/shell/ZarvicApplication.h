@@ -12,8 +12,6 @@ public:
     ZarvicApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows the error of an exception the way the program-wide handler does.
-    static void ShowException(const std::exception& error);
 };
 
 // Prepares Qt WebEngine for this process (before the application object exists): registers the

@@ -1,11 +1,11 @@
-#include "TMainTestingForm.h"
+#include "gui/testing/TMainTestingForm.h"
 
-#include "TReportTestCardWindow.h"
-#include "TTestingForm.h"
-#include "content/TGlobal.h"
-#include "content/Variants.h"
-#include "testing/TestResults.h"
-#include "text/TextUtils.h"
+#include "gui/testing/TReportTestCardWindow.h"
+#include "gui/testing/TTestingForm.h"
+#include "core/package/TGlobal.h"
+#include "core/base/Variants.h"
+#include "core/learning/TestResults.h"
+#include "core/text/TextUtils.h"
 
 #include <QPushButton>
 #include <QTreeWidget>

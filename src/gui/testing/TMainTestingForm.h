@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/TCatalogueForm.h"
+#include "gui/catalogue/TCatalogueForm.h"
 
 // The test catalogue behind the tab "Тестирование".
 class TMainTestingForm : public TCatalogueForm

@@ -1,10 +1,10 @@
-#include "TReportTestCardWindow.h"
+#include "gui/testing/TReportTestCardWindow.h"
 
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "library/DocumentViewers.h"
-#include "testing/TTestingProcess.h"
-#include "testing/TestingPages.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "gui/library/DocumentViewers.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestingPages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,17 +1,16 @@
-#include "TTestingForm.h"
+#include "gui/testing/TTestingForm.h"
 
-#include "TViewTestingResultForm.h"
-#include "content/TGlobal.h"
-#include "content/ZarvicError.h"
-#include "html/TNavigatorFrame.h"
-#include "shell/ZarvicApplication.h"
-#include "testing/TTestingProcess.h"
-#include "testing/TestResults.h"
-#include "testing/TestingPages.h"
-#include "text/TextUtils.h"
-#include "widgets/HelpWindow.h"
-#include "widgets/MessageDialogs.h"
-#include "widgets/TInfoPanel.h"
+#include "gui/testing/TViewTestingResultForm.h"
+#include "core/package/TGlobal.h"
+#include "core/base/ZarvicError.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestResults.h"
+#include "core/learning/TestingPages.h"
+#include "core/text/TextUtils.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TInfoPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,7 +236,7 @@ void TTestingForm::Complete()
         SaveTestResult(m_testId, m_courseId, m_process->FRate);
     } catch (const std::exception& error) {
         // The result was shown; the learner is told the history could not be written.
-        ZarvicApplication::ShowException(error);
+        ShowException(error);
     }
     m_completing = false;
     const int allowed = Global->TestingConditions.Attempts;

@@ -1,11 +1,11 @@
-#include "TViewTestingResultForm.h"
+#include "gui/testing/TViewTestingResultForm.h"
 
-#include "content/ProgramSettings.h"
-#include "content/TGlobal.h"
-#include "shell/DesktopServices.h"
-#include "testing/TTestingProcess.h"
-#include "widgets/HelpWindow.h"
-#include "widgets/MessageDialogs.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/package/TGlobal.h"
+#include "gui/desktop/DesktopServices.h"
+#include "core/learning/TTestingProcess.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "testing/TestingPages.h"
-#include "widgets/TAbstractForm.h"
-#include "widgets/TLayout.h"
+#include "core/learning/TestingPages.h"
+#include "gui/widgets/TAbstractForm.h"
+#include "gui/widgets/TLayout.h"
 
 class QLabel;
 class QLineEdit;

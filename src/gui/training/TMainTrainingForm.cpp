@@ -1,10 +1,10 @@
-#include "TMainTrainingForm.h"
+#include "gui/training/TMainTrainingForm.h"
 
-#include "TTrainingForm.h"
-#include "content/TGlobal.h"
-#include "content/Variants.h"
-#include "testing/TestResults.h"
-#include "text/TextUtils.h"
+#include "gui/training/TTrainingForm.h"
+#include "core/package/TGlobal.h"
+#include "core/base/Variants.h"
+#include "core/learning/TestResults.h"
+#include "core/text/TextUtils.h"
 
 TMainTrainingForm::TMainTrainingForm(QWidget* parent)
     : TCatalogueForm(tr("Выберите курс"), tr("Сведения о курсе"), parent)

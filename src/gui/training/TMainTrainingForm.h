@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/TCatalogueForm.h"
+#include "gui/catalogue/TCatalogueForm.h"
 
 // The course catalogue behind the tab "Обучение".
 class TMainTrainingForm : public TCatalogueForm

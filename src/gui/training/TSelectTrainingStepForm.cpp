@@ -1,6 +1,6 @@
-#include "TSelectTrainingStepForm.h"
+#include "gui/training/TSelectTrainingStepForm.h"
 
-#include "training/TTrainingProcess.h"
+#include "core/learning/TTrainingProcess.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

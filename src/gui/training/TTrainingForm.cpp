@@ -1,15 +1,15 @@
-#include "TTrainingForm.h"
+#include "gui/training/TTrainingForm.h"
 
-#include "TSelectTrainingStepForm.h"
-#include "content/TGlobal.h"
-#include "html/TNavigatorFrame.h"
-#include "library/DocumentViewers.h"
-#include "testing/TTestingForm.h"
-#include "testing/TTestingProcess.h"
-#include "text/TextUtils.h"
-#include "widgets/HelpWindow.h"
-#include "widgets/MessageDialogs.h"
-#include "widgets/TInfoPanel.h"
+#include "gui/training/TSelectTrainingStepForm.h"
+#include "core/package/TGlobal.h"
+#include "gui/web/TNavigatorFrame.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/testing/TTestingForm.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/text/TextUtils.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TInfoPanel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,8 @@
-#include "MessageDialogs.h"
+#include "gui/widgets/MessageDialogs.h"
 
-#include "training/TTrainingProcess.h"
+#include "core/base/ZarvicError.h"
+
+#include "core/learning/TTrainingProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -266,3 +268,13 @@ void setAnswerHook(AnswerHook h)
     hook() = std::move(h);
 }
 } // namespace MessageDialogs
+
+void ShowException(const std::exception& error)
+{
+    if (dynamic_cast<const EBreakSignaledException*>(&error))
+        return;
+    if (const auto* z = dynamic_cast<const ZarvicError*>(&error))
+        InformUser(z->message(), mkError);
+    else
+        InformUser(QString::fromLocal8Bit(error.what()), mkError);
+}

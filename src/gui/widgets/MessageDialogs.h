@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include <QDialog>
 #include <QList>
 #include <functional>
@@ -51,6 +53,10 @@ TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QL
 
 // One OK button. A non-empty caption replaces the title; the default kind is mkCustom with the
 // application title.
+// Shows the error of an exception in the error dialog, the way the program-wide handler does;
+// an operation that already told the user why it stops (EBreakSignaledException) shows nothing.
+void ShowException(const std::exception& error);
+
 void InformUser(const QString& text);
 void InformUser(const QString& text, const QString& caption, TMessageKind kind = mkCustom);
 void InformUser(const QString& text, TMessageKind kind);

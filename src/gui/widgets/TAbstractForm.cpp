@@ -1,7 +1,7 @@
-#include "TAbstractForm.h"
+#include "gui/widgets/TAbstractForm.h"
 
-#include "text/TIniFile.h"
-#include "text/TextUtils.h"
+#include "core/text/TIniFile.h"
+#include "core/text/TextUtils.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "TInfoPanel.h"
+#include "gui/widgets/TInfoPanel.h"
 
 #include <QPainter>
 

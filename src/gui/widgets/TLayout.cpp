@@ -1,4 +1,4 @@
-#include "TLayout.h"
+#include "gui/widgets/TLayout.h"
 
 void TLayout::SetColumns(int columns)
 {

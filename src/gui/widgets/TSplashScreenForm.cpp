@@ -1,6 +1,6 @@
-#include "TSplashScreenForm.h"
+#include "gui/widgets/TSplashScreenForm.h"
 
-#include "training/TTrainingProcess.h"
+#include "core/learning/TTrainingProcess.h"
 
 #include <QApplication>
 #include <QKeyEvent>

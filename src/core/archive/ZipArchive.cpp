@@ -1,0 +1,221 @@
+#include "core/archive/ZipArchive.h"
+
+#include "core/archive/ZipEntryStream.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QFile>
+#include <QIODevice>
+#include <zip.h>
+
+namespace {
+// The error of an entry that inflates to more than the archive states (a hostile or damaged
+// package): reading stops there rather than filling the disk or the memory.
+QString beyondStatedSize(qint64 stated)
+{
+    return QCoreApplication::translate("ZipArchive", "распакованные данные длиннее размера, указанного в архиве (%1 байт)")
+        .arg(stated);
+}
+
+QString beyondLimit(qint64 limit)
+{
+    return QCoreApplication::translate("ZipArchive", "элемент архива больше допустимого размера (%1 байт)").arg(limit);
+}
+} // namespace
+
+ZipEntryStream::ZipEntryStream(zip_file* file, qint64 stated, qint64 limit)
+    : m_file(file), m_stated(stated), m_limit(limit)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+ZipEntryStream::~ZipEntryStream()
+{
+    zip_fclose(m_file);
+}
+
+qint64 ZipEntryStream::fail(const QString& error)
+{
+    m_failed = true;
+    setErrorString(error);
+    return -1;
+}
+
+qint64 ZipEntryStream::readData(char* data, qint64 maxSize)
+{
+    if (m_failed)
+        return -1;
+    const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+    if (n < 0)
+        return fail(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+    m_total += n;
+    if (m_stated >= 0 && m_total > m_stated)
+        return fail(beyondStatedSize(m_stated));
+    if (m_limit >= 0 && m_total > m_limit)
+        return fail(beyondLimit(m_limit));
+    return n;
+}
+
+ZipArchive::~ZipArchive()
+{
+    close();
+}
+
+void ZipArchive::close()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+    m_zip = nullptr;
+    m_count = 0;
+    m_lowerNames.clear();
+}
+
+bool ZipArchive::open(const QString& path, qint64 offset, qint64 length)
+{
+    close();
+    zip_error_t error;
+    zip_error_init(&error);
+    const QByteArray native = QFile::encodeName(path);
+    zip_source_t* source = zip_source_file_create(native.constData(), zip_uint64_t(offset), zip_int64_t(length), &error);
+    if (!source) {
+        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return false;
+    }
+    m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!m_zip) {
+        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_error_fini(&error);
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    m_count = n > 0 && n < (1 << 30) ? int(n) : 0;
+    for (int i = 0; i < m_count; ++i) {
+        const QString lower = name(i).toLower();
+        if (!m_lowerNames.contains(lower))
+            m_lowerNames.insert(lower, i);
+    }
+    return true;
+}
+
+QString ZipArchive::name(int index) const
+{
+    const char* raw = zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    return raw ? QString::fromUtf8(raw) : QString();
+}
+
+qint64 ZipArchive::statedSize(int index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(st.size);
+}
+
+int ZipArchive::indexOfLower(const QString& lowerName) const
+{
+    return m_lowerNames.value(lowerName, -1);
+}
+
+std::unique_ptr<ZipEntryStream> ZipArchive::openEntry(int index, qint64 limit)
+{
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return nullptr;
+    }
+    return std::make_unique<ZipEntryStream>(file, statedSize(index), limit);
+}
+
+bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
+{
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return false;
+    }
+    const qint64 stated = statedSize(index);
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (stated >= 0 && total > stated) {
+            m_error = beyondStatedSize(stated);
+            ok = false;
+            break;
+        }
+        if (limit >= 0 && total > limit) {
+            m_error = beyondLimit(limit);
+            ok = false;
+            break;
+        }
+        if (target.write(buffer.constData(), n) != n) {
+            m_error = target.errorString();
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(file);
+    return ok;
+}
+
+bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
+{
+    out.clear();
+    const qint64 stated = statedSize(index);
+    if (stated > 0 && stated < (qint64(1) << 31) && (limit < 0 || stated <= limit))
+        out.reserve(stated);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file) {
+        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        return false;
+    }
+    // Reads go straight into the room reserved for the stated size; past it (no stated size, or
+    // an entry that goes on) through a small buffer, so that the checks below see every byte.
+    constexpr qint64 kPiece = 256 * 1024;
+    char small[4096];
+    bool ok = true;
+    for (;;) {
+        const qsizetype kept = out.size();
+        const qint64 room = std::min<qint64>(out.capacity() - kept, kPiece);
+        char* into = small;
+        qint64 want = qint64(sizeof small);
+        if (room > 0) {
+            out.resize(kept + room);
+            into = out.data() + kept;
+            want = room;
+        }
+        const zip_int64_t n = zip_fread(file, into, zip_uint64_t(want));
+        if (n < 0) {
+            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            ok = false;
+        } else if (n > 0 && stated >= 0 && kept + n > stated) {
+            m_error = beyondStatedSize(stated);
+            ok = false;
+        } else if (n > 0 && ((limit >= 0 && kept + n > limit) || kept + n > (qint64(1) << 31) - 1024)) {
+            m_error = beyondLimit(limit >= 0 ? limit : (qint64(1) << 31) - 1024);
+            ok = false;
+        }
+        const qint64 got = ok ? std::max<zip_int64_t>(n, 0) : 0;
+        if (room > 0)
+            out.resize(kept + got);
+        else if (got > 0)
+            out.append(small, got);
+        if (!ok || n == 0)
+            break;
+    }
+    zip_fclose(file);
+    return ok;
+}

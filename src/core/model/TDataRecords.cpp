@@ -1,0 +1,37 @@
+#include "core/model/TDataRecords.h"
+
+#include "core/base/Random.h"
+
+#include <algorithm>
+
+TDataBinding* TDataRecords::Insert()
+{
+    m_items.push_back(std::make_unique<TDataBinding>());
+    return m_items.back().get();
+}
+
+void TDataRecords::Delete(int index)
+{
+    m_items.erase(m_items.begin() + index);
+}
+
+void TDataRecords::Shuffle(int maxSize)
+{
+    for (size_t i = m_items.size(); i > 1; --i)
+        std::swap(m_items[i - 1], m_items[Random::below(std::uint32_t(i))]);
+    if (maxSize > 0 && size_t(maxSize) < m_items.size())
+        m_items.erase(m_items.begin(), m_items.end() - maxSize);
+}
+
+void TDataRecords::SortByInt(const QString& field)
+{
+    std::sort(m_items.begin(), m_items.end(),
+              [&](const auto& a, const auto& b) { return a->AsInteger(field) < b->AsInteger(field); });
+}
+
+void TDataRecords::SortByStr(const QString& field)
+{
+    std::sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a->AsString(field).toLower(), b->AsString(field).toLower()) < 0;
+    });
+}

@@ -1,0 +1,35 @@
+#include "gui/web/HelpWindow.h"
+
+#include "core/html/TBasicReportExpert.h"
+#include "gui/web/TNavigatorFrame.h"
+
+#include <QApplication>
+#include <QScreen>
+
+THelpForm::THelpForm(QWidget* parent) : TAbstractForm(parent)
+{
+    setObjectName(QStringLiteral("HelpForm"));
+    setWindowTitle(tr("Справка"));
+    setStorageActive(false);
+    m_navigator = new TNavigatorFrame(this);
+    setCentralWidget(m_navigator);
+    resize(760, 620);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void THelpForm::LoadTopic(int topic)
+{
+    QString page = ResourceText(QStringLiteral("HELP%1").arg(topic));
+    if (page.isEmpty())
+        page = ResourceText(QStringLiteral("HELP0"));
+    m_navigator->LoadHtml(page);
+}
+
+void ShowHelp(int topic)
+{
+    THelpForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.LoadTopic(topic);
+    form.showModal();
+}
