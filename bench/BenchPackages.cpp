@@ -1,8 +1,8 @@
 #include "BenchPackages.h"
 
-#include "core/package/TGlobal.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/package/TGlobal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,13 +29,15 @@ PackageRecipe questionRecipe(int questions, const BenchConfig& config)
 
 GeneratedPackage make(const PackageRecipe& recipe, const QString& name, bool force)
 {
-    const QString path = g_config.dataDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
+    const QString path =
+        g_config.dataDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
     std::fprintf(stderr, "package %s ... ", qPrintable(path));
     std::fflush(stderr);
     QElapsedTimer timer;
     timer.start();
     const GeneratedPackage pkg = PackageGenerator::make(recipe, path, force);
-    std::fprintf(stderr, "index.xml %.1f MB (%.1f s)\n", double(pkg.indexBytes) / 1048576.0, double(timer.elapsed()) / 1000.0);
+    std::fprintf(stderr, "index.xml %.1f MB (%.1f s)\n", double(pkg.indexBytes) / 1048576.0,
+                 double(timer.elapsed()) / 1000.0);
     return pkg;
 }
 } // namespace
@@ -77,7 +79,8 @@ void BenchPackages::prepare(const BenchConfig& config)
     if (!sizes.contains(config.peakSize))
         sizes.append(config.peakSize);
     for (int size : std::as_const(sizes))
-        g_questions[size] = make(questionRecipe(size, config), QStringLiteral("questions-%1").arg(size), config.regenerate);
+        g_questions[size] = make(questionRecipe(size, config),
+                                 QStringLiteral("questions-%1").arg(size), config.regenerate);
 
     PackageRecipe docs;
     docs.questions = 50;
@@ -85,7 +88,8 @@ void BenchPackages::prepare(const BenchConfig& config)
     docs.themesPerCourse = 5;
     docs.questionsPerTest = 50;
     docs.seed = 2;
-    docs.extraDocs = {{kTextDoc, PackageRecipe::Text, config.docBytes}, {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
+    docs.extraDocs = {{kTextDoc, PackageRecipe::Text, config.docBytes},
+                      {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
     g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
 }
 

@@ -11,7 +11,12 @@ class TGlobal;
 // What one run of the benchmark measures and where its packages live.
 struct BenchConfig
 {
-    enum Mode { Full, Quick, Smoke };
+    enum Mode
+    {
+        Full,
+        Quick,
+        Smoke
+    };
     Mode mode = Full;
     // Packages are made here once and reused while their recipe is unchanged.
     QString dataDir;

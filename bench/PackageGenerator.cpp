@@ -1,9 +1,9 @@
 #include "PackageGenerator.h"
 
 #include "SyntheticText.h"
+#include "core/archive/ZipArchive.h"
 #include "core/authoring/TPacker.h"
 #include "core/base/ZarvicError.h"
-#include "core/archive/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,12 +75,13 @@ std::vector<Act> makeActs(SyntheticText& t, int count, int docs)
         const bool code = kind <= 2;
         const int top = id++;
         const QString fullName = code ? t.codeName() : t.lawName();
-        acts.push_back({top, 0, code ? fullName.left(2) : QString(), fullName, code ? 1 : 2, code ? 3 : 2,
-                        code ? 0 : docId, QString()});
+        acts.push_back({top, 0, code ? fullName.left(2) : QString(), fullName, code ? 1 : 2,
+                        code ? 3 : 2, code ? 0 : docId, QString()});
         for (int a = 1, n = t.between(3, 12); a <= n && int(acts.size()) < count; ++a) {
             const QString name = QStringLiteral("Статья ") + QString::number(a);
             acts.push_back({id++, top, name, name + QStringLiteral(". ") + t.themeName(), 3, 3,
-                            t.below(3) == 0 ? 0 : docId, QStringLiteral("st") + QString::number(a)});
+                            t.below(3) == 0 ? 0 : docId,
+                            QStringLiteral("st") + QString::number(a)});
         }
     }
     return acts;
@@ -118,18 +119,22 @@ namespace PackageGenerator {
 void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
 {
     QDir(sourceDir).removeRecursively();
-    if (!QDir().mkpath(sourceDir + QStringLiteral("/docs")) || !QDir().mkpath(sourceDir + QStringLiteral("/Image/slides")))
+    if (!QDir().mkpath(sourceDir + QStringLiteral("/docs")) ||
+        !QDir().mkpath(sourceDir + QStringLiteral("/Image/slides")))
         throw ZarvicError(QStringLiteral("Не удалось создать папку %1").arg(sourceDir));
     SyntheticText t(recipe.seed);
 
     QByteArray x;
     x.reserve(qsizetype(recipe.questions) * 1600 + (1 << 20));
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<root>\r\n";
-    x += "<LOCATION><![CDATA[SINCE=46000\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY=1\r\nTITLE=" +
+    x += "<LOCATION><![CDATA[SINCE=46000\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY="
+         "1\r\nTITLE=" +
          t.courseName().toUtf8() + "]]></LOCATION>\r\n";
-    x += "<EXAM EXAM_METHOD=\"3\" TRAINING_SKIPPING=\"1\" TRAINING_HINTS=\"1\" TESTING_TIMELIMIT=\"40\" "
-         "TESTING_QUESTIONS=\"0\" TESTING_ATTEMPS=\"3\" TESTING_RANDOM=\"1\" TESTING_SKIPPING=\"1\" "
-         "SCALE_BASIS=\"5\" SCALE_POOR=\"50\" SCALE_GOOD=\"70\" SCALE_EXCL=\"90\"/>\r\n";
+    x +=
+        "<EXAM EXAM_METHOD=\"3\" TRAINING_SKIPPING=\"1\" TRAINING_HINTS=\"1\" "
+        "TESTING_TIMELIMIT=\"40\" "
+        "TESTING_QUESTIONS=\"0\" TESTING_ATTEMPS=\"3\" TESTING_RANDOM=\"1\" TESTING_SKIPPING=\"1\" "
+        "SCALE_BASIS=\"5\" SCALE_POOR=\"50\" SCALE_GOOD=\"70\" SCALE_EXCL=\"90\"/>\r\n";
 
     const int docCount = recipe.smallDocs;
     const int actCount = std::max(30, recipe.questions / 10);
@@ -142,61 +147,72 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
                 return a;
         }
     };
-    auto imageName = [&](int i) { return QStringLiteral("slides/pic%1.gif").arg(i % std::max(1, recipe.images)); };
+    auto imageName = [&](int i) {
+        return QStringLiteral("slides/pic%1.gif").arg(i % std::max(1, recipe.images));
+    };
 
     // Course folders: three top folders, two sub-folders in each; courses go into sub-folders.
     for (int f = 1; f <= 3; ++f) {
         x += "<COURSEFOLDER" + attr("CFOLD_ID", f) + attr("PARENT_ID", 0) + attr("NPP", f) + ">" +
              cdata("NAME", t.folderName()) + "</COURSEFOLDER>\r\n";
         for (int s = 1; s <= 2; ++s)
-            x += "<COURSEFOLDER" + attr("CFOLD_ID", f * 10 + s) + attr("PARENT_ID", f) + attr("NAME", t.folderName()) +
-                 "/>\r\n";
+            x += "<COURSEFOLDER" + attr("CFOLD_ID", f * 10 + s) + attr("PARENT_ID", f) +
+                 attr("NAME", t.folderName()) + "/>\r\n";
     }
     const int perCourse = recipe.questionsPerTheme * recipe.themesPerCourse;
     const int courses = (recipe.questions + perCourse - 1) / perCourse;
     for (int c = 0; c < courses; ++c) {
         const int courseId = kCourseBase + c;
-        x += "<COURSE" + attr("COURSE_ID", courseId) + attr("CFOLD_ID", (c % 3 + 1) * 10 + c % 2 + 1) +
+        x += "<COURSE" + attr("COURSE_ID", courseId) +
+             attr("CFOLD_ID", (c % 3 + 1) * 10 + c % 2 + 1) +
              attr("OID", QStringLiteral("1.%1").arg(courseId)) + attr("NAME", t.courseName()) +
-             attr("AUTHOR", t.personName()) + attr("HIDE", 0) + ">" + cdata("NOTES", t.sentence(8)) +
-             cdata("INTRO", QStringLiteral("<p>") + t.prose(300) + QStringLiteral("</p>")) + "</COURSE>\r\n";
+             attr("AUTHOR", t.personName()) + attr("HIDE", 0) + ">" +
+             cdata("NOTES", t.sentence(8)) +
+             cdata("INTRO", QStringLiteral("<p>") + t.prose(300) + QStringLiteral("</p>")) +
+             "</COURSE>\r\n";
         const int first = c * perCourse;
         const int last = std::min(recipe.questions, first + perCourse);
         for (int th = 0; th * recipe.questionsPerTheme < last - first; ++th) {
             const int sectId = kThemeBase + c * 100 + th;
-            x += "<COURSETHEME" + attr("SECT_ID", sectId) + attr("COURSE_ID", courseId) + attr("NAME", t.themeName()) +
-                 attr("HAS_INTRO", 1) + attr("HAS_QUESTIONS", 1) + attr("HAS_PROPS", 1) + attr("HAS_OUTRO", 1) + ">" +
+            x += "<COURSETHEME" + attr("SECT_ID", sectId) + attr("COURSE_ID", courseId) +
+                 attr("NAME", t.themeName()) + attr("HAS_INTRO", 1) + attr("HAS_QUESTIONS", 1) +
+                 attr("HAS_PROPS", 1) + attr("HAS_OUTRO", 1) + ">" +
                  cdata("INTRO", t.slide(400, imageName(th))) +
-                 cdata("OUTRO", QStringLiteral("<p>") + t.prose(200) + QStringLiteral("</p>")) + "</COURSETHEME>\r\n";
+                 cdata("OUTRO", QStringLiteral("<p>") + t.prose(200) + QStringLiteral("</p>")) +
+                 "</COURSETHEME>\r\n";
             const int qFirst = first + th * recipe.questionsPerTheme;
             const int qLast = std::min(last, qFirst + recipe.questionsPerTheme);
             for (int q = qFirst; q < qLast; ++q)
-                x += "<C2Q" + attr("COURSE_ID", courseId) + attr("SECT_ID", sectId) + attr("QST_ID", kQuestionBase + q) + "/>\r\n";
+                x += "<C2Q" + attr("COURSE_ID", courseId) + attr("SECT_ID", sectId) +
+                     attr("QST_ID", kQuestionBase + q) + "/>\r\n";
             for (int p = t.between(2, 4); p > 0; --p)
-                x += "<C2P" + attr("COURSE_ID", courseId) + attr("SECT_ID", sectId) + attr("DCT_ID", citedAct().id) +
-                     attr("ARTICLE", clause(t)) + "/>\r\n";
+                x += "<C2P" + attr("COURSE_ID", courseId) + attr("SECT_ID", sectId) +
+                     attr("DCT_ID", citedAct().id) + attr("ARTICLE", clause(t)) + "/>\r\n";
         }
     }
 
     // Test folders: one top folder with two sub-folders.
-    x += "<TESTFOLDER" + attr("TFOLD_ID", 1) + attr("PARENT_ID", 0) + attr("NAME", QStringLiteral("Аттестация")) + "/>\r\n";
+    x += "<TESTFOLDER" + attr("TFOLD_ID", 1) + attr("PARENT_ID", 0) +
+         attr("NAME", QStringLiteral("Аттестация")) + "/>\r\n";
     for (int s = 2; s <= 3; ++s)
-        x += "<TESTFOLDER" + attr("TFOLD_ID", s) + attr("PARENT_ID", 1) + attr("NAME", t.folderName()) + "/>\r\n";
+        x += "<TESTFOLDER" + attr("TFOLD_ID", s) + attr("PARENT_ID", 1) +
+             attr("NAME", t.folderName()) + "/>\r\n";
     const int tests = (recipe.questions + recipe.questionsPerTest - 1) / recipe.questionsPerTest;
     for (int k = 0; k < tests; ++k) {
         const int testId = kTestBase + k;
-        x += "<TEST" + attr("TEST_ID", testId) + attr("TFOLD_ID", 2 + k % 2) + attr("NAME", t.courseName()) +
-             attr("OID", QStringLiteral("2.%1").arg(testId)) + attr("NOTES", t.sentence(6)) +
-             attr("AUTHOR", t.personName()) + "/>\r\n";
+        x += "<TEST" + attr("TEST_ID", testId) + attr("TFOLD_ID", 2 + k % 2) +
+             attr("NAME", t.courseName()) + attr("OID", QStringLiteral("2.%1").arg(testId)) +
+             attr("NOTES", t.sentence(6)) + attr("AUTHOR", t.personName()) + "/>\r\n";
         const int first = k * recipe.questionsPerTest;
         const int last = std::min(recipe.questions, first + recipe.questionsPerTest);
         for (int s = 0; s * kSectionSize < last - first; ++s) {
             const int sectId = kSectionBase + k * 100 + s;
-            x += "<TESTSECTION" + attr("SECT_ID", sectId) + attr("TEST_ID", testId) + attr("NAME", t.themeName()) +
-                 "/>\r\n";
-            for (int q = first + s * kSectionSize; q < std::min(last, first + (s + 1) * kSectionSize); ++q)
-                x += "<T2Q" + attr("TEST_ID", testId) + attr("SECT_ID", sectId) + attr("QST_ID", kQuestionBase + q) +
-                     "/>\r\n";
+            x += "<TESTSECTION" + attr("SECT_ID", sectId) + attr("TEST_ID", testId) +
+                 attr("NAME", t.themeName()) + "/>\r\n";
+            for (int q = first + s * kSectionSize;
+                 q < std::min(last, first + (s + 1) * kSectionSize); ++q)
+                x += "<T2Q" + attr("TEST_ID", testId) + attr("SECT_ID", sectId) +
+                     attr("QST_ID", kQuestionBase + q) + "/>\r\n";
         }
     }
 
@@ -204,43 +220,50 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
     for (int q = 0; q < recipe.questions; ++q) {
         const int options = t.below(3) == 0 ? 4 : 3;
         const int answer = t.between(1, options);
-        x += "<QUESTION" + attr("QST_ID", kQuestionBase + q) + attr("OID", QStringLiteral("3.%1").arg(q + 1)) +
-             attr("ANSWER", answer) + attr("AUTHOR", t.personName()) + attr("NPP", q % recipe.questionsPerTheme + 1) +
-             ">" + cdata("QUESTION", t.question(options)) +
-             cdata("SLIDE", t.slide(60, t.below(4) == 0 ? imageName(q) : QString())) + cdata("SLIDE_HINT", t.hint()) +
-             cdata("SOLUTION", t.solution(answer)) + "</QUESTION>\r\n";
+        x += "<QUESTION" + attr("QST_ID", kQuestionBase + q) +
+             attr("OID", QStringLiteral("3.%1").arg(q + 1)) + attr("ANSWER", answer) +
+             attr("AUTHOR", t.personName()) + attr("NPP", q % recipe.questionsPerTheme + 1) + ">" +
+             cdata("QUESTION", t.question(options)) +
+             cdata("SLIDE", t.slide(60, t.below(4) == 0 ? imageName(q) : QString())) +
+             cdata("SLIDE_HINT", t.hint()) + cdata("SOLUTION", t.solution(answer)) +
+             "</QUESTION>\r\n";
         for (int r = t.between(1, 2); r > 0; --r)
-            x += "<Q2P" + attr("QST_ID", kQuestionBase + q) + attr("DCT_ID", citedAct().id) + attr("ARTICLE", clause(t)) +
-                 "/>\r\n";
+            x += "<Q2P" + attr("QST_ID", kQuestionBase + q) + attr("DCT_ID", citedAct().id) +
+                 attr("ARTICLE", clause(t)) + "/>\r\n";
     }
 
     for (const Act& a : acts)
         x += "<DCT" + attr("DCT_ID", a.id) + attr("PARENT_ID", a.parent) + attr("NAME", a.name) +
-             attr("FULLNAME", a.fullName) + attr("TYPE", a.type) + attr("SUBJ", a.subj) + attr("DOC_ID", a.docId) +
-             attr("BOOKMARK", a.bookmark) + "/>\r\n";
+             attr("FULLNAME", a.fullName) + attr("TYPE", a.type) + attr("SUBJ", a.subj) +
+             attr("DOC_ID", a.docId) + attr("BOOKMARK", a.bookmark) + "/>\r\n";
 
     // Library: two top categories with three sub-categories each.
     for (int c = 1; c <= 2; ++c) {
-        x += "<CAT" + attr("CAT_ID", c) + attr("PARENT_ID", 0) + attr("NAME", t.folderName()) + "/>\r\n";
+        x += "<CAT" + attr("CAT_ID", c) + attr("PARENT_ID", 0) + attr("NAME", t.folderName()) +
+             "/>\r\n";
         for (int s = 1; s <= 3; ++s)
-            x += "<CAT" + attr("CAT_ID", c * 10 + s) + attr("PARENT_ID", c) + attr("NAME", t.folderName()) + "/>\r\n";
+            x += "<CAT" + attr("CAT_ID", c * 10 + s) + attr("PARENT_ID", c) +
+                 attr("NAME", t.folderName()) + "/>\r\n";
     }
     auto docRecord = [&](int id, const char* fileType) {
         x += "<DOC" + attr("DOC_ID", id) + attr("CAT_ID", (id % 2 + 1) * 10 + id % 3 + 1) +
              attr("OID", QStringLiteral("5.%1").arg(id)) + attr("NAME", t.lawName().left(60)) +
-             attr("FULLNAME", t.lawName()) + attr("ISSUER", QStringLiteral("Государственная Дума")) +
-             attr("AUTHOR", QStringLiteral("-")) + attr("FILETYPE", QString::fromLatin1(fileType)) + ">" +
-             cdata("ANNOTATION", t.sentence(12)) + "</DOC>\r\n";
+             attr("FULLNAME", t.lawName()) +
+             attr("ISSUER", QStringLiteral("Государственная Дума")) +
+             attr("AUTHOR", QStringLiteral("-")) + attr("FILETYPE", QString::fromLatin1(fileType)) +
+             ">" + cdata("ANNOTATION", t.sentence(12)) + "</DOC>\r\n";
     };
     for (int d = 1; d <= docCount; ++d) {
         docRecord(d, "HTML");
-        writeFile(sourceDir + QStringLiteral("/docs/%1.html").arg(d), t.textDocument(t.between(4000, 24000)));
+        writeFile(sourceDir + QStringLiteral("/docs/%1.html").arg(d),
+                  t.textDocument(t.between(4000, 24000)));
     }
     for (const PackageRecipe::Doc& d : recipe.extraDocs) {
         const bool mixed = d.kind == PackageRecipe::Mixed;
         docRecord(d.id, mixed ? "DOC" : "HTML");
         const QByteArray bytes = mixed ? t.mixedDocument(d.bytes) : t.textDocument(d.bytes);
-        writeFile(sourceDir + QStringLiteral("/docs/%1.%2").arg(d.id).arg(mixed ? "doc" : "html"), bytes);
+        writeFile(sourceDir + QStringLiteral("/docs/%1.%2").arg(d.id).arg(mixed ? "doc" : "html"),
+                  bytes);
     }
     x += "</root>\r\n";
     writeFile(sourceDir + QStringLiteral("/index.xml"), x);
@@ -259,7 +282,8 @@ GeneratedPackage make(const PackageRecipe& recipe, const QString& packagePath, b
 
     const QString stampPath = packagePath + QStringLiteral(".stamp");
     QFile stampFile(stampPath);
-    const bool fresh = !force && QFileInfo::exists(packagePath) && stampFile.open(QIODevice::ReadOnly) &&
+    const bool fresh = !force && QFileInfo::exists(packagePath) &&
+                       stampFile.open(QIODevice::ReadOnly) &&
                        QString::fromUtf8(stampFile.readAll()) == recipe.stamp();
     stampFile.close();
     if (!fresh) {

@@ -16,7 +16,12 @@
 // pointing into library documents; nested library categories; documents of chosen sizes.
 struct PackageRecipe
 {
-    enum DocKind { SmallText, Text, Mixed };
+    enum DocKind
+    {
+        SmallText,
+        Text,
+        Mixed
+    };
     struct Doc
     {
         int id;

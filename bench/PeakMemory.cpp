@@ -1,8 +1,8 @@
 #include "PeakMemory.h"
 
-#include "core/package/TGlobal.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/package/TGlobal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,8 +47,10 @@ Result measure(const QStringList& args)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        r.error = QStringLiteral("child %1 failed: %2").arg(args.join(QLatin1Char(' ')), child.errorString());
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        r.error = QStringLiteral("child %1 failed: %2")
+                      .arg(args.join(QLatin1Char(' ')), child.errorString());
         return r;
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');

@@ -40,7 +40,8 @@ bool SummaryReporter::printSummary(std::FILE* out) const
         }
         if (!found) {
             if (const auto b = m_values.find(f.benchmark); b != m_values.end()) {
-                if (const auto c = b->second.find(f.counter); c != b->second.end() && !c->second.empty()) {
+                if (const auto c = b->second.find(f.counter);
+                    c != b->second.end() && !c->second.empty()) {
                     std::vector<double> v = c->second;
                     std::sort(v.begin(), v.end());
                     const size_t n = v.size();

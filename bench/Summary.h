@@ -11,7 +11,12 @@
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
-    enum Direction { AtMost, AtLeast, Context };
+    enum Direction
+    {
+        AtMost,
+        AtLeast,
+        Context
+    };
     struct Figure
     {
         std::string title;

@@ -11,10 +11,12 @@ QStringList words(const char* text)
 
 const QStringList& subjects()
 {
-    static const QStringList list = words(
-        "банк кредитная_организация заемщик поручитель вкладчик клиент кассир операционист контролер "
-        "бухгалтер руководитель уполномоченный_сотрудник залогодатель эмитент держатель_карты агент "
-        "регулятор Банк_России служба_внутреннего_контроля представитель нотариус");
+    static const QStringList list =
+        words("банк кредитная_организация заемщик поручитель вкладчик клиент кассир операционист "
+              "контролер "
+              "бухгалтер руководитель уполномоченный_сотрудник залогодатель эмитент "
+              "держатель_карты агент "
+              "регулятор Банк_России служба_внутреннего_контроля представитель нотариус");
     return list;
 }
 
@@ -23,7 +25,8 @@ const QStringList& verbs()
     static const QStringList list = words(
         "обязан_проверить вправе_потребовать должен_уведомить принимает оформляет регистрирует "
         "подписывает отражает_в_учете направляет хранит возвращает рассматривает устанавливает "
-        "согласовывает идентифицирует отказывает_в_проведении приостанавливает начисляет удерживает");
+        "согласовывает идентифицирует отказывает_в_проведении приостанавливает начисляет "
+        "удерживает");
     return list;
 }
 
@@ -62,15 +65,16 @@ const QStringList& topics()
         "Кредитный_договор Залог_имущества Поручительство Кассовые_операции Валютный_контроль "
         "Противодействие_легализации Банковские_карты Вклады_граждан Расчетные_счета "
         "Документарные_операции Бухгалтерский_учет Обязательные_резервы Защита_прав_потребителей "
-        "Банковская_тайна Инкассация Хранение_ценностей Операции_с_векселями Потребительский_кредит");
+        "Банковская_тайна Инкассация Хранение_ценностей Операции_с_векселями "
+        "Потребительский_кредит");
     return list;
 }
 
 const QStringList& lastNames()
 {
-    static const QStringList list = words(
-        "Иванова Петров Сидорова Кузнецов Смирнова Попов Васильева Соколов Михайлова Новиков "
-        "Федорова Морозов Волкова Алексеев Лебедева Семенов Егорова Павлов Козлова Степанов");
+    static const QStringList list =
+        words("Иванова Петров Сидорова Кузнецов Смирнова Попов Васильева Соколов Михайлова Новиков "
+              "Федорова Морозов Волкова Алексеев Лебедева Семенов Егорова Павлов Козлова Степанов");
     return list;
 }
 
@@ -88,7 +92,8 @@ QString capitalised(QString text)
 }
 } // namespace
 
-SyntheticText::SyntheticText(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
+SyntheticText::SyntheticText(std::uint64_t seed)
+    : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
 {
 }
 
@@ -148,14 +153,16 @@ QString SyntheticText::question(int options)
 {
     QString stem = sentence(between(3, 6));
     stem.chop(1);
-    static const char* const asks[] = {"В каком случае ", "Кто ", "В какой срок ", "Какой документ ",
-                                       "Что из перечисленного верно, если "};
-    QString text = QString::fromUtf8(asks[below(5)]) + stem.left(1).toLower() + stem.mid(1) + QLatin1Char('?');
+    static const char* const asks[] = {"В каком случае ", "Кто ", "В какой срок ",
+                                       "Какой документ ", "Что из перечисленного верно, если "};
+    QString text =
+        QString::fromUtf8(asks[below(5)]) + stem.left(1).toLower() + stem.mid(1) + QLatin1Char('?');
     for (int n = 1; n <= options; ++n) {
         QString option = spaced(pick(objects()));
         if (below(2) == 0)
             option += QLatin1Char(' ') + spaced(pick(adjectives()));
-        text += QStringLiteral("\r\n") + QString::number(n) + QStringLiteral(") ") + option + QLatin1Char(';');
+        text += QStringLiteral("\r\n") + QString::number(n) + QStringLiteral(") ") + option +
+                QLatin1Char(';');
     }
     return text;
 }
@@ -164,7 +171,9 @@ QString SyntheticText::slide(int chars, const QString& image)
 {
     // Long slides get a heading, paragraphs and a list; short ones a single paragraph.
     const bool longSlide = chars >= 300;
-    QString html = longSlide ? QStringLiteral("<h3>") + spaced(pick(topics())) + QStringLiteral("</h3>\r\n") : QString();
+    QString html =
+        longSlide ? QStringLiteral("<h3>") + spaced(pick(topics())) + QStringLiteral("</h3>\r\n")
+                  : QString();
     int written = 0;
     while (written < chars) {
         const QString p = longSlide ? prose(between(150, 400)) : sentence(between(3, 6));
@@ -178,7 +187,8 @@ QString SyntheticText::slide(int chars, const QString& image)
         html += QStringLiteral("</ul>");
     }
     if (!image.isEmpty())
-        html += QStringLiteral("\r\n<p><img src=\"file:///_IMG_/") + image + QStringLiteral("\" alt=\"схема\"></p>");
+        html += QStringLiteral("\r\n<p><img src=\"file:///_IMG_/") + image +
+                QStringLiteral("\" alt=\"схема\"></p>");
     return html;
 }
 
@@ -189,7 +199,8 @@ QString SyntheticText::hint()
 
 QString SyntheticText::solution(int answer)
 {
-    return QStringLiteral("Ответ ") + QString::number(answer) + QStringLiteral(": ") + sentence(between(2, 4));
+    return QStringLiteral("Ответ ") + QString::number(answer) + QStringLiteral(": ") +
+           sentence(between(2, 4));
 }
 
 QString SyntheticText::courseName()
@@ -210,42 +221,46 @@ QString SyntheticText::folderName()
 QString SyntheticText::personName()
 {
     static const QString initials = QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТ");
-    return pick(lastNames()) + QLatin1Char(' ') + initials[below(std::uint32_t(initials.size()))] + QStringLiteral(". ") +
-           initials[below(std::uint32_t(initials.size()))] + QLatin1Char('.');
+    return pick(lastNames()) + QLatin1Char(' ') + initials[below(std::uint32_t(initials.size()))] +
+           QStringLiteral(". ") + initials[below(std::uint32_t(initials.size()))] +
+           QLatin1Char('.');
 }
 
 QString SyntheticText::codeName()
 {
-    static const char* const codes[] = {"Гражданский кодекс РФ", "Налоговый кодекс РФ", "Трудовой кодекс РФ",
-                                        "Кодекс РФ об административных правонарушениях", "Уголовный кодекс РФ"};
+    static const char* const codes[] = {
+        "Гражданский кодекс РФ", "Налоговый кодекс РФ", "Трудовой кодекс РФ",
+        "Кодекс РФ об административных правонарушениях", "Уголовный кодекс РФ"};
     return QString::fromUtf8(codes[below(5)]);
 }
 
 QString SyntheticText::lawName()
 {
-    return QStringLiteral("Федеральный закон от ") + QString::number(between(1, 28)) + QLatin1Char('.') +
-           QString::number(between(1, 12)).rightJustified(2, QLatin1Char('0')) + QLatin1Char('.') +
-           QString::number(between(1990, 2015)) + QStringLiteral(" N ") + QString::number(between(1, 450)) +
-           QStringLiteral("-ФЗ \"О ") + spaced(pick(objects())) + QLatin1Char('"');
+    return QStringLiteral("Федеральный закон от ") + QString::number(between(1, 28)) +
+           QLatin1Char('.') + QString::number(between(1, 12)).rightJustified(2, QLatin1Char('0')) +
+           QLatin1Char('.') + QString::number(between(1990, 2015)) + QStringLiteral(" N ") +
+           QString::number(between(1, 450)) + QStringLiteral("-ФЗ \"О ") + spaced(pick(objects())) +
+           QLatin1Char('"');
 }
 
 QString SyntheticText::letterName()
 {
-    return QStringLiteral("Письмо Банка России от ") + QString::number(between(1, 28)) + QLatin1Char('.') +
-           QString::number(between(1, 12)).rightJustified(2, QLatin1Char('0')) + QLatin1Char('.') +
-           QString::number(between(2000, 2015)) + QStringLiteral(" N ") + QString::number(between(1, 200)) +
-           QStringLiteral("-Т");
+    return QStringLiteral("Письмо Банка России от ") + QString::number(between(1, 28)) +
+           QLatin1Char('.') + QString::number(between(1, 12)).rightJustified(2, QLatin1Char('0')) +
+           QLatin1Char('.') + QString::number(between(2000, 2015)) + QStringLiteral(" N ") +
+           QString::number(between(1, 200)) + QStringLiteral("-Т");
 }
 
 QByteArray SyntheticText::textDocument(qint64 bytes)
 {
     QByteArray out;
     out.reserve(bytes + 4096);
-    out += "<html><head><meta charset=\"utf-8\"><title>" + lawName().toUtf8() + "</title></head><body>\r\n";
+    out += "<html><head><meta charset=\"utf-8\"><title>" + lawName().toUtf8() +
+           "</title></head><body>\r\n";
     int article = 1;
     while (out.size() < bytes) {
-        out += "<h2><a name=\"st" + QByteArray::number(article) + "\"></a>Статья " + QByteArray::number(article) +
-               ". " + themeName().toUtf8() + "</h2>\r\n";
+        out += "<h2><a name=\"st" + QByteArray::number(article) + "\"></a>Статья " +
+               QByteArray::number(article) + ". " + themeName().toUtf8() + "</h2>\r\n";
         for (int part = between(2, 6); part > 0; --part)
             out += "<p>" + prose(between(200, 900)).toUtf8() + "</p>\r\n";
         ++article;
@@ -287,7 +302,8 @@ QByteArray SyntheticText::mixedDocument(qint64 bytes)
         const qsizetype tableBytes = textBytes / 3;
         QByteArray table(tableBytes, '\0');
         for (qsizetype i = 0; i + 16 <= tableBytes; i += 16 * between(1, 4)) {
-            const std::uint32_t record[4] = {std::uint32_t(i / 16), below(64), below(8) * 0x100u, 0xFFFF};
+            const std::uint32_t record[4] = {std::uint32_t(i / 16), below(64), below(8) * 0x100u,
+                                             0xFFFF};
             std::memcpy(table.data() + i, record, sizeof record);
         }
         out += table;

@@ -13,16 +13,20 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Writes a synthetic content package."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("OUTFILE"), QStringLiteral("the package to write"));
-    const QCommandLineOption questions(QStringLiteral("questions"), QStringLiteral("number of questions"),
-                                       QStringLiteral("N"), QStringLiteral("1000"));
-    const QCommandLineOption textDoc(QStringLiteral("text-doc"), QStringLiteral("add a text document of MB megabytes (id 9001)"),
-                                     QStringLiteral("MB"));
-    const QCommandLineOption mixedDoc(QStringLiteral("mixed-doc"),
-                                      QStringLiteral("add a mixed document of MB megabytes (id 9002)"), QStringLiteral("MB"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("generator seed"), QStringLiteral("N"),
-                                  QStringLiteral("1"));
-    const QCommandLineOption sourceOnly(QStringLiteral("source"),
-                                        QStringLiteral("write the plain source folder OUTFILE instead of a package"));
+    const QCommandLineOption questions(QStringLiteral("questions"),
+                                       QStringLiteral("number of questions"), QStringLiteral("N"),
+                                       QStringLiteral("1000"));
+    const QCommandLineOption textDoc(
+        QStringLiteral("text-doc"), QStringLiteral("add a text document of MB megabytes (id 9001)"),
+        QStringLiteral("MB"));
+    const QCommandLineOption mixedDoc(
+        QStringLiteral("mixed-doc"),
+        QStringLiteral("add a mixed document of MB megabytes (id 9002)"), QStringLiteral("MB"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("generator seed"),
+                                  QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption sourceOnly(
+        QStringLiteral("source"),
+        QStringLiteral("write the plain source folder OUTFILE instead of a package"));
     parser.addOptions({questions, textDoc, mixedDoc, seed, sourceOnly});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -32,9 +36,11 @@ int main(int argc, char** argv)
     recipe.questions = parser.value(questions).toInt();
     recipe.seed = parser.value(seed).toULongLong();
     if (parser.isSet(textDoc))
-        recipe.extraDocs.append({9001, PackageRecipe::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
+        recipe.extraDocs.append(
+            {9001, PackageRecipe::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
     if (parser.isSet(mixedDoc))
-        recipe.extraDocs.append({9002, PackageRecipe::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});
+        recipe.extraDocs.append(
+            {9002, PackageRecipe::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});
     const QString out = parser.positionalArguments().constFirst();
     try {
         if (parser.isSet(sourceOnly)) {

@@ -4,13 +4,13 @@
 #include "PeakMemory.h"
 #include "Summary.h"
 
-#include "core/codec/ChaosCipher.h"
-#include "core/settings/ContentKeys.h"
-#include "core/package/TGlobal.h"
-#include "core/base/ZarvicError.h"
 #include "core/archive/ZipArchive.h"
+#include "core/base/ZarvicError.h"
+#include "core/codec/ChaosCipher.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TTrainingProcess.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -37,8 +37,8 @@ double since(Clock::time_point start)
 }
 
 // The loader's parse options, so the floor parses exactly what the loader parses.
-constexpr unsigned kParseFlags =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                                 pugi::parse_comments | pugi::parse_doctype;
 
 constexpr double kMB = 1048576.0;
 
@@ -71,7 +71,8 @@ bool readAndParse(const QString& package, double& readSeconds, double& parseSeco
     readSeconds += since(t0);
     const Clock::time_point t1 = Clock::now();
     pugi::xml_document doc;
-    const bool ok = doc.load_buffer_inplace(xml.data(), size_t(xml.size()), kParseFlags, pugi::encoding_utf8);
+    const bool ok =
+        doc.load_buffer_inplace(xml.data(), size_t(xml.size()), kParseFlags, pugi::encoding_utf8);
     benchmark::DoNotOptimize(doc.first_child().internal_object());
     parseSeconds += since(t1);
     return ok;
@@ -259,7 +260,8 @@ void benchKeystream(benchmark::State& state)
 void benchStepPage(benchmark::State& state)
 {
     TGlobal& global = BenchPackages::openedBase();
-    TTrainingProcess process(global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
+    TTrainingProcess process(
+        global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
     std::vector<TProcessStep*> steps;
     for (int i = 0; i < process.StepCount(); ++i) {
         if (process.StepAt(i)->FStepType == stQuestion)
@@ -295,8 +297,9 @@ void benchTestAssembly(benchmark::State& state, bool catalogue)
     double total = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        std::unique_ptr<TTestingProcess> test = catalogue ? TTestingProcess::CreateTest(global, pkg.firstTestId)
-                                                          : TTestingProcess::Create(global, pkg.firstCourseId);
+        std::unique_ptr<TTestingProcess> test =
+            catalogue ? TTestingProcess::CreateTest(global, pkg.firstTestId)
+                      : TTestingProcess::Create(global, pkg.firstCourseId);
         const double t = since(t0);
         total += t;
         state.SetIterationTime(t);
@@ -316,9 +319,10 @@ void benchPeakOpen(benchmark::State& state, int questions)
     double growth = 0, process = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        const PeakMemory::Result r = PeakMemory::measure(
-            {QStringLiteral("--peak-open=") + pkg.path, QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
-                                                         QStringLiteral("/tmp-child")});
+        const PeakMemory::Result r =
+            PeakMemory::measure({QStringLiteral("--peak-open=") + pkg.path,
+                                 QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
+                                     QStringLiteral("/tmp-child")});
         state.SetIterationTime(since(t0));
         if (!r.ok) {
             state.SkipWithError(qPrintable(r.error));
@@ -339,9 +343,10 @@ void benchPeakDocument(benchmark::State& state, int docId)
     double growth = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        const PeakMemory::Result r = PeakMemory::measure(
-            {QStringLiteral("--peak-doc=%1:%2").arg(pkg.path).arg(docId),
-             QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir + QStringLiteral("/tmp-child")});
+        const PeakMemory::Result r =
+            PeakMemory::measure({QStringLiteral("--peak-doc=%1:%2").arg(pkg.path).arg(docId),
+                                 QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
+                                     QStringLiteral("/tmp-child")});
         state.SetIterationTime(since(t0));
         if (!r.ok) {
             state.SkipWithError(qPrintable(r.error));
@@ -367,7 +372,8 @@ void guarded(benchmark::State& state, Body body, Args... args)
 template <typename Body, typename... Args>
 benchmark::internal::Benchmark* add(const std::string& name, Body body, Args... args)
 {
-    return benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { guarded(state, body, args...); })
+    return benchmark::RegisterBenchmark(
+               name.c_str(), [=](benchmark::State& state) { guarded(state, body, args...); })
         ->UseManualTime();
 }
 
@@ -384,8 +390,9 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     for (int size : c.openSizes) {
         const std::string name = str(QStringLiteral("open/%1").arg(size));
         add(name, benchOpen, size)->Unit(benchmark::kMillisecond);
-        figures.push_back({str(QStringLiteral("1. open / read+parse floor, %1 questions").arg(size)), name,
-                           "open_over_floor", size == base ? F::AtMost : F::Context, 2.5});
+        figures.push_back(
+            {str(QStringLiteral("1. open / read+parse floor, %1 questions").arg(size)), name,
+             "open_over_floor", size == base ? F::AtMost : F::Context, 2.5});
     }
     for (int size : c.openSizes) {
         if (size == base)
@@ -394,51 +401,55 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
         // Three pairs of opens per repetition: a single pair is at the mercy of one slow open.
         add(name, benchGrowth, size)->Iterations(3)->Unit(benchmark::kMillisecond);
         const bool targeted = size == 5 * base;
-        figures.push_back({str(QStringLiteral("2. open %1 / open %2 questions").arg(size).arg(base)), name,
-                           "over_base_open", targeted ? F::AtMost : F::Context, 5.5});
-        figures.push_back({str(QStringLiteral("   cost per question, %1 vs %2 (1 = linear)").arg(size).arg(base)), name,
-                           "per_question_vs_base", F::Context, 0});
-        figures.push_back({str(QStringLiteral("   the floor's own growth, %1 / %2 questions").arg(size).arg(base)), name,
-                           "floor_over_base_floor", F::Context, 0});
+        figures.push_back(
+            {str(QStringLiteral("2. open %1 / open %2 questions").arg(size).arg(base)), name,
+             "over_base_open", targeted ? F::AtMost : F::Context, 5.5});
+        figures.push_back(
+            {str(QStringLiteral("   cost per question, %1 vs %2 (1 = linear)").arg(size).arg(base)),
+             name, "per_question_vs_base", F::Context, 0});
+        figures.push_back({str(QStringLiteral("   the floor's own growth, %1 / %2 questions")
+                                   .arg(size)
+                                   .arg(base)),
+                           name, "floor_over_base_floor", F::Context, 0});
     }
-    add("document/text", benchDocument, BenchPackages::kTextDoc)
-        ->Unit(benchmark::kMillisecond);
-    add("document/mixed", benchDocument, BenchPackages::kMixedDoc)
-        ->Unit(benchmark::kMillisecond);
-    figures.push_back({"3. text document open / inflate throughput", "document/text", "throughput_vs_inflate",
-                       F::AtLeast, 0.8});
-    figures.push_back({"3. mixed document open / inflate throughput", "document/mixed", "throughput_vs_inflate",
-                       F::AtLeast, 0.6});
+    add("document/text", benchDocument, BenchPackages::kTextDoc)->Unit(benchmark::kMillisecond);
+    add("document/mixed", benchDocument, BenchPackages::kMixedDoc)->Unit(benchmark::kMillisecond);
+    figures.push_back({"3. text document open / inflate throughput", "document/text",
+                       "throughput_vs_inflate", F::AtLeast, 0.8});
+    figures.push_back({"3. mixed document open / inflate throughput", "document/mixed",
+                       "throughput_vs_inflate", F::AtLeast, 0.6});
     add("keystream", benchKeystream)->Unit(benchmark::kMillisecond);
-    figures.push_back({"4. keystream / OpenSSL RC4 throughput", "keystream", "keystream_vs_rc4", F::AtLeast, 1.25});
+    figures.push_back({"4. keystream / OpenSSL RC4 throughput", "keystream", "keystream_vs_rc4",
+                       F::AtLeast, 1.25});
     add("step_page", benchStepPage)->Unit(benchmark::kMicrosecond);
-    figures.push_back({"5. step page of a question step, ms", "step_page", "page_ms", F::AtMost, 1.0});
-    add("test_assembly/CreateTest", benchTestAssembly, true)
-        ->Unit(benchmark::kMillisecond);
-    add("test_assembly/Create", benchTestAssembly, false)
-        ->Unit(benchmark::kMillisecond);
+    figures.push_back(
+        {"5. step page of a question step, ms", "step_page", "page_ms", F::AtMost, 1.0});
+    add("test_assembly/CreateTest", benchTestAssembly, true)->Unit(benchmark::kMillisecond);
+    add("test_assembly/Create", benchTestAssembly, false)->Unit(benchmark::kMillisecond);
     const QString tq = QString::number(c.testQuestions);
-    figures.push_back({str(QStringLiteral("5. catalogue test of %1 questions (CreateTest), ms").arg(tq)),
-                       "test_assembly/CreateTest", "assembly_ms", F::AtMost, 20.0});
-    figures.push_back({str(QStringLiteral("5. course final test of %1 questions (Create), ms").arg(tq)),
-                       "test_assembly/Create", "assembly_ms", F::AtMost, 20.0});
+    figures.push_back(
+        {str(QStringLiteral("5. catalogue test of %1 questions (CreateTest), ms").arg(tq)),
+         "test_assembly/CreateTest", "assembly_ms", F::AtMost, 20.0});
+    figures.push_back(
+        {str(QStringLiteral("5. course final test of %1 questions (Create), ms").arg(tq)),
+         "test_assembly/Create", "assembly_ms", F::AtMost, 20.0});
     const std::string peak = str(QStringLiteral("peak_memory/open/%1").arg(c.peakSize));
-    add(peak, benchPeakOpen, c.peakSize)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    figures.push_back({str(QStringLiteral("6. peak memory of the open / index size, %1 questions").arg(c.peakSize)), peak,
-                       "peak_over_index", F::AtMost, 3.0});
-    figures.push_back({"   whole process peak / index size", peak, "process_peak_over_index", F::Context, 0});
+    add(peak, benchPeakOpen, c.peakSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+    figures.push_back({str(QStringLiteral("6. peak memory of the open / index size, %1 questions")
+                               .arg(c.peakSize)),
+                       peak, "peak_over_index", F::AtMost, 3.0});
+    figures.push_back(
+        {"   whole process peak / index size", peak, "process_peak_over_index", F::Context, 0});
     add("peak_memory/document/text", benchPeakDocument, BenchPackages::kTextDoc)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     add("peak_memory/document/mixed", benchPeakDocument, BenchPackages::kMixedDoc)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    figures.push_back({"   peak memory of a text document open / its size", "peak_memory/document/text",
-                       "peak_over_document", F::Context, 0});
-    figures.push_back({"   peak memory of a mixed document open / its size", "peak_memory/document/mixed",
-                       "peak_over_document", F::Context, 0});
+    figures.push_back({"   peak memory of a text document open / its size",
+                       "peak_memory/document/text", "peak_over_document", F::Context, 0});
+    figures.push_back({"   peak memory of a mixed document open / its size",
+                       "peak_memory/document/mixed", "peak_over_document", F::Context, 0});
     return figures;
 }
 
@@ -448,9 +459,11 @@ QString takeOption(int& argc, char** argv, const char* name, bool* found = nullp
     const std::string prefix = std::string("--") + name;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strncmp(arg, prefix.c_str(), prefix.size()) != 0 || (arg[prefix.size()] != '=' && arg[prefix.size()] != 0))
+        if (std::strncmp(arg, prefix.c_str(), prefix.size()) != 0 ||
+            (arg[prefix.size()] != '=' && arg[prefix.size()] != 0))
             continue;
-        const QString value = arg[prefix.size()] == '=' ? QString::fromLocal8Bit(arg + prefix.size() + 1) : QString();
+        const QString value =
+            arg[prefix.size()] == '=' ? QString::fromLocal8Bit(arg + prefix.size() + 1) : QString();
         for (int k = i; k + 1 < argc; ++k)
             argv[k] = argv[k + 1];
         --argc;
@@ -486,7 +499,8 @@ int main(int argc, char** argv)
         return PeakMemory::childOpen(openArg, tempArg);
     if (childDoc) {
         const qsizetype colon = docArg.lastIndexOf(QLatin1Char(':'));
-        return PeakMemory::childDocument(docArg.left(colon), docArg.mid(colon + 1).toInt(), tempArg);
+        return PeakMemory::childDocument(docArg.left(colon), docArg.mid(colon + 1).toInt(),
+                                         tempArg);
     }
 
     bool quick = false, smoke = false, regenerate = false, dirGiven = false;
@@ -503,7 +517,8 @@ int main(int argc, char** argv)
     char aggregates[] = "--benchmark_display_aggregates_only=true";
     if (!hasPrefix(argc, argv, "--benchmark_repetitions"))
         args.push_back(repetitions);
-    if (!hasPrefix(argc, argv, "--benchmark_display_aggregates_only") && !hasPrefix(argc, argv, "--benchmark_report_aggregates_only"))
+    if (!hasPrefix(argc, argv, "--benchmark_display_aggregates_only") &&
+        !hasPrefix(argc, argv, "--benchmark_report_aggregates_only"))
         args.push_back(aggregates);
     int count = int(args.size());
     args.push_back(nullptr);
@@ -511,7 +526,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
 
-    BenchConfig config = BenchConfig::forMode(smoke ? BenchConfig::Smoke : quick ? BenchConfig::Quick : BenchConfig::Full,
+    BenchConfig config = BenchConfig::forMode(smoke   ? BenchConfig::Smoke
+                                              : quick ? BenchConfig::Quick
+                                                      : BenchConfig::Full,
                                               QDir(dataDir).absolutePath());
     config.regenerate = regenerate;
     try {

@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "core/settings/ContentKeys.h"
 #include "core/base/TempFiles.h"
+#include "core/settings/ContentKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,12 +20,15 @@ void init()
 {
     if (!g_workDir.isEmpty())
         return;
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    g_workDir = base + QStringLiteral("/zarvic-fuzz-") + QString::number(::getpid()) + QLatin1Char('/');
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                             ? QStringLiteral("/dev/shm")
+                             : QDir::tempPath();
+    g_workDir =
+        base + QStringLiteral("/zarvic-fuzz-") + QString::number(::getpid()) + QLatin1Char('/');
     QDir().mkpath(g_workDir + QStringLiteral("data"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(g_workDir + QStringLiteral("data")));
-    for (const char* name : {"ZARVIC_CONTENT_KEY", "ZARVIC_DESCRIPTOR_KEY", "ZARVIC_BLOB_KEY", "ZARVIC_CERT_KEY",
-                             "ZARVIC_EXTRACT_LIMIT_MB"})
+    for (const char* name : {"ZARVIC_CONTENT_KEY", "ZARVIC_DESCRIPTOR_KEY", "ZARVIC_BLOB_KEY",
+                             "ZARVIC_CERT_KEY", "ZARVIC_EXTRACT_LIMIT_MB"})
         qunsetenv(name);
     ContentKeys::reload();
     TempFiles::setFolder(g_workDir + QStringLiteral("temp"));
@@ -45,7 +48,8 @@ void fail(const char* what)
 
 QByteArray storedZip(const QByteArray& name, const QByteArray& content)
 {
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
+    const quint32 crc = quint32(
+        crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
     auto u16 = [](QByteArray& out, quint16 v) {
         char b[2];
         qToLittleEndian(v, b);

@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int n = int(data[0] & 7); // 0 and 7 are not option numbers
     const QByteArray rest = FuzzSupport::bytes(data + 1, size - 1);
-    const QString text = (data[0] & 0x80) ? QString(reinterpret_cast<const QChar*>(rest.constData()), rest.size() / 2)
-                                          : QString::fromUtf8(rest);
+    const QString text =
+        (data[0] & 0x80)
+            ? QString(reinterpret_cast<const QChar*>(rest.constData()), rest.size() / 2)
+            : QString::fromUtf8(rest);
 
     const int count = CountOptions(text);
     FuzzSupport::check(count >= 0 && count <= 6, "CountOptions out of 0..6");
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzSupport::check(stem.isEmpty(), "a stem without any option line");
     OptionMarkerClass(n);
     const QString option = ExtractOption(text, n);
-    FuzzSupport::check(option.isEmpty() || text.contains(option), "an option that is not in the text");
+    FuzzSupport::check(option.isEmpty() || text.contains(option),
+                       "an option that is not in the text");
     TagOption(text, n, QStringLiteral("b"));
     return 0;
 }

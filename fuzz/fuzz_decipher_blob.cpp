@@ -3,9 +3,9 @@
 // packer's way and deciphered again, must come back unchanged.
 #include "FuzzSupport.h"
 
+#include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
 #include "core/settings/ContentKeys.h"
-#include "core/base/ZarvicError.h"
 
 #include <QBuffer>
 

@@ -4,10 +4,10 @@
 // and the input taken as a text comes back from EncipherField unchanged.
 #include "FuzzSupport.h"
 
+#include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
 #include "core/codec/TDataConverter.h"
 #include "core/settings/ContentKeys.h"
-#include "core/base/ZarvicError.h"
 
 namespace {
 struct Outcome
@@ -68,20 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t selector = data[0];
     const QByteArray body = FuzzSupport::bytes(data + 1, size - 1);
-    const QByteArray keys[] = {ContentKeys::content(), ContentKeys::descriptor(), ContentKeys::certificate(),
-                               QByteArray("k")};
+    const QByteArray keys[] = {ContentKeys::content(), ContentKeys::descriptor(),
+                               ContentKeys::certificate(), QByteArray("k")};
     const QByteArray& key = keys[selector & 3];
     const int chaos = (selector >> 2) % 16; // the format's 10 and 11, and others around them
 
     const Outcome fast = viaFunction(body, key, chaos);
     const Outcome chain = viaChain(body, key, chaos);
-    FuzzSupport::check(fast.failed == chain.failed && fast.error == chain.error, "DecipherText and the chain fail differently");
+    FuzzSupport::check(fast.failed == chain.failed && fast.error == chain.error,
+                       "DecipherText and the chain fail differently");
     FuzzSupport::check(fast.text == chain.text, "DecipherText and the chain give different texts");
 
     QString checkedText, error;
     const bool whole = DecipherTextChecked(body, key, chaos, checkedText, error);
     FuzzSupport::check(checkedText == fast.text, "DecipherTextChecked gives another text");
-    FuzzSupport::check(!whole || !fast.failed, "DecipherTextChecked passes what DecipherText refuses");
+    FuzzSupport::check(!whole || !fast.failed,
+                       "DecipherTextChecked passes what DecipherText refuses");
 
     try {
         DecipherField(QString::fromLatin1(body));
@@ -90,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The bytes as UTF-16 text, enciphered the authoring tool's way, read back.
     if (chaos > 0) {
-        const QString text = QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
+        const QString text =
+            QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
         const QByteArray enciphered = EncipherField(text, key, chaos);
-        FuzzSupport::check(viaFunction(enciphered, key, chaos).text == text, "a text does not come back");
+        FuzzSupport::check(viaFunction(enciphered, key, chaos).text == text,
+                           "a text does not come back");
     }
     return 0;
 }

@@ -5,10 +5,10 @@
 #include "FuzzSupport.h"
 
 #include "core/authoring/TContentChecker.h"
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TTrainingProcess.h"
+#include "core/package/TGlobal.h"
 
 #include <QDir>
 #include <sys/mman.h>
@@ -46,7 +46,8 @@ void walk(TGlobal& g)
     g.GetTesting();
     g.GetCatalogue();
     TIdList questions;
-    for (TLiveTreeNode* q = g.Questions.GetFirst(); q && questions.Count() < 50; q = q->GetNextSibling())
+    for (TLiveTreeNode* q = g.Questions.GetFirst(); q && questions.Count() < 50;
+         q = q->GetNextSibling())
         questions.Add(q->Id().toInt());
     g.GetAdvice(questions);
     TIdList acts;
@@ -92,14 +93,17 @@ void walk(TGlobal& g)
 // Nothing but the folders the program was given, and no file left in the temporary folder.
 void checkNothingElseWritten()
 {
-    const QStringList top = QDir(FuzzSupport::workDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList top = QDir(FuzzSupport::workDir())
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : top)
-        FuzzSupport::check(name == QLatin1String("data") || name == QLatin1String("temp") || name == QLatin1String("images"),
+        FuzzSupport::check(name == QLatin1String("data") || name == QLatin1String("temp") ||
+                               name == QLatin1String("images"),
                            "a file was written outside the images folder");
-    const QStringList temp =
-        QDir(FuzzSupport::workDir() + QStringLiteral("temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList temp = QDir(FuzzSupport::workDir() + QStringLiteral("temp"))
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : temp)
-        FuzzSupport::check(name == QLatin1String("zarvicimages"), "a file was left in the temporary folder");
+        FuzzSupport::check(name == QLatin1String("zarvicimages"),
+                           "a file was left in the temporary folder");
 }
 } // namespace
 
@@ -112,7 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input = FuzzSupport::bytes(data, size);
-    const QByteArray package = input.startsWith("PK") ? input : FuzzSupport::storedZip("index.xml", input);
+    const QByteArray package =
+        input.startsWith("PK") ? input : FuzzSupport::storedZip("index.xml", input);
     const MemoryFile file(package);
     const QString images = FuzzSupport::workDir() + QStringLiteral("images");
     {

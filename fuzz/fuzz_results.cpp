@@ -26,15 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& key : keys)
         ini.value(QStringLiteral("RESULTS"), key);
     ini.setValue(QStringLiteral("RESULTS"), QStringLiteral("T1C0-COUNT"), QStringLiteral("1"));
-    FuzzSupport::check(ini.value(QStringLiteral("results"), QStringLiteral("t1c0-count")) == QLatin1String("1"),
+    FuzzSupport::check(ini.value(QStringLiteral("results"), QStringLiteral("t1c0-count")) ==
+                           QLatin1String("1"),
                        "a value set is not read back");
     TIniFile again(ini.bytes());
-    FuzzSupport::check(again.value(QStringLiteral("RESULTS"), QStringLiteral("T1C0-COUNT")) == QLatin1String("1"),
+    FuzzSupport::check(again.value(QStringLiteral("RESULTS"), QStringLiteral("T1C0-COUNT")) ==
+                           QLatin1String("1"),
                        "a value written is not read back");
 
     {
         QFile file(ResultsFileName());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
             FuzzSupport::fail("cannot write the history file");
     }
     const QList<TTestResult> all = LoadAllTestResults();
@@ -51,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzSupport::check(after.count == before.count + 1, "the count did not rise by one");
     else
         FuzzSupport::check(after.count == before.count, "the largest count moved");
-    FuzzSupport::check(after.best >= std::min(before.best, 42.5f) || before.count == 0, "the best result went down");
+    FuzzSupport::check(after.best >= std::min(before.best, 42.5f) || before.count == 0,
+                       "the best result went down");
     const QList<TTestResult> allAfter = LoadAllTestResults();
     for (const TTestResult& r : all) {
         if (r.testId == testId && r.courseId == courseId)
             continue;
         const TTestResult now = LoadTestResult(r.testId, r.courseId);
-        FuzzSupport::check(now.count == r.count && now.best == r.best && now.date == r.date, "another entry changed");
+        FuzzSupport::check(now.count == r.count && now.best == r.best && now.date == r.date,
+                           "another entry changed");
     }
     QFile::remove(ResultsFileName());
     return 0;

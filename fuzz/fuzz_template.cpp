@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             engine.Bind(name, value.isEmpty() ? QVariant() : QVariant(value));
     }
 
-    static const QRegularExpression marker(QStringLiteral("^#([A-Za-z0-9_]+)#+"), QRegularExpression::MultilineOption);
+    static const QRegularExpression marker(QStringLiteral("^#([A-Za-z0-9_]+)#+"),
+                                           QRegularExpression::MultilineOption);
     const QString text = DecodeTemplateBytes(templateBytes);
     engine.BeginOutput();
     auto it = marker.globalMatch(text);

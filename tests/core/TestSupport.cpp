@@ -46,7 +46,8 @@ void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
     std::list<QByteArray> keep;
     for (const auto& [name, bytes] : entries) {
         keep.push_back(bytes);
-        zip_source_t* src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        zip_source_t* src =
+            zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
         const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         QVERIFY2(index >= 0, "zip_file_add failed");
         zip_set_file_compression(z, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);

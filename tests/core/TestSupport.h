@@ -15,9 +15,11 @@ QString dataDir(const QString& name);
 // Packs tests/data/<name> into <outDir>/<name>.zarviccontent and returns the package's path.
 QString packFixture(const QString& name, const QString& outDir);
 // Writes `indexXml` as index.xml of a new source folder under `outDir` and packs it.
-QString packIndex(const QString& indexXml, const QString& outDir, const QString& name = QStringLiteral("pkg"));
+QString packIndex(const QString& indexXml, const QString& outDir,
+                  const QString& name = QStringLiteral("pkg"));
 // Writes a ZIP archive with these (name, bytes) entries in this order; `store` skips compression.
-void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries, bool store = false);
+void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries,
+              bool store = false);
 // The entries of a ZIP archive in order (name, bytes).
 QList<QPair<QString, QByteArray>> readZip(const QString& path);
 QByteArray readFile(const QString& path);

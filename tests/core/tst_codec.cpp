@@ -1,8 +1,8 @@
+#include "core/base/Random.h"
+#include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
 #include "core/codec/ContentCipher.h"
 #include "core/codec/TDataConverter.h"
-#include "core/base/Random.h"
-#include "core/base/ZarvicError.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -26,8 +26,8 @@ QByteArray keystream(const QByteArray& key, const QList<int>& calls)
 }
 
 // Enciphers `plain` with the text chain but with the body divided into calls as `calls` says.
-QByteArray encipherInCalls(const QByteArray& compressed, const QByteArray& key, const QByteArray& salt,
-                           const QList<int>& calls)
+QByteArray encipherInCalls(const QByteArray& compressed, const QByteArray& key,
+                           const QByteArray& salt, const QList<int>& calls)
 {
     ChaosState state;
     InitChaos(key + salt, state);
@@ -130,7 +130,10 @@ QString decipherOrError(const QByteArray& data, const QByteArray& key, int chaos
 class FailingDevice : public QIODevice
 {
 public:
-    FailingDevice(const QByteArray& data, qint64 failAt) : m_data(data), m_failAt(failAt) { open(ReadOnly | Unbuffered); }
+    FailingDevice(const QByteArray& data, qint64 failAt) : m_data(data), m_failAt(failAt)
+    {
+        open(ReadOnly | Unbuffered);
+    }
     bool isSequential() const override { return true; }
 
 protected:
@@ -157,7 +160,10 @@ private:
 class LimitedTarget : public QIODevice
 {
 public:
-    LimitedTarget(QByteArray& out, qint64 limit) : m_out(out), m_limit(limit) { open(WriteOnly | Unbuffered); }
+    LimitedTarget(QByteArray& out, qint64 limit) : m_out(out), m_limit(limit)
+    {
+        open(WriteOnly | Unbuffered);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -178,7 +184,8 @@ private:
 
 // DecipherBlob as the format defines it, one block after the other: read 65,536 bytes,
 // decipher them, inflate them, write. What it wrote and the error message it ended with.
-QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix, qint64 writeLimit)
+QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix,
+                                                qint64 writeLimit)
 {
     QByteArray out;
     try {
@@ -197,7 +204,8 @@ QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteAr
                 const qint64 n = source.read(piece.data(), piece.size());
                 if (n < 0) {
                     inflateEnd(&z);
-                    throw ZarvicError(QStringLiteral("Не удалось прочитать файл документа: ") + source.errorString());
+                    throw ZarvicError(QStringLiteral("Не удалось прочитать файл документа: ") +
+                                      source.errorString());
                 }
                 if (n == 0)
                     break;
@@ -217,12 +225,15 @@ QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteAr
                 } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                     const QString message = QString::fromLatin1(z.msg ? z.msg : "zlib");
                     inflateEnd(&z);
-                    throw ZarvicError(QStringLiteral("Файл документа поврежден: ошибка распаковки (%1)").arg(message));
+                    throw ZarvicError(
+                        QStringLiteral("Файл документа поврежден: ошибка распаковки (%1)")
+                            .arg(message));
                 }
                 const qint64 n = plain.size() - z.avail_out;
                 if (out.size() + n > writeLimit) {
                     inflateEnd(&z);
-                    throw ZarvicError(QStringLiteral("Не удалось записать файл документа: target full"));
+                    throw ZarvicError(
+                        QStringLiteral("Не удалось записать файл документа: target full"));
                 }
                 out += plain.left(n);
             }
@@ -236,7 +247,8 @@ QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteAr
     }
 }
 
-QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& prefix, qint64 writeLimit)
+QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& prefix,
+                                          qint64 writeLimit)
 {
     QByteArray out;
     LimitedTarget target(out, writeLimit);
@@ -270,7 +282,8 @@ private slots:
         // Worked out by hand from the algorithm for the key "Key": the RC4 schedule, then
         // (S[i] + S[j]) mod 256 as the output byte.
         QCOMPARE(keystream("Key", {9}).toHex(), QByteArray("814ab1e980fa487aef"));
-        // Standard RC4 output for the same key (the published "Key"/"Plaintext" vector) is different.
+        // Standard RC4 output for the same key (the published "Key"/"Plaintext" vector) is
+        // different.
         QVERIFY(keystream("Key", {9}).toHex() != QByteArray("eb9f7781b734ca72a7"));
         // Indices restart on every call while the permutation carries on.
         QCOMPARE(keystream("Key", {4, 5}).toHex(), QByteArray("814ab1e95986eb36a0"));
@@ -283,14 +296,14 @@ private slots:
         InitChaos("Key", b);
         QByteArray data("0123456789");
         QByteArray out(7, '\0');
-        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()), reinterpret_cast<std::uint8_t*>(out.data()),
-                   10, 3, a);
+        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                   reinterpret_cast<std::uint8_t*>(out.data()), 10, 3, a);
         QByteArray tail = data.mid(3);
         ApplyChaos(tail, b);
         QCOMPARE(out, tail);
         // Nothing when start >= len.
-        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()), reinterpret_cast<std::uint8_t*>(out.data()),
-                   3, 3, a);
+        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                   reinterpret_cast<std::uint8_t*>(out.data()), 3, 3, a);
         QCOMPARE(out, tail);
     }
 
@@ -298,9 +311,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QList<int>>("calls");
-        QTest::newRow("short calls") << QByteArray("Offline#Content-18SALT") << QList<int>{1, 9, 100, 127};
-        QTest::newRow("around 192") << QByteArray("Key") << QList<int>{127, 191, 192, 193, 255, 256, 257};
-        QTest::newRow("long calls") << QByteArray("Blob/Key#2015SALTSALT12") << QList<int>{65536, 3, 70001};
+        QTest::newRow("short calls")
+            << QByteArray("Offline#Content-18SALT") << QList<int>{1, 9, 100, 127};
+        QTest::newRow("around 192")
+            << QByteArray("Key") << QList<int>{127, 191, 192, 193, 255, 256, 257};
+        QTest::newRow("long calls")
+            << QByteArray("Blob/Key#2015SALTSALT12") << QList<int>{65536, 3, 70001};
         QTest::newRow("one-byte key") << QByteArray("K") << QList<int>{300};
         QTest::newRow("255-byte key") << QByteArray(255, 'k') << QList<int>{1000};
         QTest::newRow("256-byte key counts as none") << QByteArray(256, 'k') << QList<int>{1000};
@@ -329,7 +345,8 @@ private slots:
             const QByteArray withSalt = QByteArray(11, 's') + data;
             QByteArray out(n, '\0');
             ApplyChaos(reinterpret_cast<const std::uint8_t*>(withSalt.constData()),
-                       reinterpret_cast<std::uint8_t*>(out.data()), withSalt.size(), 11, offsetState);
+                       reinterpret_cast<std::uint8_t*>(out.data()), withSalt.size(), 11,
+                       offsetState);
             QCOMPARE(out, expected);
         }
     }
@@ -348,16 +365,19 @@ private slots:
                 out += base64.mid(pos, width) + breakBytes;
             return out;
         };
-        const QString russian = QStringLiteral("Кто подписывает кредитный договор?\r\n1) Заемщик\r\n2) Банк");
+        const QString russian =
+            QStringLiteral("Кто подписывает кредитный договор?\r\n1) Заемщик\r\n2) Банк");
         QString noisy;
         for (int i = 0; i < 6000; ++i)
             noisy += QChar(char16_t(0x410 + Random::below(64)));
         const QByteArray noisyZ = zlibOf(noisy);
-        const QByteArray field = encipherInCalls(zlibOf(russian), key, salt, {int(zlibOf(russian).size())});
+        const QByteArray field =
+            encipherInCalls(zlibOf(russian), key, salt, {int(zlibOf(russian).size())});
 
         QTest::newRow("field") << EncipherField(russian, key, 11);
         QTest::newRow("several reads of output") << EncipherField(noisy, key, 11);
-        QTest::newRow("exactly one read") << EncipherField(QString(2048, QLatin1Char('x')), key, 11);
+        QTest::newRow("exactly one read")
+            << EncipherField(QString(2048, QLatin1Char('x')), key, 11);
         QTest::newRow("LF lines") << lines(field, 60, "\n");
         QTest::newRow("CR lines of 76") << lines(field, 76, "\r");
         QTest::newRow("no line breaks") << field;
@@ -371,7 +391,8 @@ private slots:
         QByteArray outside = field;
         outside[20] = '*';
         QTest::newRow("character outside the alphabet") << outside;
-        QTest::newRow("odd number of plain bytes") << enciphered(qCompress(QByteArray("abc")).mid(4));
+        QTest::newRow("odd number of plain bytes")
+            << enciphered(qCompress(QByteArray("abc")).mid(4));
         QTest::newRow("truncated stream") << enciphered(noisyZ.left(noisyZ.size() / 2));
         QByteArray corrupt = noisyZ;
         corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
@@ -479,7 +500,8 @@ private slots:
     void textRoundTrip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("russian") << QStringLiteral("Кто подписывает договор?\r\n1) Заемщик\r\n2) Банк");
+        QTest::newRow("russian") << QStringLiteral(
+            "Кто подписывает договор?\r\n1) Заемщик\r\n2) Банк");
         QTest::newRow("short") << QStringLiteral("a");
         QTest::newRow("html") << QStringLiteral("<p>Слайд <img src=\"file:///_IMG_/1.gif\"></p>");
     }
@@ -499,13 +521,15 @@ private slots:
 
     void oneCallVersusTwoCalls()
     {
-        // The reader deciphers a value in one call; a body enciphered in two calls reads back wrong.
+        // The reader deciphers a value in one call; a body enciphered in two calls reads back
+        // wrong.
         const QString text = QStringLiteral("Залог оформляется письменно. ").repeated(20);
         const QByteArray compressed = zlibOf(text);
         const QByteArray key = "Offline";
         const QByteArray salt("0123456789A", 11);
         const QByteArray oneCall = encipherInCalls(compressed, key, salt, {int(compressed.size())});
-        const QByteArray twoCalls = encipherInCalls(compressed, key, salt, {10, int(compressed.size()) - 10});
+        const QByteArray twoCalls =
+            encipherInCalls(compressed, key, salt, {10, int(compressed.size()) - 10});
         QVERIFY(oneCall != twoCalls);
         QCOMPARE(DecipherText(oneCall, key, 11), text);
         QString out, error;
@@ -521,7 +545,8 @@ private slots:
             DecipherText(exactly11, "Key", 11);
             QFAIL("no error for an 11-byte body");
         } catch (const ZarvicError& e) {
-            QCOMPARE(e.message(), QStringLiteral("First portion of data is shorter then chaos length"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("First portion of data is shorter then chaos length"));
         }
         QVERIFY(!DecipherTextChecked(exactly11, "Key", 11, out, error));
         QCOMPARE(DecipherText(QByteArray(), "Key", 11), QString());
@@ -529,8 +554,8 @@ private slots:
 
     void largeTextsNeedOneCall()
     {
-        // A text whose compressed form exceeds 65,536 bytes: the program's own chain enciphers it in
-        // pieces and cannot read it back; an author's one-call field can.
+        // A text whose compressed form exceeds 65,536 bytes: the program's own chain enciphers it
+        // in pieces and cannot read it back; an author's one-call field can.
         QString text;
         for (int i = 0; i < 120000; ++i)
             text += QChar(char16_t(0x410 + Random::below(64)));
@@ -567,7 +592,8 @@ private slots:
         QCOMPARE(decipherBlob(blobByHand(plain, prefix, 65536), prefix), plain);
         if (size > 65536) {
             // Any other division of the stream does not read.
-            QVERIFY_THROWS_EXCEPTION(ZarvicError, decipherBlob(blobByHand(plain, prefix, 65535), prefix));
+            QVERIFY_THROWS_EXCEPTION(ZarvicError,
+                                     decipherBlob(blobByHand(plain, prefix, 65535), prefix));
         }
         // Our writer and reader agree.
         QByteArray in = plain, blob;
@@ -598,36 +624,47 @@ private slots:
         QTest::newRow("text") << textBlob << none << none;
         QTest::newRow("noise") << noiseBlob << none << none;
         QTest::newRow("blocks exactly") << noiseBlob.left(11 + 4 * 65536) << none << none;
-        QTest::newRow("cut in the third block") << textBlob.left(11 + 2 * 65536 + 100) << none << none;
-        QTest::newRow("read error in the fourth block") << noiseBlob << qint64(11 + 3 * 65536 + 5) << none;
-        QTest::newRow("read error at a block's start") << noiseBlob << qint64(11 + 2 * 65536) << none;
-        QTest::newRow("read error after the stream") << textBlob + QByteArray(200000, 'j') << qint64(textBlob.size() + 70000) << none;
+        QTest::newRow("cut in the third block")
+            << textBlob.left(11 + 2 * 65536 + 100) << none << none;
+        QTest::newRow("read error in the fourth block")
+            << noiseBlob << qint64(11 + 3 * 65536 + 5) << none;
+        QTest::newRow("read error at a block's start")
+            << noiseBlob << qint64(11 + 2 * 65536) << none;
+        QTest::newRow("read error after the stream")
+            << textBlob + QByteArray(200000, 'j') << qint64(textBlob.size() + 70000) << none;
         QByteArray early = textBlob;
         for (int i = 70000; i < 70400; ++i)
             early[i] = char(early[i] ^ 0xFF);
-        QTest::newRow("corrupt block before a read error") << early << qint64(textBlob.size() - 1000) << none;
+        QTest::newRow("corrupt block before a read error")
+            << early << qint64(textBlob.size() - 1000) << none;
         QByteArray late = noiseBlob;
         late[late.size() - 100] = char(late[late.size() - 100] ^ 1);
         QTest::newRow("corrupt end") << late << none << none;
-        QTest::newRow("junk after the stream") << textBlob + QByteArray(300000, 'j') << none << none;
+        QTest::newRow("junk after the stream")
+            << textBlob + QByteArray(300000, 'j') << none << none;
         // Documents of many pieces, written behind the inflating.
         QByteArray longText;
         for (int i = 0; i < 250000; ++i)
             longText += QByteArray::number(Random::below(100000)) + (i % 12 ? " " : ".\n");
         const QByteArray longBlob = blobByHand(longText, prefix, 65536);
         QTest::newRow("long text") << longBlob << none << none;
-        QTest::newRow("write refused in the fifth piece") << longBlob << none << qint64(4 * 262144 + 1000);
-        QTest::newRow("write refused before a read error") << longBlob << qint64(longBlob.size() - 5000) << qint64(3 * 262144 + 7);
+        QTest::newRow("write refused in the fifth piece")
+            << longBlob << none << qint64(4 * 262144 + 1000);
+        QTest::newRow("write refused before a read error")
+            << longBlob << qint64(longBlob.size() - 5000) << qint64(3 * 262144 + 7);
         QByteArray corruptLong = longBlob;
         for (qsizetype i = longBlob.size() - 20000; i < longBlob.size() - 19600; ++i)
             corruptLong[i] = char(corruptLong[i] ^ 0xFF);
-        QTest::newRow("write refused before corrupt data") << corruptLong << none << qint64(2 * 262144 + 3);
+        QTest::newRow("write refused before corrupt data")
+            << corruptLong << none << qint64(2 * 262144 + 3);
         QTest::newRow("corrupt data, no refusal") << corruptLong << none << none;
         // The last write before a read error is refused: the refusal, which came first, wins.
         const qint64 readFails = longBlob.size() - 5000;
         FailingDevice probe(longBlob, readFails);
-        const qint64 writtenBeforeReadError = decipherBlobByBlocks(probe, prefix, none).first.size();
-        QTest::newRow("last write refused, then a read error") << longBlob << readFails << writtenBeforeReadError - 1;
+        const qint64 writtenBeforeReadError =
+            decipherBlobByBlocks(probe, prefix, none).first.size();
+        QTest::newRow("last write refused, then a read error")
+            << longBlob << readFails << writtenBeforeReadError - 1;
     }
     void blobReadAheadAgreesWithBlocks()
     {

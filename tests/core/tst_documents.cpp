@@ -1,18 +1,18 @@
 #include "TestSupport.h"
-#include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
 #include "core/authoring/TContentChecker.h"
-#include "core/package/TGlobal.h"
 #include "core/authoring/TPacker.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +63,8 @@ private slots:
         const QString second = g.ExtractDoc(15813);
         QVERIFY(second != opened);
         QVERIFY(QFileInfo::exists(opened) && QFileInfo::exists(second));
-        QCOMPARE(readFile(g.ExtractDoc(255)), readFile(dataDir(QStringLiteral("basic/docs/255.html"))));
+        QCOMPARE(readFile(g.ExtractDoc(255)),
+                 readFile(dataDir(QStringLiteral("basic/docs/255.html"))));
     }
 
     void missingDocumentsOpenNothing()
@@ -82,9 +83,12 @@ private slots:
     {
         const QByteArray index =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
-            "<CAT CAT_ID=\"1\" NAME=\"c\"/><DOC DOC_ID=\"255\" CAT_ID=\"1\" NAME=\"d\" FILETYPE=\"pdf\"/></root>";
+            "<CAT CAT_ID=\"1\" NAME=\"c\"/><DOC DOC_ID=\"255\" CAT_ID=\"1\" NAME=\"d\" "
+            "FILETYPE=\"pdf\"/></root>";
         const QString pkg = m_dir.path() + QStringLiteral("/lower.zarviccontent");
-        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./blob/000000ff.blb"), blobOf("%PDF-1.4 test")}},
+        writeZip(pkg,
+                 {{QStringLiteral("index.xml"), index},
+                  {QStringLiteral("./blob/000000ff.blb"), blobOf("%PDF-1.4 test")}},
                  true);
         TGlobal g;
         g.Open(pkg);
@@ -106,7 +110,8 @@ private slots:
         QStringList names;
         for (const auto& entry : readZip(out))
             names.append(entry.first);
-        QVERIFY2(names.contains(QStringLiteral("./Image/91.gif")), qPrintable(names.join(QLatin1Char(' '))));
+        QVERIFY2(names.contains(QStringLiteral("./Image/91.gif")),
+                 qPrintable(names.join(QLatin1Char(' '))));
     }
 
     void onlyDocumentTypesAreWritten_data()
@@ -128,10 +133,14 @@ private slots:
     {
         QFETCH(QString, fileType);
         QFETCH(bool, written);
-        const QByteArray index = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
-                                 "<DOC DOC_ID=\"9\" NAME=\"Памятка\" FILETYPE=\"" + fileType.toUtf8() + "\"/></root>";
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<DOC DOC_ID=\"9\" NAME=\"Памятка\" FILETYPE=\"" +
+            fileType.toUtf8() + "\"/></root>";
         const QString pkg = m_dir.path() + QStringLiteral("/type.zarviccontent");
-        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000009.blb"), blobOf("[Desktop Entry]\nExec=xterm\n")}});
+        writeZip(pkg, {{QStringLiteral("index.xml"), index},
+                       {QStringLiteral("./Blob/00000009.blb"),
+                        blobOf("[Desktop Entry]\nExec=xterm\n")}});
         TGlobal g;
         g.Open(pkg);
         const QStringList before = QDir(TempFiles::folder()).entryList(QDir::Files);
@@ -143,7 +152,8 @@ private slots:
             g.ExtractDoc(9);
             QFAIL("the document was written");
         } catch (const ZarvicError& error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("Документ «Памятка» не открыт")), qPrintable(error.message()));
+            QVERIFY2(error.message().startsWith(QStringLiteral("Документ «Памятка» не открыт")),
+                     qPrintable(error.message()));
         }
         QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), before);
     }
@@ -156,7 +166,8 @@ private slots:
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
             "<DOC DOC_ID=\"7\" NAME=\"d\" FILETYPE=\"DOC\"/></root>";
         const QString pkg = m_dir.path() + QStringLiteral("/corrupt.zarviccontent");
-        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}});
+        writeZip(pkg, {{QStringLiteral("index.xml"), index},
+                       {QStringLiteral("./Blob/00000007.blb"), blob}});
         TGlobal g;
         g.Open(pkg);
         QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
@@ -179,13 +190,17 @@ private slots:
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
             "<DOC DOC_ID=\"7\" NAME=\"d\" FILETYPE=\"TXT\"/></root>";
         const QString pkg = dir.path() + QStringLiteral("/stream.zarviccontent");
-        writeZip(pkg, {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}}, true);
+        writeZip(
+            pkg,
+            {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}},
+            true);
         {
             TGlobal g;
             g.Open(pkg);
             const QString file = g.ExtractDoc(7);
             QCOMPARE(readFile(file), plain);
-            QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+            QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files),
+                     QStringList{QFileInfo(file).fileName()});
         }
 
         // An entry whose stored checksum does not match fails as an extraction error, and leaves
@@ -208,8 +223,9 @@ private slots:
             g.ExtractDoc(7);
             QFAIL("no error for an entry that fails its checksum");
         } catch (const ZarvicError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
-                                                           "./Blob/00000007.blb произошла ошибка")),
+            QVERIFY2(e.message().startsWith(QStringLiteral(
+                         "Файл обновления был поврежден при скачивании!\r\nПри извлечении "
+                         "./Blob/00000007.blb произошла ошибка")),
                      qPrintable(e.message()));
         }
         QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), QStringList());
@@ -218,14 +234,19 @@ private slots:
 
     void checkFindsAnswersThatCannotBeRight()
     {
-        const QString index = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>"
-            "<QUESTION QST_ID=\"1\" ANSWER=\"4\"><QUESTION><![CDATA[Q\n1) a\n2) b\n3) c]]></QUESTION></QUESTION>"
-            "<QUESTION QST_ID=\"2\" ANSWER=\"3\"><QUESTION><![CDATA[Q\n1) a\n2) b\n3) c]]></QUESTION></QUESTION>"
-            "<QUESTION QST_ID=\"3\"><QUESTION><![CDATA[Q\nа) да\nб) нет]]></QUESTION></QUESTION></root>");
-        const QStringList findings = TContentChecker::check(packIndex(index, m_dir.path(), QStringLiteral("answers")));
+        const QString index =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>"
+                           "<QUESTION QST_ID=\"1\" ANSWER=\"4\"><QUESTION><![CDATA[Q\n1) a\n2) "
+                           "b\n3) c]]></QUESTION></QUESTION>"
+                           "<QUESTION QST_ID=\"2\" ANSWER=\"3\"><QUESTION><![CDATA[Q\n1) a\n2) "
+                           "b\n3) c]]></QUESTION></QUESTION>"
+                           "<QUESTION QST_ID=\"3\"><QUESTION><![CDATA[Q\nа) да\nб) "
+                           "нет]]></QUESTION></QUESTION></root>");
+        const QStringList findings =
+            TContentChecker::check(packIndex(index, m_dir.path(), QStringLiteral("answers")));
         QCOMPARE(findings.size(), 2);
-        QVERIFY(findings[0].startsWith(QStringLiteral("QUESTION QST_ID=1: правильный ответ 4 не входит в варианты 1..3")));
+        QVERIFY(findings[0].startsWith(
+            QStringLiteral("QUESTION QST_ID=1: правильный ответ 4 не входит в варианты 1..3")));
         QVERIFY(findings[1].startsWith(QStringLiteral("QUESTION QST_ID=3: правильный ответ 0")));
     }
 
@@ -234,7 +255,8 @@ private slots:
         QTemporaryDir dir;
         TempFiles::setFolder(dir.path() + QStringLiteral("/t"));
         const QString base = TempFiles::folder();
-        QCOMPARE(TempFileName(QStringLiteral(".zarviccontent")), base + QStringLiteral("0.zarviccontent"));
+        QCOMPARE(TempFileName(QStringLiteral(".zarviccontent")),
+                 base + QStringLiteral("0.zarviccontent"));
         QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
         // The name is not created: asking again gives the same name until the file exists.
         QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
@@ -247,7 +269,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(registered));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("0.zarviccontent")));
         QVERIFY(QFileInfo::exists(base + QStringLiteral("0.xml"))); // free names stay
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(base).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0700);
         usePrivateTemp(m_dir.path());

@@ -6,7 +6,8 @@
 #include <QTest>
 
 namespace {
-TLiveTreeNode* add(TLiveTree& tree, TLiveTreeNode* parent, int tag, int id, const QString& text = QString())
+TLiveTreeNode* add(TLiveTree& tree, TLiveTreeNode* parent, int tag, int id,
+                   const QString& text = QString())
 {
     TLiveTreeNode* node = tree.AddChild(parent);
     node->SetTag(tag);
@@ -103,8 +104,11 @@ private slots:
             TreeNodeIndex index;
             std::vector<TLiveTreeNode*> nodes;
             for (int i = 0; i < 300; ++i) {
-                TLiveTreeNode* parent = nodes.empty() || Random::below(5) == 0 ? nullptr : nodes[Random::below(uint(nodes.size()))];
-                TLiveTreeNode* node = add(tree, parent, int(Random::below(3)), int(Random::below(40)));
+                TLiveTreeNode* parent = nodes.empty() || Random::below(5) == 0
+                                            ? nullptr
+                                            : nodes[Random::below(uint(nodes.size()))];
+                TLiveTreeNode* node =
+                    add(tree, parent, int(Random::below(3)), int(Random::below(40)));
                 index.add(node);
                 nodes.push_back(node);
                 if (i % 10 == 0) {
@@ -124,16 +128,26 @@ private slots:
     {
         // Ids that are not ints: texts and numbers of other types that equal an int, and ids that
         // equal no int at all.
-        const QList<QVariant> ids{7,       QStringLiteral("7"), 7.0,       qint64(7),   -3,
-                                  QStringLiteral("-3"),         2.5,       QStringLiteral("2.5"),
-                                  QStringLiteral("abc"),        QVariant(), QStringLiteral("")};
+        const QList<QVariant> ids{7,
+                                  QStringLiteral("7"),
+                                  7.0,
+                                  qint64(7),
+                                  -3,
+                                  QStringLiteral("-3"),
+                                  2.5,
+                                  QStringLiteral("2.5"),
+                                  QStringLiteral("abc"),
+                                  QVariant(),
+                                  QStringLiteral("")};
         Random::seed(5);
         for (int round = 0; round < 10; ++round) {
             TLiveTree tree;
             TreeNodeIndex index;
             std::vector<TLiveTreeNode*> nodes;
             for (int i = 0; i < 120; ++i) {
-                TLiveTreeNode* parent = nodes.empty() || Random::below(4) == 0 ? nullptr : nodes[Random::below(uint(nodes.size()))];
+                TLiveTreeNode* parent = nodes.empty() || Random::below(4) == 0
+                                            ? nullptr
+                                            : nodes[Random::below(uint(nodes.size()))];
                 TLiveTreeNode* node = tree.AddChild(parent);
                 node->SetTag(int(Random::below(2)));
                 node->SetId(ids[Random::below(uint(ids.size()))]);
@@ -179,8 +193,10 @@ private slots:
         TLiveTreeNode* c = add(tree, f, 1, 10, QStringLiteral("Курс"));
         c->Data().SetValue(QStringLiteral("OID"), QStringLiteral("1.8"));
         c->Data().SetValue(QStringLiteral("NOTES"), QStringLiteral("a\r\nb"));
-        QCOMPARE(tree.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""), QStringLiteral("  [1]-[10] \"Курс\"")}));
-        QCOMPARE(tree.GetTree(true).at(1), QStringLiteral("  [1]-[10] \"Курс\"; {OID=1.8;NOTES=a;b}"));
+        QCOMPARE(tree.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""),
+                                                   QStringLiteral("  [1]-[10] \"Курс\"")}));
+        QCOMPARE(tree.GetTree(true).at(1),
+                 QStringLiteral("  [1]-[10] \"Курс\"; {OID=1.8;NOTES=a;b}"));
     }
 
     void fromRecords()
@@ -198,16 +214,21 @@ private slots:
         rec(2, 0, QStringLiteral("second top"));
         rec(4, 99, QStringLiteral("orphan"));
         TLiveTree tree;
-        tree.FromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"), QStringLiteral("NAME"), QStringLiteral("PARENT"));
+        tree.FromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"),
+                         QStringLiteral("NAME"), QStringLiteral("PARENT"));
         // The root (tag 0) does not match parent tag 7, so records are placed in tree order only
         // under nodes of tag 7; top-level records need the root's own tag.
         QCOMPARE(tree.NodeCount(), 0);
         TLiveTree tree0;
-        tree0.FromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"), QStringLiteral("NAME"), QStringLiteral("PARENT"));
-        QCOMPARE(tree0.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"top\""), QStringLiteral("  [0]-[3] \"child listed first\""),
-                                                    QStringLiteral(" [0]-[2] \"second top\"")}));
+        tree0.FromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"),
+                          QStringLiteral("NAME"), QStringLiteral("PARENT"));
+        QCOMPARE(tree0.GetTree(false),
+                 QStringList({QStringLiteral(" [0]-[1] \"top\""),
+                              QStringLiteral("  [0]-[3] \"child listed first\""),
+                              QStringLiteral(" [0]-[2] \"second top\"")}));
         QCOMPARE(tree0.Find(0, 3)->Weight(), 6.0);
-        QCOMPARE(tree0.Find(0, 3)->Data().AsString(QStringLiteral("NAME")), QStringLiteral("child listed first"));
+        QCOMPARE(tree0.Find(0, 3)->Data().AsString(QStringLiteral("NAME")),
+                 QStringLiteral("child listed first"));
     }
 };
 

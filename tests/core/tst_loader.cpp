@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "core/settings/ContentKeys.h"
 #include "core/authoring/TContentChecker.h"
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +54,8 @@ private slots:
             QStringLiteral("      [7]-[503] \"\""),
             QStringLiteral("      [7]-[504] \"\""),
             QStringLiteral("     [104]-[100] \"Заключение\""),
-            QStringLiteral("    [100]-[101] \"Залог\""), // HAS_PROPS only as a child element: no act list
+            QStringLiteral(
+                "    [100]-[101] \"Залог\""), // HAS_PROPS only as a child element: no act list
             QStringLiteral("     [102]-[101] \"Вопросы обучения\""),
             QStringLiteral("      [105]-[1002] \"3.3\""),
             QStringLiteral(" [1]-[11] \"Курс без папки\""), // its folder 77 does not exist
@@ -87,13 +88,16 @@ private slots:
         TLiveTreeNode* q = m_global->FindQuestion(1000);
         QVERIFY(q);
         QCOMPARE(q->Data().AsString(QStringLiteral("QUESTION")),
-                 QStringLiteral("Кто подписывает кредитный договор?\r\n1) Только заемщик\r\n2) Заемщик и банк\r\n3) Нотариус"));
+                 QStringLiteral("Кто подписывает кредитный договор?\r\n1) Только заемщик\r\n2) "
+                                "Заемщик и банк\r\n3) Нотариус"));
         QCOMPARE(q->Data().AsInteger(QStringLiteral("ANSWER")), 2);
         // An empty SOLUTION attribute hides the SOLUTION child element.
-        QCOMPARE(m_global->FindQuestion(1002)->Data().AsString(QStringLiteral("SOLUTION")), QString());
+        QCOMPARE(m_global->FindQuestion(1002)->Data().AsString(QStringLiteral("SOLUTION")),
+                 QString());
         // Course questions carry a copy of the question's record, entries in the same order.
         TLiveTreeNode* inCourse = m_global->Courses.Find(105, 1000);
-        QCOMPARE(inCourse->Data().GetAsReadableString(QStringLiteral(";")), q->Data().GetAsReadableString(QStringLiteral(";")));
+        QCOMPARE(inCourse->Data().GetAsReadableString(QStringLiteral(";")),
+                 q->Data().GetAsReadableString(QStringLiteral(";")));
         QCOMPARE(q->Data().NameAt(7), QStringLiteral("ACTLIST"));
     }
 
@@ -101,16 +105,22 @@ private slots:
     {
         // Question: items with SUBJ 2 or 3 that it cites, with their paths; SUBJ 1 is not listed.
         QCOMPARE(m_global->FindQuestion(1000)->Data().AsString(QStringLiteral("ACTLIST")),
-                 QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках п. 3</a></li>\r\n"
-                                "<li>Гражданский кодекс РФ -- Закон о банках -- Статья 10. Отчетность абз. 2</li>"));
-        QCOMPARE(m_global->FindQuestion(1001)->Data().AsString(QStringLiteral("ACTLIST")), QString());
+                 QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон "
+                                "о банках п. 3</a></li>\r\n"
+                                "<li>Гражданский кодекс РФ -- Закон о банках -- Статья 10. "
+                                "Отчетность абз. 2</li>"));
+        QCOMPARE(m_global->FindQuestion(1001)->Data().AsString(QStringLiteral("ACTLIST")),
+                 QString());
         // Theme: one item per cited act (SUBJ 2), its used children as pieces.
         QCOMPARE(m_global->Courses.Find(103, 100)->Data().AsString(QStringLiteral("ACTLIST")),
-                 QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках "
-                                "<a href=\"doc://15813#st5\">Статья 5</a></a></li>"));
+                 QStringLiteral(
+                     "<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках "
+                     "<a href=\"doc://15813#st5\">Статья 5</a></a></li>"));
         // The last list built leaves its articles on the act items.
-        QCOMPARE(m_global->FindAct(502)->Data().AsString(QStringLiteral("ARTICLE")), QStringLiteral("ст. 5"));
-        QCOMPARE(m_global->FindAct(510)->Data().AsString(QStringLiteral("ARTICLE")), QStringLiteral("абз. 2"));
+        QCOMPARE(m_global->FindAct(502)->Data().AsString(QStringLiteral("ARTICLE")),
+                 QStringLiteral("ст. 5"));
+        QCOMPARE(m_global->FindAct(510)->Data().AsString(QStringLiteral("ARTICLE")),
+                 QStringLiteral("абз. 2"));
     }
 
     void examAndConfig()
@@ -122,14 +132,18 @@ private slots:
         QVERIFY(m_global->TestingConditions.Random);
         QCOMPARE(m_global->Scale.Excellent, 85);
         QCOMPARE(m_global->Config.AsInteger(QStringLiteral("SINCE")), 42034);
-        QCOMPARE(m_global->Config.AsString(QStringLiteral("TITLE")), QStringLiteral("Банковское дело=2015"));
-        QVERIFY(m_global->IsCourseContent() && m_global->IsTestContent() && m_global->IsDocContent());
+        QCOMPARE(m_global->Config.AsString(QStringLiteral("TITLE")),
+                 QStringLiteral("Банковское дело=2015"));
+        QVERIFY(m_global->IsCourseContent() && m_global->IsTestContent() &&
+                m_global->IsDocContent());
     }
 
     void imagesExtracted()
     {
         QVERIFY(QFileInfo(m_global->ImagesDir + QStringLiteral("/Image/91.gif")).isFile());
-        QVERIFY(QDir(m_global->ImagesDir).entryList(QStringList{QStringLiteral("*.blb")}, QDir::Files).isEmpty());
+        QVERIFY(QDir(m_global->ImagesDir)
+                    .entryList(QStringList{QStringLiteral("*.blb")}, QDir::Files)
+                    .isEmpty());
         QVERIFY(!QFileInfo::exists(m_global->ImagesDir + QStringLiteral("/Blob")));
     }
 
@@ -145,12 +159,14 @@ private slots:
 
     void examDefaultsAndEmptyDescriptor()
     {
-        const QString pkg = packIndex(indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"x\"/>")), m_dir.path(),
-                                      QStringLiteral("noexam"));
+        const QString pkg =
+            packIndex(indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"x\"/>")),
+                      m_dir.path(), QStringLiteral("noexam"));
         TGlobal g;
         g.Open(pkg);
         QCOMPARE(int(g.ExamMethod), int(etCourse));
-        QVERIFY(g.TrainingConditions.Skipping && g.TrainingConditions.Hints && g.TestingConditions.Skipping);
+        QVERIFY(g.TrainingConditions.Skipping && g.TrainingConditions.Hints &&
+                g.TestingConditions.Skipping);
         QCOMPARE(g.TestingConditions.Attempts, 3);
         QCOMPARE(g.Scale.Basis, 2);
         QCOMPARE(g.Scale.Poor, 50);
@@ -161,12 +177,13 @@ private slots:
     void valueRules()
     {
         // Character references in attribute and CDATA texts; "&#09;" is not the plain form of 9.
-        const QString pkg = packIndex(
-            indexOf(QStringLiteral("<EXAM EXAM_METHOD=\"258\" TESTING_ATTEMPS=\"x\" SCALE_BASIS=\" 5\"/>"
-                                   "<CAT CAT_ID=\"1\" NAME=\"a&amp;#13;&amp;#10;b\"/>"
-                                   "<CAT CAT_ID=\"2\"><NAME><![CDATA[c&#9;d&#09;e&#32;f]]></NAME></CAT>"
-                                   "<CAT CAT_ID=\"3\" NAME=\"attr\"><NAME>child</NAME></CAT>")),
-            m_dir.path(), QStringLiteral("values"));
+        const QString pkg =
+            packIndex(indexOf(QStringLiteral(
+                          "<EXAM EXAM_METHOD=\"258\" TESTING_ATTEMPS=\"x\" SCALE_BASIS=\" 5\"/>"
+                          "<CAT CAT_ID=\"1\" NAME=\"a&amp;#13;&amp;#10;b\"/>"
+                          "<CAT CAT_ID=\"2\"><NAME><![CDATA[c&#9;d&#09;e&#32;f]]></NAME></CAT>"
+                          "<CAT CAT_ID=\"3\" NAME=\"attr\"><NAME>child</NAME></CAT>")),
+                      m_dir.path(), QStringLiteral("values"));
         TGlobal g;
         g.Open(pkg);
         QCOMPARE(int(g.ExamMethod), 2); // low 8 bits
@@ -197,8 +214,9 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, expected);
-        const QString pkg = packIndex(indexOf(QStringLiteral("<EXAM TESTING_TIMELIMIT=\"%1\"/>").arg(value)), m_dir.path(),
-                                      QStringLiteral("integer"));
+        const QString pkg =
+            packIndex(indexOf(QStringLiteral("<EXAM TESTING_TIMELIMIT=\"%1\"/>").arg(value)),
+                      m_dir.path(), QStringLiteral("integer"));
         TGlobal g;
         g.Open(pkg);
         QCOMPARE(g.TestingConditions.TimeLimit, expected);
@@ -209,13 +227,18 @@ private slots:
         // The strict load reads enciphered values on a fast path; the tolerant one, which checks
         // every value for the author tools, goes the general way. Both must build the same trees.
         const QString pkg = packIndex(
-            indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"2\" CFOLD_ID=\"1\" NAME=\"c\"/>"
-                                   "<COURSETHEME SECT_ID=\"3\" COURSE_ID=\"2\" NAME=\"t\" HAS_INTRO=\"1\" HAS_OUTRO=\"1\">"
-                                   "<INTRO><![CDATA[Строка&#9;с табуляцией\nи вторая строка]]></INTRO>"
-                                   "<OUTRO><![CDATA[%1]]></OUTRO></COURSETHEME>"
-                                   "<QUESTION QST_ID=\"4\" OID=\"4.1\" ANSWER=\"2\" QUESTION=\"Вопрос?&#13;&#10;1) да&#13;&#10;2) нет\">"
-                                   "<SLIDE><![CDATA[<p>Слайд</p>]]></SLIDE><SLIDE_HINT></SLIDE_HINT></QUESTION>")
-                        .arg(QStringLiteral("Длинный текст заключения. ").repeated(400))),
+            indexOf(
+                QStringLiteral(
+                    "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"2\" "
+                    "CFOLD_ID=\"1\" NAME=\"c\"/>"
+                    "<COURSETHEME SECT_ID=\"3\" COURSE_ID=\"2\" NAME=\"t\" HAS_INTRO=\"1\" "
+                    "HAS_OUTRO=\"1\">"
+                    "<INTRO><![CDATA[Строка&#9;с табуляцией\nи вторая строка]]></INTRO>"
+                    "<OUTRO><![CDATA[%1]]></OUTRO></COURSETHEME>"
+                    "<QUESTION QST_ID=\"4\" OID=\"4.1\" ANSWER=\"2\" "
+                    "QUESTION=\"Вопрос?&#13;&#10;1) да&#13;&#10;2) нет\">"
+                    "<SLIDE><![CDATA[<p>Слайд</p>]]></SLIDE><SLIDE_HINT></SLIDE_HINT></QUESTION>")
+                    .arg(QStringLiteral("Длинный текст заключения. ").repeated(400))),
             m_dir.path(), QStringLiteral("paths"));
         auto trees = [&](bool tolerant) {
             TGlobal g;
@@ -229,7 +252,8 @@ private slots:
         };
         const QStringList strict = trees(false);
         QCOMPARE(strict, trees(true));
-        QVERIFY(strict.join(QLatin1Char('\n')).contains(QStringLiteral("BODY=Строка\tс табуляцией")));
+        QVERIFY(
+            strict.join(QLatin1Char('\n')).contains(QStringLiteral("BODY=Строка\tс табуляцией")));
         QVERIFY(strict.join(QLatin1Char('\n')).contains(QStringLiteral("QUESTION=Вопрос?")));
         // The basic sample as well.
         TGlobal a, b;
@@ -246,22 +270,27 @@ private slots:
         // Enough enciphered values for the workers that decipher ahead of the walk, with values
         // the walk must read itself: character references, an empty value, a value in pieces,
         // and themes whose pages are not read.
-        QString body = QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"2\" CFOLD_ID=\"1\" NAME=\"c\"/>");
+        QString body = QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE "
+                                      "COURSE_ID=\"2\" CFOLD_ID=\"1\" NAME=\"c\"/>");
         for (int t = 1; t <= 40; ++t)
-            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"%2\" NAME=\"t\" HAS_INTRO=\"%3\" HAS_QUESTIONS=\"1\">"
+            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"%2\" NAME=\"t\" "
+                                   "HAS_INTRO=\"%3\" HAS_QUESTIONS=\"1\">"
                                    "<INTRO><![CDATA[Введение темы %1]]></INTRO></COURSETHEME>")
                         .arg(t)
                         .arg(t % 7 == 0 ? 99 : 2) // a theme of an unknown course is dropped unread
                         .arg(t % 3 == 0 ? 0 : 1);
         for (int q = 1; q <= 700; ++q) {
-            body += QStringLiteral("<QUESTION QST_ID=\"%1\" OID=\"%1\" ANSWER=\"1\" QUESTION=\"Вопрос %1?&#13;&#10;1) да\">"
-                                   "<SLIDE><![CDATA[<p>Слайд %1&#9;%2</p>]]></SLIDE><SLIDE_HINT>%3</SLIDE_HINT>"
-                                   "<SOLUTION><![CDATA[Решение ]]>%1</SOLUTION></QUESTION>"
-                                   "<C2Q COURSE_ID=\"2\" SECT_ID=\"%4\" QST_ID=\"%1\"/>")
-                        .arg(q)
-                        .arg(QStringLiteral("текст ").repeated(q % 50))
-                        .arg(q % 5 == 0 ? QString() : QStringLiteral("Подсказка"))
-                        .arg(q % 40 + 1);
+            body +=
+                QStringLiteral(
+                    "<QUESTION QST_ID=\"%1\" OID=\"%1\" ANSWER=\"1\" QUESTION=\"Вопрос "
+                    "%1?&#13;&#10;1) да\">"
+                    "<SLIDE><![CDATA[<p>Слайд %1&#9;%2</p>]]></SLIDE><SLIDE_HINT>%3</SLIDE_HINT>"
+                    "<SOLUTION><![CDATA[Решение ]]>%1</SOLUTION></QUESTION>"
+                    "<C2Q COURSE_ID=\"2\" SECT_ID=\"%4\" QST_ID=\"%1\"/>")
+                    .arg(q)
+                    .arg(QStringLiteral("текст ").repeated(q % 50))
+                    .arg(q % 5 == 0 ? QString() : QStringLiteral("Подсказка"))
+                    .arg(q % 40 + 1);
         }
         const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("many"));
         TGlobal strict, tolerant;
@@ -274,7 +303,8 @@ private slots:
         QCOMPARE(strict.Questions.Root()->ChildrenCount(), 700);
         QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SLIDE")),
                  QStringLiteral("<p>Слайд 345\t%1</p>").arg(QStringLiteral("текст ").repeated(45)));
-        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SOLUTION")), QStringLiteral("Решение 345"));
+        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SOLUTION")),
+                 QStringLiteral("Решение 345"));
     }
 
     void valueThatDoesNotDecipherStopsTheWalkThere()
@@ -283,16 +313,19 @@ private slots:
         // records before it built, however far ahead the values were deciphered.
         QString body;
         for (int q = 1; q <= 600; ++q)
-            body += QStringLiteral("<QUESTION QST_ID=\"%1\" OID=\"%1\"><QUESTION><![CDATA[Вопрос %1]]></QUESTION>"
-                                   "<SLIDE><![CDATA[Слайд]]></SLIDE></QUESTION>")
-                        .arg(q);
+            body +=
+                QStringLiteral(
+                    "<QUESTION QST_ID=\"%1\" OID=\"%1\"><QUESTION><![CDATA[Вопрос %1]]></QUESTION>"
+                    "<SLIDE><![CDATA[Слайд]]></SLIDE></QUESTION>")
+                    .arg(q);
         const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("short-many"));
         QByteArray index = readZip(pkg).constFirst().second;
         // Two questions get a body no longer than the salt in place of their enciphered text.
         for (int q : {450, 520}) {
             const qsizetype at = index.indexOf("QST_ID=\"" + QByteArray::number(q) + "\"");
             const qsizetype start = index.indexOf("<![CDATA[", at) + 9;
-            index.replace(start, index.indexOf("]]>", start) - start, QByteArray(11, 'x').toBase64());
+            index.replace(start, index.indexOf("]]>", start) - start,
+                          QByteArray(11, 'x').toBase64());
         }
         writeZip(pkg, {{QStringLiteral("index.xml"), index}});
         TGlobal g;
@@ -300,11 +333,14 @@ private slots:
             g.Open(pkg);
             QFAIL("no error for a value that does not decipher");
         } catch (const ZarvicError& e) {
-            QCOMPARE(e.message(), QStringLiteral("First portion of data is shorter then chaos length"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("First portion of data is shorter then chaos length"));
         }
         QCOMPARE(g.Questions.Root()->ChildrenCount(), 450);
-        QCOMPARE(g.Questions.Root()->Children(449)->Data().AsString(QStringLiteral("OID")), QStringLiteral("450"));
-        QCOMPARE(g.Questions.Root()->Children(448)->Data().AsString(QStringLiteral("SLIDE")), QStringLiteral("Слайд"));
+        QCOMPARE(g.Questions.Root()->Children(449)->Data().AsString(QStringLiteral("OID")),
+                 QStringLiteral("450"));
+        QCOMPARE(g.Questions.Root()->Children(448)->Data().AsString(QStringLiteral("SLIDE")),
+                 QStringLiteral("Слайд"));
     }
 
     void actListEdgeCases()
@@ -312,43 +348,60 @@ private slots:
         // Empty and blank names and articles, an article cited twice by one question, items of
         // other classes in the path, a missing item, a duplicate id, children linked to their
         // own document or to the item's at their bookmark.
-        const QString pkg = packIndex(indexOf(QStringLiteral(
-            "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"10\" CFOLD_ID=\"1\" NAME=\"c\"/>"
-            "<COURSETHEME SECT_ID=\"100\" COURSE_ID=\"10\" NAME=\"t\" HAS_PROPS=\"1\"/>"
-            "<COURSETHEME SECT_ID=\"101\" COURSE_ID=\"10\" NAME=\"t2\" HAS_PROPS=\"1\"/>"
-            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"2\" ARTICLE=\" ст. 5 \"/><C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"3\"/>"
-            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"4\"/><C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"6\"/>"
-            "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"99\"/><C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"5\"/>"
-            "<C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"7\"/><C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"2\"/>"
-            "<QUESTION QST_ID=\"1\" OID=\"1\"/><QUESTION QST_ID=\"2\" OID=\"2\"/>"
-            "<Q2P QST_ID=\"1\" DCT_ID=\"4\" ARTICLE=\"  \"/><Q2P QST_ID=\"1\" DCT_ID=\"3\" ARTICLE=\"п. 1\"/>"
-            "<Q2P QST_ID=\"1\" DCT_ID=\"3\" ARTICLE=\"п. 2\"/><Q2P QST_ID=\"1\" DCT_ID=\"2\" ARTICLE=\"\"/>"
-            "<Q2P QST_ID=\"1\" DCT_ID=\"8\" ARTICLE=\"x\"/><Q2P QST_ID=\"2\" DCT_ID=\"6\" ARTICLE=\"абз. 3 \"/>"
-            "<Q2P QST_ID=\"2\" DCT_ID=\"5\" ARTICLE=\"с\"/><Q2P QST_ID=\"2\" DCT_ID=\"77\"/>"
-            "<DCT DCT_ID=\"1\" PARENT_ID=\"0\" FULLNAME=\"\" SUBJ=\"3\"/>"
-            "<DCT DCT_ID=\"2\" PARENT_ID=\"1\" FULLNAME=\" Закон \" SUBJ=\"2\" DOC_ID=\"15\" BOOKMARK=\"b2\"/>"
-            "<DCT DCT_ID=\"3\" PARENT_ID=\"2\" FULLNAME=\"Статья 5\" NAME=\"Статья 5\" SUBJ=\"3\" DOC_ID=\"15\" BOOKMARK=\"st5\"/>"
-            "<DCT DCT_ID=\"4\" PARENT_ID=\"2\" NAME=\"Статья 6\" FULLNAME=\"\" SUBJ=\"3\"/>"
-            "<DCT DCT_ID=\"6\" PARENT_ID=\"3\" FULLNAME=\"Пункт\" SUBJ=\"3\" DOC_ID=\"16\"/>"
-            "<DCT DCT_ID=\"5\" PARENT_ID=\"0\" FULLNAME=\"Письмо\" SUBJ=\"1\" DOC_ID=\"17\"/>"
-            "<DCT DCT_ID=\"7\" PARENT_ID=\"5\" NAME=\"Закон2\" FULLNAME=\"Закон 2\" SUBJ=\"2\" BOOKMARK=\"bm\"/>"
-            "<DCT DCT_ID=\"8\" PARENT_ID=\"7\" FULLNAME=\"ст 8\" SUBJ=\"3\" DOC_ID=\"18\"/>"
-            "<DCT DCT_ID=\"3\" PARENT_ID=\"0\" FULLNAME=\"Дубль\" SUBJ=\"2\" DOC_ID=\"19\"/>")),
+        const QString pkg = packIndex(
+            indexOf(QStringLiteral(
+                "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"10\" CFOLD_ID=\"1\" "
+                "NAME=\"c\"/>"
+                "<COURSETHEME SECT_ID=\"100\" COURSE_ID=\"10\" NAME=\"t\" HAS_PROPS=\"1\"/>"
+                "<COURSETHEME SECT_ID=\"101\" COURSE_ID=\"10\" NAME=\"t2\" HAS_PROPS=\"1\"/>"
+                "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"2\" ARTICLE=\" ст. 5 \"/><C2P "
+                "COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"3\"/>"
+                "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"4\"/><C2P COURSE_ID=\"10\" "
+                "SECT_ID=\"100\" DCT_ID=\"6\"/>"
+                "<C2P COURSE_ID=\"10\" SECT_ID=\"100\" DCT_ID=\"99\"/><C2P COURSE_ID=\"10\" "
+                "SECT_ID=\"101\" DCT_ID=\"5\"/>"
+                "<C2P COURSE_ID=\"10\" SECT_ID=\"101\" DCT_ID=\"7\"/><C2P COURSE_ID=\"10\" "
+                "SECT_ID=\"101\" DCT_ID=\"2\"/>"
+                "<QUESTION QST_ID=\"1\" OID=\"1\"/><QUESTION QST_ID=\"2\" OID=\"2\"/>"
+                "<Q2P QST_ID=\"1\" DCT_ID=\"4\" ARTICLE=\"  \"/><Q2P QST_ID=\"1\" DCT_ID=\"3\" "
+                "ARTICLE=\"п. 1\"/>"
+                "<Q2P QST_ID=\"1\" DCT_ID=\"3\" ARTICLE=\"п. 2\"/><Q2P QST_ID=\"1\" DCT_ID=\"2\" "
+                "ARTICLE=\"\"/>"
+                "<Q2P QST_ID=\"1\" DCT_ID=\"8\" ARTICLE=\"x\"/><Q2P QST_ID=\"2\" DCT_ID=\"6\" "
+                "ARTICLE=\"абз. 3 \"/>"
+                "<Q2P QST_ID=\"2\" DCT_ID=\"5\" ARTICLE=\"с\"/><Q2P QST_ID=\"2\" DCT_ID=\"77\"/>"
+                "<DCT DCT_ID=\"1\" PARENT_ID=\"0\" FULLNAME=\"\" SUBJ=\"3\"/>"
+                "<DCT DCT_ID=\"2\" PARENT_ID=\"1\" FULLNAME=\" Закон \" SUBJ=\"2\" DOC_ID=\"15\" "
+                "BOOKMARK=\"b2\"/>"
+                "<DCT DCT_ID=\"3\" PARENT_ID=\"2\" FULLNAME=\"Статья 5\" NAME=\"Статья 5\" "
+                "SUBJ=\"3\" DOC_ID=\"15\" BOOKMARK=\"st5\"/>"
+                "<DCT DCT_ID=\"4\" PARENT_ID=\"2\" NAME=\"Статья 6\" FULLNAME=\"\" SUBJ=\"3\"/>"
+                "<DCT DCT_ID=\"6\" PARENT_ID=\"3\" FULLNAME=\"Пункт\" SUBJ=\"3\" DOC_ID=\"16\"/>"
+                "<DCT DCT_ID=\"5\" PARENT_ID=\"0\" FULLNAME=\"Письмо\" SUBJ=\"1\" DOC_ID=\"17\"/>"
+                "<DCT DCT_ID=\"7\" PARENT_ID=\"5\" NAME=\"Закон2\" FULLNAME=\"Закон 2\" SUBJ=\"2\" "
+                "BOOKMARK=\"bm\"/>"
+                "<DCT DCT_ID=\"8\" PARENT_ID=\"7\" FULLNAME=\"ст 8\" SUBJ=\"3\" DOC_ID=\"18\"/>"
+                "<DCT DCT_ID=\"3\" PARENT_ID=\"0\" FULLNAME=\"Дубль\" SUBJ=\"2\" DOC_ID=\"19\"/>")),
             m_dir.path(), QStringLiteral("actedges"));
         TGlobal g;
         g.Open(pkg);
         const QString ACTLIST = QStringLiteral("ACTLIST");
-        QCOMPARE(g.FindQuestion(1)->Data().AsString(ACTLIST),
-                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n"
-                                "<li><a href=\"doc://15#st5\">--  Закон  -- Статья 5 п. 2</a></li>\r\n"
-                                "<li>--  Закон  --</li>\r\n<li><a href=\"doc://18\">Закон 2 -- ст 8 x</a></li>"));
+        QCOMPARE(
+            g.FindQuestion(1)->Data().AsString(ACTLIST),
+            QStringLiteral(
+                "<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n"
+                "<li><a href=\"doc://15#st5\">--  Закон  -- Статья 5 п. 2</a></li>\r\n"
+                "<li>--  Закон  --</li>\r\n<li><a href=\"doc://18\">Закон 2 -- ст 8 x</a></li>"));
         QCOMPARE(g.FindQuestion(2)->Data().AsString(ACTLIST),
-                 QStringLiteral("<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
+                 QStringLiteral(
+                     "<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
         TLiveTreeNode* course = g.Courses.Find(tagItem, 10);
         QCOMPARE(course->Find(tagThemeActs, 100)->Data().AsString(ACTLIST),
-                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
-        QCOMPARE(course->Find(tagThemeActs, 101)->Data().AsString(ACTLIST),
-                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n<li>Закон 2</li>"));
+                 QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a "
+                                "href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
+        QCOMPARE(
+            course->Find(tagThemeActs, 101)->Data().AsString(ACTLIST),
+            QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n<li>Закон 2</li>"));
     }
 
     void wrongKeyReadsNothingUseful()
@@ -356,7 +409,8 @@ private slots:
         // A package written with other keys: the descriptor does not decipher.
         qputenv("ZARVIC_DESCRIPTOR_KEY", "Other");
         ContentKeys::reload();
-        const QString pkg = packFixture(QStringLiteral("basic"), m_dir.path() + QStringLiteral("/other"));
+        const QString pkg =
+            packFixture(QStringLiteral("basic"), m_dir.path() + QStringLiteral("/other"));
         qunsetenv("ZARVIC_DESCRIPTOR_KEY");
         ContentKeys::reload();
         TGlobal g;
@@ -390,11 +444,13 @@ private slots:
     {
         const QStringList findings = TContentChecker::check(m_basic);
         const QString all = findings.join(QLatin1Char('\n'));
-        for (const char* expected : {"COURSE CFOLD_ID=77 COURSE_ID=11:", "COURSETHEME COURSE_ID=99 SECT_ID=102:",
-                                     "C2Q COURSE_ID=10 SECT_ID=105 QST_ID=1002:", "C2Q COURSE_ID=10 SECT_ID=100 QST_ID=9999:",
-                                     "C2P COURSE_ID=10 SECT_ID=101 DCT_ID=502:", "T2Q TEST_ID=20 SECT_ID=777 QST_ID=1001:",
-                                     "T2Q TEST_ID=21 SECT_ID=200 QST_ID=1002:", "Q2P QST_ID=4242 DCT_ID=501:",
-                                     "C2P SECT_ID=100 DCT_ID=504:", "QUESTION QST_ID=1002:", "DOC DOC_ID=300:"})
+        for (const char* expected :
+             {"COURSE CFOLD_ID=77 COURSE_ID=11:", "COURSETHEME COURSE_ID=99 SECT_ID=102:",
+              "C2Q COURSE_ID=10 SECT_ID=105 QST_ID=1002:",
+              "C2Q COURSE_ID=10 SECT_ID=100 QST_ID=9999:",
+              "C2P COURSE_ID=10 SECT_ID=101 DCT_ID=502:", "T2Q TEST_ID=20 SECT_ID=777 QST_ID=1001:",
+              "T2Q TEST_ID=21 SECT_ID=200 QST_ID=1002:", "Q2P QST_ID=4242 DCT_ID=501:",
+              "C2P SECT_ID=100 DCT_ID=504:", "QUESTION QST_ID=1002:", "DOC DOC_ID=300:"})
             QVERIFY2(all.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(findings.size(), 12);
     }
@@ -403,12 +459,15 @@ private slots:
     {
         auto training = m_global->GetTraining();
         QCOMPARE(training->GetTree(false),
-                 QStringList({QStringLiteral(" [0]-[1] \"Банковское дело\""), QStringLiteral("  [0]-[2] \"Кредитование\""),
-                              QStringLiteral("   [1]-[10] \"Основы кредитования\""), QStringLiteral(" [1]-[11] \"Курс без папки\"")}));
+                 QStringList({QStringLiteral(" [0]-[1] \"Банковское дело\""),
+                              QStringLiteral("  [0]-[2] \"Кредитование\""),
+                              QStringLiteral("   [1]-[10] \"Основы кредитования\""),
+                              QStringLiteral(" [1]-[11] \"Курс без папки\"")}));
         auto course = m_global->GetCourse(10);
         QCOMPARE(course->Root()->ChildrenCount(), 1);
         QCOMPARE(course->GetFirst()->Id().toInt(), 10);
-        QCOMPARE(course->NodeCount(), 11); // themes, their children and questions; no act references
+        QCOMPARE(course->NodeCount(),
+                 11); // themes, their children and questions; no act references
         QCOMPARE(m_global->GetCourse(12345)->NodeCount(), 0);
         QCOMPARE(m_global->GetTest(20)->NodeCount(), 6);
         QVERIFY(m_global->GetDoc(255));
@@ -419,8 +478,10 @@ private slots:
         errors.Add(1000);
         errors.Add(4242);
         auto advice = m_global->GetAdvice(errors);
-        QCOMPARE(advice->GetTree(false), QStringList({QStringLiteral(" [0]-[500] \"ГК\""), QStringLiteral("  [0]-[502] \"Закон о банках\""),
-                                                      QStringLiteral("   [0]-[510] \"Статья 10\"")}));
+        QCOMPARE(advice->GetTree(false),
+                 QStringList({QStringLiteral(" [0]-[500] \"ГК\""),
+                              QStringLiteral("  [0]-[502] \"Закон о банках\""),
+                              QStringLiteral("   [0]-[510] \"Статья 10\"")}));
         QCOMPARE(advice->Find(0, 502)->Weight(), 1.0);
         QCOMPARE(advice->Find(0, 500)->Weight(), 0.0);
         QCOMPARE(m_global->GetAdvice(TIdList())->NodeCount(), 0);
@@ -477,14 +538,18 @@ private slots:
     {
         // 20,000 questions citing 5,000 act items, with course and test links.
         QString body;
-        body += QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" CFOLD_ID=\"1\" NAME=\"c\"/>"
-                               "<TESTFOLDER TFOLD_ID=\"1\" NAME=\"t\"/><TEST TEST_ID=\"1\" TFOLD_ID=\"1\" NAME=\"t\"/>");
+        body += QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" "
+                               "CFOLD_ID=\"1\" NAME=\"c\"/>"
+                               "<TESTFOLDER TFOLD_ID=\"1\" NAME=\"t\"/><TEST TEST_ID=\"1\" "
+                               "TFOLD_ID=\"1\" NAME=\"t\"/>");
         for (int t = 1; t <= 50; ++t)
-            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"1\" NAME=\"t\" HAS_QUESTIONS=\"1\" HAS_PROPS=\"1\"/>"
+            body += QStringLiteral("<COURSETHEME SECT_ID=\"%1\" COURSE_ID=\"1\" NAME=\"t\" "
+                                   "HAS_QUESTIONS=\"1\" HAS_PROPS=\"1\"/>"
                                    "<TESTSECTION SECT_ID=\"%1\" TEST_ID=\"1\" NAME=\"s\"/>")
                         .arg(t);
         for (int d = 1; d <= 5000; ++d)
-            body += QStringLiteral("<DCT DCT_ID=\"%1\" PARENT_ID=\"%2\" FULLNAME=\"Акт %1\" SUBJ=\"%3\" DOC_ID=\"%1\"/>")
+            body += QStringLiteral("<DCT DCT_ID=\"%1\" PARENT_ID=\"%2\" FULLNAME=\"Акт %1\" "
+                                   "SUBJ=\"%3\" DOC_ID=\"%1\"/>")
                         .arg(d)
                         .arg(d > 100 ? d % 100 + 1 : 0)
                         .arg(d > 100 ? 3 : 2);
@@ -498,7 +563,9 @@ private slots:
                         .arg(q % 5000 + 1)
                         .arg(theme);
             if (q % 40 == 0)
-                body += QStringLiteral("<C2P COURSE_ID=\"1\" SECT_ID=\"%1\" DCT_ID=\"%2\"/>").arg(theme).arg(q % 5000 + 1);
+                body += QStringLiteral("<C2P COURSE_ID=\"1\" SECT_ID=\"%1\" DCT_ID=\"%2\"/>")
+                            .arg(theme)
+                            .arg(q % 5000 + 1);
         }
         const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("large"));
         TGlobal g;

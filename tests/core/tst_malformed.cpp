@@ -1,14 +1,14 @@
 // Damaged and hostile packages: each one gives the program's own message or a safe result,
 // the program stays usable, and nothing is written outside the images folder while loading.
 #include "TestSupport.h"
-#include "core/codec/ChaosCipher.h"
-#include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
-#include "core/settings/ProgramSettings.h"
-#include "core/package/TGlobal.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/codec/ContentCipher.h"
 #include "core/learning/TTestingProcess.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
+#include "core/settings/ProgramSettings.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -45,7 +45,8 @@ QByteArray base64Lines(const QByteArray& body)
 
 // An enciphered text value built by hand: salt, then zlib of the UTF-16LE text enciphered in
 // one call with `key` + salt. `mangle` may spoil the compressed bytes first.
-QByteArray fieldOf(const QString& text, const QByteArray& key, const std::function<void(QByteArray&)>& mangle = {})
+QByteArray fieldOf(const QString& text, const QByteArray& key,
+                   const std::function<void(QByteArray&)>& mangle = {})
 {
     QByteArray utf16;
     for (QChar c : text) {
@@ -64,7 +65,8 @@ QByteArray fieldOf(const QString& text, const QByteArray& key, const std::functi
 
 QByteArray questionWith(const QByteArray& enciphered)
 {
-    return indexOf("<QUESTION QST_ID=\"1\" OID=\"q\"><QUESTION><![CDATA[" + enciphered + "]]></QUESTION></QUESTION>");
+    return indexOf("<QUESTION QST_ID=\"1\" OID=\"q\"><QUESTION><![CDATA[" + enciphered +
+                   "]]></QUESTION></QUESTION>");
 }
 
 // Sets the uncompressed size that the local header and the central directory state for every
@@ -132,9 +134,13 @@ class TestMalformed : public QObject
     QString m_basic;
     QStringList m_basicCourses;
 
-    QString pkg(const QString& name) const { return m_packages + QLatin1Char('/') + name + QStringLiteral(".zarviccontent"); }
+    QString pkg(const QString& name) const
+    {
+        return m_packages + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
+    }
 
-    QString zipOf(const QString& name, const QList<QPair<QString, QByteArray>>& entries, bool store = false)
+    QString zipOf(const QString& name, const QList<QPair<QString, QByteArray>>& entries,
+                  bool store = false)
     {
         writeZip(pkg(name), entries, store);
         return pkg(name);
@@ -186,11 +192,15 @@ private slots:
         QTest::addColumn<QStringList>("files"); // what lands in the images folder
         QTest::addColumn<int>("limitMB");       // ZARVIC_EXTRACT_LIMIT_MB for the load; 0: unset
 
-        const QString zipError = QStringLiteral("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка ");
-        const QString indexError = QStringLiteral(
-            "Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки обновления!!!\r\n(");
-        const QString extractError = QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка ");
-        const QString beyondStated = QStringLiteral("распакованные данные длиннее размера, указанного в архиве");
+        const QString zipError = QStringLiteral(
+            "Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка ");
+        const QString indexError =
+            QStringLiteral("Файл обновления был поврежден при скачивании или недостаточно памяти "
+                           "для загрузки обновления!!!\r\n(");
+        const QString extractError = QStringLiteral(
+            "Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка ");
+        const QString beyondStated =
+            QStringLiteral("распакованные данные длиннее размера, указанного в архиве");
         const QByteArray contentKey = ContentKeys::content();
         const QStringList none;
 
@@ -203,86 +213,134 @@ private slots:
         p = fileOf(QStringLiteral("half"), good.left(good.size() / 2));
         QTest::newRow("truncated zip") << p << zipError.arg(p) << QString() << none << none << 0;
         p = fileOf(QStringLiteral("cut-directory"), good.left(good.size() - 30));
-        QTest::newRow("zip without its directory end") << p << zipError.arg(p) << QString() << none << none << 0;
+        QTest::newRow("zip without its directory end")
+            << p << zipError.arg(p) << QString() << none << none << 0;
         {
-            QByteArray bytes = readFile(zipOf(QStringLiteral("crc"), {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"c\"/>")}}, true));
+            QByteArray bytes = readFile(zipOf(
+                QStringLiteral("crc"),
+                {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"c\"/>")}}, true));
             const qsizetype at = bytes.indexOf("<CAT");
             bytes[at + 1] = 'D'; // the stored index no longer matches its CRC
             p = fileOf(QStringLiteral("crc"), bytes);
-            QTest::newRow("index with a wrong CRC") << p << zipError.arg(p) << QString() << none << none << 0;
+            QTest::newRow("index with a wrong CRC")
+                << p << zipError.arg(p) << QString() << none << none << 0;
         }
 
         // The index entry.
         p = zipOf(QStringLiteral("noindex"), {{QStringLiteral("./Image/a.gif"), "GIF89a"}});
-        QTest::newRow("zip without index: an empty content") << p << QString() << QStringLiteral("Courses") << none
-                                                             << QStringList{QStringLiteral("Image/a.gif")} << 0;
+        QTest::newRow("zip without index: an empty content")
+            << p << QString() << QStringLiteral("Courses") << none
+            << QStringList{QStringLiteral("Image/a.gif")} << 0;
         p = zipOf(QStringLiteral("twoindexes"),
                   {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"first\"/>")},
-                   {QStringLiteral("Extra/Other.XML"), indexOf("<CAT CAT_ID=\"2\" PARENT_ID=\"1\" NAME=\"second\"/>")}});
+                   {QStringLiteral("Extra/Other.XML"),
+                    indexOf("<CAT CAT_ID=\"2\" PARENT_ID=\"1\" NAME=\"second\"/>")}});
         QTest::newRow("two indexes: read in archive order")
             << p << QString() << QStringLiteral("Docs")
-            << QStringList{QStringLiteral(" [0]-[1] \"first\"; {}"), QStringLiteral("  [0]-[2] \"second\"; {}")} << none << 0;
-        p = zipOf(QStringLiteral("binary"), {{QStringLiteral("index.xml"), QByteArray("\x00\x01\x02PK\x03\x04\xff\xfe garbage", 18)}});
+            << QStringList{QStringLiteral(" [0]-[1] \"first\"; {}"),
+                           QStringLiteral("  [0]-[2] \"second\"; {}")}
+            << none << 0;
+        p = zipOf(QStringLiteral("binary"),
+                  {{QStringLiteral("index.xml"),
+                    QByteArray("\x00\x01\x02PK\x03\x04\xff\xfe garbage", 18)}});
         QTest::newRow("index that is not XML") << p << indexError << QString() << none << none << 0;
-        p = zipOf(QStringLiteral("unclosed"), {{QStringLiteral("index.xml"), kHeader + "<root><COURSE"}});
+        p = zipOf(QStringLiteral("unclosed"),
+                  {{QStringLiteral("index.xml"), kHeader + "<root><COURSE"}});
         QTest::newRow("index cut short") << p << indexError << QString() << none << none << 0;
-        p = zipOf(QStringLiteral("nodecl"), {{QStringLiteral("index.xml"), "<root><CAT CAT_ID=\"1\"/></root>"}});
-        QTest::newRow("index without the declaration") << p << indexError << QString() << none << none << 0;
+        p = zipOf(QStringLiteral("nodecl"),
+                  {{QStringLiteral("index.xml"), "<root><CAT CAT_ID=\"1\"/></root>"}});
+        QTest::newRow("index without the declaration")
+            << p << indexError << QString() << none << none << 0;
         p = zipOf(QStringLiteral("emptyindex"), {{QStringLiteral("index.xml"), QByteArray()}});
         QTest::newRow("empty index") << p << indexError << QString() << none << none << 0;
 
         // Deep nesting: the parser and the reader do not recurse per level.
         const QByteArray open = QByteArray("<a>").repeated(100000);
         const QByteArray close = QByteArray("</a>").repeated(100000);
-        p = zipOf(QStringLiteral("deep"), {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open + close + "</CAT>")}});
-        QTest::newRow("100,000 nested elements") << p << QString() << QStringLiteral("Docs")
-                                                 << QStringList{QStringLiteral(" [0]-[1] \"deep\"; {}")} << none << 0;
-        p = zipOf(QStringLiteral("deepopen"), {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open)}});
-        QTest::newRow("100,000 nested elements never closed") << p << indexError << QString() << none << none << 0;
+        p = zipOf(QStringLiteral("deep"),
+                  {{QStringLiteral("index.xml"),
+                    indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open + close + "</CAT>")}});
+        QTest::newRow("100,000 nested elements")
+            << p << QString() << QStringLiteral("Docs")
+            << QStringList{QStringLiteral(" [0]-[1] \"deep\"; {}")} << none << 0;
+        p = zipOf(
+            QStringLiteral("deepopen"),
+            {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open)}});
+        QTest::newRow("100,000 nested elements never closed")
+            << p << indexError << QString() << none << none << 0;
 
         // Entities: a DOCTYPE may not stand before the root, and no entity is ever expanded.
-        const QByteArray laughs = "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        const QByteArray laughs = "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                  "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                                   "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>";
-        p = zipOf(QStringLiteral("laughs"), {{QStringLiteral("index.xml"), kHeader + laughs + "<root><CAT CAT_ID=\"1\" NAME=\"&c;\"/></root>"}});
-        QTest::newRow("DOCTYPE with nested entities") << p << indexError << QString() << none << none << 0;
+        p = zipOf(QStringLiteral("laughs"),
+                  {{QStringLiteral("index.xml"),
+                    kHeader + laughs + "<root><CAT CAT_ID=\"1\" NAME=\"&c;\"/></root>"}});
+        QTest::newRow("DOCTYPE with nested entities")
+            << p << indexError << QString() << none << none << 0;
         const QByteArray external = "<!DOCTYPE root [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>";
-        p = zipOf(QStringLiteral("external"), {{QStringLiteral("index.xml"), kHeader + external + "<root><CAT CAT_ID=\"1\" NAME=\"&x;\"/></root>"}});
-        QTest::newRow("DOCTYPE with an external entity") << p << indexError << QString() << none << none << 0;
+        p = zipOf(QStringLiteral("external"),
+                  {{QStringLiteral("index.xml"),
+                    kHeader + external + "<root><CAT CAT_ID=\"1\" NAME=\"&x;\"/></root>"}});
+        QTest::newRow("DOCTYPE with an external entity")
+            << p << indexError << QString() << none << none << 0;
         p = zipOf(QStringLiteral("undeclared"),
-                  {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"&x;&amp;&#65;\"><![CDATA[&x;]]></CAT>")}});
-        QTest::newRow("undeclared entity stays text") << p << QString() << QStringLiteral("Docs")
-                                                      << QStringList{QStringLiteral(" [0]-[1] \"&x;&A\"; {}")} << none << 0;
+                  {{QStringLiteral("index.xml"),
+                    indexOf("<CAT CAT_ID=\"1\" NAME=\"&x;&amp;&#65;\"><![CDATA[&x;]]></CAT>")}});
+        QTest::newRow("undeclared entity stays text")
+            << p << QString() << QStringLiteral("Docs")
+            << QStringList{QStringLiteral(" [0]-[1] \"&x;&A\"; {}")} << none << 0;
 
         // Enciphered values: a damaged one reads as empty or cut text, or stops the load with
         // the format's own message.
-        const QString questionLine = QStringLiteral(" [0]-[1] \"q\"; {OID=q;QUESTION=%1;SLIDE=;SLIDE_HINT=;SOLUTION=;ANSWER=0;AUTHOR=;ACTLIST=}");
+        const QString questionLine = QStringLiteral(
+            " [0]-[1] \"q\"; "
+            "{OID=q;QUESTION=%1;SLIDE=;SLIDE_HINT=;SOLUTION=;ANSWER=0;AUTHOR=;ACTLIST=}");
         const QString text = QStringLiteral("Вопрос?\r\n1) да\r\n2) нет");
-        p = zipOf(QStringLiteral("field-ok"), {{QStringLiteral("index.xml"), questionWith(fieldOf(text, contentKey))}});
+        p = zipOf(QStringLiteral("field-ok"),
+                  {{QStringLiteral("index.xml"), questionWith(fieldOf(text, contentKey))}});
         QTest::newRow("enciphered field made by hand (control)")
-            << p << QString() << QStringLiteral("Questions") << QStringList{questionLine.arg(text).replace(QLatin1String("\r\n"), QLatin1String(";"))}
+            << p << QString() << QStringLiteral("Questions")
+            << QStringList{questionLine.arg(text).replace(QLatin1String("\r\n"),
+                                                          QLatin1String(";"))}
             << none << 0;
-        p = zipOf(QStringLiteral("field-key"), {{QStringLiteral("index.xml"), questionWith(fieldOf(text, "another key"))}});
-        QTest::newRow("enciphered field, wrong key") << p << QString() << QStringLiteral("Questions")
-                                                     << QStringList{questionLine.arg(QString())} << none << 0;
+        p = zipOf(QStringLiteral("field-key"),
+                  {{QStringLiteral("index.xml"), questionWith(fieldOf(text, "another key"))}});
+        QTest::newRow("enciphered field, wrong key")
+            << p << QString() << QStringLiteral("Questions")
+            << QStringList{questionLine.arg(QString())} << none << 0;
         p = zipOf(QStringLiteral("field-garbage"),
-                  {{QStringLiteral("index.xml"), questionWith("!!!!@@@@####$$$$%%%%^^^^****((((&#13;&#10;~~~~....----____&#13;&#10;")}});
-        QTest::newRow("enciphered field, garbage Base64") << p << QString() << QStringLiteral("Questions")
-                                                          << QStringList{questionLine.arg(QString())} << none << 0;
-        p = zipOf(QStringLiteral("field-short"), {{QStringLiteral("index.xml"), questionWith(base64Lines(QByteArray(11, 'q')))}});
+                  {{QStringLiteral("index.xml"),
+                    questionWith(
+                        "!!!!@@@@####$$$$%%%%^^^^****((((&#13;&#10;~~~~....----____&#13;&#10;")}});
+        QTest::newRow("enciphered field, garbage Base64")
+            << p << QString() << QStringLiteral("Questions")
+            << QStringList{questionLine.arg(QString())} << none << 0;
+        p = zipOf(QStringLiteral("field-short"),
+                  {{QStringLiteral("index.xml"), questionWith(base64Lines(QByteArray(11, 'q')))}});
         QTest::newRow("enciphered field of exactly the chaos length")
-            << p << QStringLiteral("First portion of data is shorter then chaos length") << QString() << none << none << 0;
-        p = zipOf(QStringLiteral("field-adler"), {{QStringLiteral("index.xml"),
-                                                   questionWith(fieldOf(text, contentKey, [](QByteArray& z) { z[z.size() - 1] = char(z[z.size() - 1] ^ 0x5A); }))}});
-        QTest::newRow("enciphered field whose zlib checksum lies") << p << QString() << QStringLiteral("Questions")
-                                                                   << QStringList{questionLine.arg(QString())} << none << 0;
+            << p << QStringLiteral("First portion of data is shorter then chaos length")
+            << QString() << none << none << 0;
+        p = zipOf(QStringLiteral("field-adler"),
+                  {{QStringLiteral("index.xml"),
+                    questionWith(fieldOf(text, contentKey, [](QByteArray& z) {
+                        z[z.size() - 1] = char(z[z.size() - 1] ^ 0x5A);
+                    }))}});
+        QTest::newRow("enciphered field whose zlib checksum lies")
+            << p << QString() << QStringLiteral("Questions")
+            << QStringList{questionLine.arg(QString())} << none << 0;
         // Inflated in reads of 4,096 bytes: the reads before the failing one stay.
         QString longText;
         for (int i = 0; longText.size() < 3000; ++i)
             longText += QString::number(i * 7919 % 10007) + QLatin1Char(' ');
-        p = zipOf(QStringLiteral("field-adler-long"), {{QStringLiteral("index.xml"),
-                                                        questionWith(fieldOf(longText, contentKey, [](QByteArray& z) { z[z.size() - 2] = char(z[z.size() - 2] ^ 0x5A); }))}});
+        p = zipOf(QStringLiteral("field-adler-long"),
+                  {{QStringLiteral("index.xml"),
+                    questionWith(fieldOf(longText, contentKey, [](QByteArray& z) {
+                        z[z.size() - 2] = char(z[z.size() - 2] ^ 0x5A);
+                    }))}});
         QTest::newRow("long field whose zlib checksum lies: first 4,096 bytes")
-            << p << QString() << QStringLiteral("Questions") << QStringList{questionLine.arg(longText.left(2048))} << none << 0;
+            << p << QString() << QStringLiteral("Questions")
+            << QStringList{questionLine.arg(longText.left(2048))} << none << 0;
 
         // Archive member names: only paths inside the images folder are written.
         const QString outside = m_root.path() + QStringLiteral("/outside");
@@ -292,7 +350,9 @@ private slots:
                    {QStringLiteral("Image\\..\\..\\escape3.gif"), "x"},
                    {QStringLiteral("..\\escape4.gif"), "x"},
                    {outside + QStringLiteral("/abs.gif"), "x"},
-                   {QString(outside).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("\\abs2.gif"), "x"},
+                   {QString(outside).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                        QStringLiteral("\\abs2.gif"),
+                    "x"},
                    {QStringLiteral("C:/drive.gif"), "x"},
                    {QStringLiteral("c:drive2.gif"), "x"},
                    {QStringLiteral("Image/stream:name.gif"), "x"},
@@ -302,32 +362,43 @@ private slots:
                    {QStringLiteral("index.xml"), indexOf("")}});
         QTest::newRow("member names with .., absolute paths, drive letters, backslashes")
             << p << QString() << QStringLiteral("Docs") << none
-            << QStringList{QStringLiteral("Image/dots/.../x.gif"), QStringLiteral("Image/ok.gif"), QStringLiteral("Image/sub/win.gif")}
+            << QStringList{QStringLiteral("Image/dots/.../x.gif"), QStringLiteral("Image/ok.gif"),
+                           QStringLiteral("Image/sub/win.gif")}
             << 0;
 
         // Sizes: what an entry states bounds what it writes, and what a package may write at all.
         {
-            QByteArray bytes = readFile(zipOf(QStringLiteral("bomb"), {{QStringLiteral("index.xml"), indexOf("")},
-                                                                       {QStringLiteral("./Image/bomb.gif"), QByteArray(8 << 20, '\0')}}));
+            QByteArray bytes =
+                readFile(zipOf(QStringLiteral("bomb"),
+                               {{QStringLiteral("index.xml"), indexOf("")},
+                                {QStringLiteral("./Image/bomb.gif"), QByteArray(8 << 20, '\0')}}));
             stateSize(bytes, "./Image/bomb.gif", 1000);
             p = fileOf(QStringLiteral("bomb"), bytes);
             QTest::newRow("image entry inflating far beyond its stated size")
-                << p << extractError.arg(QStringLiteral("./Image/bomb.gif")) + beyondStated << QString() << none << none << 0;
-            bytes = readFile(zipOf(QStringLiteral("xmlbomb"), {{QStringLiteral("index.xml"), indexOf("") + QByteArray(8 << 20, ' ')}}));
+                << p << extractError.arg(QStringLiteral("./Image/bomb.gif")) + beyondStated
+                << QString() << none << none << 0;
+            bytes = readFile(
+                zipOf(QStringLiteral("xmlbomb"),
+                      {{QStringLiteral("index.xml"), indexOf("") + QByteArray(8 << 20, ' ')}}));
             stateSize(bytes, "index.xml", 100);
             p = fileOf(QStringLiteral("xmlbomb"), bytes);
-            QTest::newRow("index entry inflating far beyond its stated size") << p << zipError.arg(p) + beyondStated << QString()
-                                                                               << none << none << 0;
+            QTest::newRow("index entry inflating far beyond its stated size")
+                << p << zipError.arg(p) + beyondStated << QString() << none << none << 0;
         }
-        const QString tooBig = QStringLiteral("Изображения пакета %1 занимают при распаковке больше %2 МБ");
-        p = zipOf(QStringLiteral("huge"), {{QStringLiteral("index.xml"), indexOf("")},
-                                           {QStringLiteral("./Image/1.bmp"), QByteArray(1 << 20, '\0')},
-                                           {QStringLiteral("./Image/2.bmp"), QByteArray(1 << 20, '\0')},
-                                           {QStringLiteral("./Image/3.bmp"), QByteArray(1 << 20, '\0')}});
-        QTest::newRow("images beyond the extraction limit") << p << tooBig.arg(p).arg(2) << QString() << none << none << 2;
+        const QString tooBig =
+            QStringLiteral("Изображения пакета %1 занимают при распаковке больше %2 МБ");
+        p = zipOf(QStringLiteral("huge"),
+                  {{QStringLiteral("index.xml"), indexOf("")},
+                   {QStringLiteral("./Image/1.bmp"), QByteArray(1 << 20, '\0')},
+                   {QStringLiteral("./Image/2.bmp"), QByteArray(1 << 20, '\0')},
+                   {QStringLiteral("./Image/3.bmp"), QByteArray(1 << 20, '\0')}});
+        QTest::newRow("images beyond the extraction limit")
+            << p << tooBig.arg(p).arg(2) << QString() << none << none << 2;
         QTest::newRow("the same images under a limit that fits")
             << p << QString() << QStringLiteral("Docs") << none
-            << QStringList{QStringLiteral("Image/1.bmp"), QStringLiteral("Image/2.bmp"), QStringLiteral("Image/3.bmp")} << 3;
+            << QStringList{QStringLiteral("Image/1.bmp"), QStringLiteral("Image/2.bmp"),
+                           QStringLiteral("Image/3.bmp")}
+            << 3;
         {
             // Entries that claim 4 GB each, more of them than the disk has room for.
             const qint64 available = QStorageInfo(m_root.path()).bytesAvailable();
@@ -337,34 +408,48 @@ private slots:
                 entries.append({QStringLiteral("./Image/%1.gif").arg(i), "x"});
             QByteArray bytes = readFile(zipOf(QStringLiteral("diskfull"), entries));
             for (int i = 0; i < count; ++i)
-                stateSize(bytes, QStringLiteral("./Image/%1.gif").arg(i).toUtf8(), 0xFFFFFFFEu); // 0xFFFFFFFF would mean ZIP64
+                stateSize(bytes, QStringLiteral("./Image/%1.gif").arg(i).toUtf8(),
+                          0xFFFFFFFEu); // 0xFFFFFFFF would mean ZIP64
             p = fileOf(QStringLiteral("diskfull"), bytes);
             QTest::newRow("images that would fill the disk")
-                << p << QStringLiteral("Недостаточно места на диске для распаковки изображений пакета %1").arg(p) << QString() << none
-                << none << 1024 * 1024 * 1024;
+                << p
+                << QStringLiteral(
+                       "Недостаточно места на диске для распаковки изображений пакета %1")
+                       .arg(p)
+                << QString() << none << none << 1024 * 1024 * 1024;
         }
 
         // References that point at themselves or go round: no cycle can be built, because a
         // reference resolves only to a record read before it.
         p = zipOf(QStringLiteral("selfparent"),
                   {{QStringLiteral("index.xml"),
-                    indexOf("<CAT CAT_ID=\"5\" PARENT_ID=\"5\" NAME=\"a\"/><CAT CAT_ID=\"5\" PARENT_ID=\"5\" NAME=\"b\"/>"
-                            "<CAT CAT_ID=\"6\" PARENT_ID=\"5\" NAME=\"c\"/><DOC DOC_ID=\"5\" CAT_ID=\"5\" NAME=\"d\"/>")}});
+                    indexOf("<CAT CAT_ID=\"5\" PARENT_ID=\"5\" NAME=\"a\"/><CAT CAT_ID=\"5\" "
+                            "PARENT_ID=\"5\" NAME=\"b\"/>"
+                            "<CAT CAT_ID=\"6\" PARENT_ID=\"5\" NAME=\"c\"/><DOC DOC_ID=\"5\" "
+                            "CAT_ID=\"5\" NAME=\"d\"/>")}});
         QTest::newRow("a folder whose parent is itself")
             << p << QString() << QStringLiteral("Docs")
-            << QStringList{QStringLiteral(" [0]-[5] \"a\"; {}"), QStringLiteral("  [0]-[5] \"b\"; {}"), QStringLiteral("  [0]-[6] \"c\"; {}"),
-                           QStringLiteral("  [1]-[5] \"d\"; {OID=;NAME=d;FULLNAME=;ANNOTATION=;ISSUER=;AUTHOR=;FILETYPE=}")}
+            << QStringList{QStringLiteral(" [0]-[5] \"a\"; {}"),
+                           QStringLiteral("  [0]-[5] \"b\"; {}"),
+                           QStringLiteral("  [0]-[6] \"c\"; {}"),
+                           QStringLiteral(
+                               "  [1]-[5] \"d\"; "
+                               "{OID=;NAME=d;FULLNAME=;ANNOTATION=;ISSUER=;AUTHOR=;FILETYPE=}")}
             << none << 0;
         p = zipOf(QStringLiteral("dctcycle"),
                   {{QStringLiteral("index.xml"),
                     indexOf("<DCT DCT_ID=\"1\" PARENT_ID=\"2\" FULLNAME=\"A\" SUBJ=\"2\"/>"
                             "<DCT DCT_ID=\"2\" PARENT_ID=\"1\" FULLNAME=\"B\" SUBJ=\"2\"/>"
                             "<DCT DCT_ID=\"3\" PARENT_ID=\"3\" FULLNAME=\"C\" SUBJ=\"3\"/>"
-                            "<QUESTION QST_ID=\"7\" OID=\"q\"/><Q2P QST_ID=\"7\" DCT_ID=\"2\"/><Q2P QST_ID=\"7\" DCT_ID=\"3\"/>")}});
+                            "<QUESTION QST_ID=\"7\" OID=\"q\"/><Q2P QST_ID=\"7\" "
+                            "DCT_ID=\"2\"/><Q2P QST_ID=\"7\" DCT_ID=\"3\"/>")}});
         QTest::newRow("a DCT cycle through PARENT_ID")
             << p << QString() << QStringLiteral("Questions")
-            << QStringList{QStringLiteral(" [0]-[7] \"q\"; {OID=q;QUESTION=;SLIDE=;SLIDE_HINT=;SOLUTION=;ANSWER=0;AUTHOR=;ACTLIST=<li>A -- B</li>;<li>C</li>}"),
-                           QStringLiteral("  [1]-[2] \"\"; {}"), QStringLiteral("  [1]-[3] \"\"; {}")}
+            << QStringList{QStringLiteral(" [0]-[7] \"q\"; "
+                                          "{OID=q;QUESTION=;SLIDE=;SLIDE_HINT=;SOLUTION=;ANSWER=0;"
+                                          "AUTHOR=;ACTLIST=<li>A -- B</li>;<li>C</li>}"),
+                           QStringLiteral("  [1]-[2] \"\"; {}"),
+                           QStringLiteral("  [1]-[3] \"\"; {}")}
             << none << 0;
     }
 
@@ -382,7 +467,8 @@ private slots:
         const QSet<QString> before = entriesUnder(m_root.path());
         QString message;
         {
-            const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB", limitMB ? QByteArray::number(limitMB) : QByteArray());
+            const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB",
+                                  limitMB ? QByteArray::number(limitMB) : QByteArray());
             try {
                 g.Open(package);
             } catch (const ZarvicError& e) {
@@ -397,13 +483,15 @@ private slots:
         // Whatever the package holds, loading writes only into the images folder.
         QSet<QString> added = entriesUnder(m_root.path()) - before;
         for (const QString& path : std::as_const(added))
-            QVERIFY2(path == g.ImagesDir || path.startsWith(g.ImagesDir + QLatin1Char('/')), qPrintable(path));
+            QVERIFY2(path == g.ImagesDir || path.startsWith(g.ImagesDir + QLatin1Char('/')),
+                     qPrintable(path));
         QCOMPARE(filesRelativeTo(added, g.ImagesDir), files);
 
         if (!tree.isEmpty()) {
             TLiveTree* trees[] = {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs};
-            const QStringList names = {QStringLiteral("Courses"), QStringLiteral("Tests"), QStringLiteral("DCT"),
-                                       QStringLiteral("Questions"), QStringLiteral("Docs")};
+            const QStringList names = {QStringLiteral("Courses"), QStringLiteral("Tests"),
+                                       QStringLiteral("DCT"), QStringLiteral("Questions"),
+                                       QStringLiteral("Docs")};
             QCOMPARE(trees[names.indexOf(tree)]->GetTree(true), lines);
         }
         checkStillUsable();
@@ -416,12 +504,16 @@ private slots:
         QTest::addColumn<qint64>("megabytes");
         const qint64 fallback = ProgramSettings::kDefaultExtractLimitMB;
         QTest::newRow("default") << QByteArray() << QByteArray() << fallback;
-        QTest::newRow("file") << QByteArray() << QByteArray("[Limits]\r\nExtractMB=300\r\n") << qint64(300);
-        QTest::newRow("environment wins") << QByteArray("40") << QByteArray("[Limits]\r\nExtractMB=300\r\n") << qint64(40);
-        QTest::newRow("unusable environment falls to the file") << QByteArray("lots") << QByteArray("[Limits]\r\nExtractMB=300\r\n")
-                                                                << qint64(300);
-        QTest::newRow("zero is no limit to use") << QByteArray("0") << QByteArray("[limits]\r\nextractmb=-5\r\n") << fallback;
-        QTest::newRow("absurdly large") << QByteArray("99999999999999999999") << QByteArray() << fallback;
+        QTest::newRow("file") << QByteArray() << QByteArray("[Limits]\r\nExtractMB=300\r\n")
+                              << qint64(300);
+        QTest::newRow("environment wins")
+            << QByteArray("40") << QByteArray("[Limits]\r\nExtractMB=300\r\n") << qint64(40);
+        QTest::newRow("unusable environment falls to the file")
+            << QByteArray("lots") << QByteArray("[Limits]\r\nExtractMB=300\r\n") << qint64(300);
+        QTest::newRow("zero is no limit to use")
+            << QByteArray("0") << QByteArray("[limits]\r\nextractmb=-5\r\n") << fallback;
+        QTest::newRow("absurdly large")
+            << QByteArray("99999999999999999999") << QByteArray() << fallback;
     }
 
     void extractLimitSetting()
@@ -461,22 +553,32 @@ private slots:
         QFETCH(QString, value);
         QFETCH(int, expected);
         QByteArray body = "<EXAM";
-        for (const char* name : {"EXAM_METHOD", "TRAINING_SKIPPING", "TRAINING_HINTS", "TESTING_TIMELIMIT", "TESTING_QUESTIONS",
-                                 "TESTING_ATTEMPS", "TESTING_SKIPPING", "TESTING_RANDOM", "SCALE_BASIS", "SCALE_POOR", "SCALE_GOOD",
-                                 "SCALE_EXCL"})
+        for (const char* name :
+             {"EXAM_METHOD", "TRAINING_SKIPPING", "TRAINING_HINTS", "TESTING_TIMELIMIT",
+              "TESTING_QUESTIONS", "TESTING_ATTEMPS", "TESTING_SKIPPING", "TESTING_RANDOM",
+              "SCALE_BASIS", "SCALE_POOR", "SCALE_GOOD", "SCALE_EXCL"})
             body += QByteArray(" ") + name + "=\"V\"";
-        body += "/>"
-                "<COURSEFOLDER CFOLD_ID=\"V\" PARENT_ID=\"V\" NAME=\"f\"/><COURSE COURSE_ID=\"V\" CFOLD_ID=\"V\" NAME=\"c\"/>"
-                "<COURSETHEME SECT_ID=\"V\" COURSE_ID=\"V\" NAME=\"t\" HAS_INTRO=\"V\" HAS_QUESTIONS=\"V\" HAS_PROPS=\"V\" HAS_OUTRO=\"V\"/>"
-                "<C2Q COURSE_ID=\"V\" SECT_ID=\"V\" QST_ID=\"V\"/><C2P COURSE_ID=\"V\" SECT_ID=\"V\" DCT_ID=\"V\"/>"
-                "<TESTFOLDER TFOLD_ID=\"V\" PARENT_ID=\"V\" NAME=\"tf\"/><TEST TEST_ID=\"V\" TFOLD_ID=\"V\" NAME=\"test\"/>"
-                "<TESTSECTION SECT_ID=\"V\" TEST_ID=\"V\" NAME=\"s\"/><T2Q TEST_ID=\"V\" SECT_ID=\"V\" QST_ID=\"V\"/>"
-                "<QUESTION QST_ID=\"V\" OID=\"q\" ANSWER=\"V\" QUESTION=\"Q?&#13;&#10;1) a&#13;&#10;2) b\"/><Q2P QST_ID=\"V\" DCT_ID=\"V\"/>"
-                "<DCT DCT_ID=\"V\" PARENT_ID=\"V\" FULLNAME=\"d\" TYPE=\"V\" SUBJ=\"V\" DOC_ID=\"V\"/>"
-                "<CAT CAT_ID=\"V\" PARENT_ID=\"V\" NAME=\"cat\"/><DOC DOC_ID=\"V\" CAT_ID=\"V\" NAME=\"doc\" FILETYPE=\"PDF\"/>";
+        body +=
+            "/>"
+            "<COURSEFOLDER CFOLD_ID=\"V\" PARENT_ID=\"V\" NAME=\"f\"/><COURSE COURSE_ID=\"V\" "
+            "CFOLD_ID=\"V\" NAME=\"c\"/>"
+            "<COURSETHEME SECT_ID=\"V\" COURSE_ID=\"V\" NAME=\"t\" HAS_INTRO=\"V\" "
+            "HAS_QUESTIONS=\"V\" HAS_PROPS=\"V\" HAS_OUTRO=\"V\"/>"
+            "<C2Q COURSE_ID=\"V\" SECT_ID=\"V\" QST_ID=\"V\"/><C2P COURSE_ID=\"V\" SECT_ID=\"V\" "
+            "DCT_ID=\"V\"/>"
+            "<TESTFOLDER TFOLD_ID=\"V\" PARENT_ID=\"V\" NAME=\"tf\"/><TEST TEST_ID=\"V\" "
+            "TFOLD_ID=\"V\" NAME=\"test\"/>"
+            "<TESTSECTION SECT_ID=\"V\" TEST_ID=\"V\" NAME=\"s\"/><T2Q TEST_ID=\"V\" SECT_ID=\"V\" "
+            "QST_ID=\"V\"/>"
+            "<QUESTION QST_ID=\"V\" OID=\"q\" ANSWER=\"V\" QUESTION=\"Q?&#13;&#10;1) a&#13;&#10;2) "
+            "b\"/><Q2P QST_ID=\"V\" DCT_ID=\"V\"/>"
+            "<DCT DCT_ID=\"V\" PARENT_ID=\"V\" FULLNAME=\"d\" TYPE=\"V\" SUBJ=\"V\" DOC_ID=\"V\"/>"
+            "<CAT CAT_ID=\"V\" PARENT_ID=\"V\" NAME=\"cat\"/><DOC DOC_ID=\"V\" CAT_ID=\"V\" "
+            "NAME=\"doc\" FILETYPE=\"PDF\"/>";
         body.replace("\"V\"", "\"" + value.toUtf8() + "\"");
         // Packed by our packer, which enciphers the question's text and passes the rest on.
-        const QString package = packIndex(QString::fromUtf8(indexOf(body)), m_packages, QStringLiteral("integers"));
+        const QString package =
+            packIndex(QString::fromUtf8(indexOf(body)), m_packages, QStringLiteral("integers"));
         TGlobal g;
         g.Open(package);
 
@@ -494,16 +596,20 @@ private slots:
         QVERIFY(g.GetDoc(expected));
         const QString x = QString::number(expected);
         const QStringList courses =
-            expected != 0 ? QStringList{QStringLiteral(" [0]-[%1] \"f\"").arg(x), QStringLiteral("  [1]-[%1] \"c\"").arg(x),
-                                        QStringLiteral("   [100]-[%1] \"t\"").arg(x),
-                                        QStringLiteral("    [101]-[%1] \"Вводное слово\"").arg(x),
-                                        QStringLiteral("    [102]-[%1] \"Вопросы обучения\"").arg(x),
-                                        QStringLiteral("     [105]-[%1] \"q\"").arg(x),
-                                        QStringLiteral("    [103]-[%1] \"Список нормативных актов\"").arg(x),
-                                        QStringLiteral("     [7]-[%1] \"\"").arg(x), QStringLiteral("    [104]-[%1] \"Заключение\"").arg(x)}
-                          // A course folder id 0 is the tree's root id and is never found; the
-                          // theme has no pages, so the question and act links are dropped.
-                          : QStringList{QStringLiteral(" [0]-[0] \"f\""), QStringLiteral(" [1]-[0] \"c\""), QStringLiteral("  [100]-[0] \"t\"")};
+            expected != 0
+                ? QStringList{QStringLiteral(" [0]-[%1] \"f\"").arg(x),
+                              QStringLiteral("  [1]-[%1] \"c\"").arg(x),
+                              QStringLiteral("   [100]-[%1] \"t\"").arg(x),
+                              QStringLiteral("    [101]-[%1] \"Вводное слово\"").arg(x),
+                              QStringLiteral("    [102]-[%1] \"Вопросы обучения\"").arg(x),
+                              QStringLiteral("     [105]-[%1] \"q\"").arg(x),
+                              QStringLiteral("    [103]-[%1] \"Список нормативных актов\"").arg(x),
+                              QStringLiteral("     [7]-[%1] \"\"").arg(x),
+                              QStringLiteral("    [104]-[%1] \"Заключение\"").arg(x)}
+                // A course folder id 0 is the tree's root id and is never found; the
+                // theme has no pages, so the question and act links are dropped.
+                : QStringList{QStringLiteral(" [0]-[0] \"f\""), QStringLiteral(" [1]-[0] \"c\""),
+                              QStringLiteral("  [100]-[0] \"t\"")};
         QCOMPARE(g.Courses.GetTree(false), courses);
 
         // A test over these values runs: extreme time limits, question counts and answer keys
@@ -512,7 +618,8 @@ private slots:
         QCOMPARE(process->StepCount(), expected != 0 ? 1 : 0);
         process->Start();
         const double allowed = process->TTL - process->FStarted; // days
-        QVERIFY(std::fabs(allowed - (expected > 0 ? double(expected) / 1440.0 : 4.0 / 24.0)) < 1e-6);
+        QVERIFY(std::fabs(allowed - (expected > 0 ? double(expected) / 1440.0 : 4.0 / 24.0)) <
+                1e-6);
         if (process->StepCount() == 1)
             process->Answer(*process->StepAt(0), expected);
         process->Stop(psCompleted);
@@ -531,10 +638,13 @@ private slots:
         QByteArray body;
         body.reserve(depth * 64);
         for (int i = 1; i <= depth; ++i)
-            body += "<DCT DCT_ID=\"" + QByteArray::number(i) + "\" PARENT_ID=\"" + QByteArray::number(i - 1) + "\" FULLNAME=\"n" +
-                    QByteArray::number(i) + "\" SUBJ=\"" + (i % 1000 == 0 ? "2" : "1") + "\"/>";
-        body += "<QUESTION QST_ID=\"1\" OID=\"q\"/><Q2P QST_ID=\"1\" DCT_ID=\"" + QByteArray::number(depth) + "\"/>";
-        const QString package = zipOf(QStringLiteral("deepdct"), {{QStringLiteral("index.xml"), indexOf(body)}});
+            body += "<DCT DCT_ID=\"" + QByteArray::number(i) + "\" PARENT_ID=\"" +
+                    QByteArray::number(i - 1) + "\" FULLNAME=\"n" + QByteArray::number(i) +
+                    "\" SUBJ=\"" + (i % 1000 == 0 ? "2" : "1") + "\"/>";
+        body += "<QUESTION QST_ID=\"1\" OID=\"q\"/><Q2P QST_ID=\"1\" DCT_ID=\"" +
+                QByteArray::number(depth) + "\"/>";
+        const QString package =
+            zipOf(QStringLiteral("deepdct"), {{QStringLiteral("index.xml"), indexOf(body)}});
         QElapsedTimer timer;
         timer.start();
         {
@@ -543,8 +653,10 @@ private slots:
             QCOMPARE(g.FindAct(depth)->Level(), depth);
             QString path;
             for (int i = 1000; i <= depth; i += 1000)
-                path += (path.isEmpty() ? QString() : QStringLiteral(" -- ")) + QStringLiteral("n%1").arg(i);
-            QCOMPARE(g.FindQuestion(1)->Data().AsString(QStringLiteral("ACTLIST")), QStringLiteral("<li>") + path + QStringLiteral("</li>"));
+                path += (path.isEmpty() ? QString() : QStringLiteral(" -- ")) +
+                        QStringLiteral("n%1").arg(i);
+            QCOMPARE(g.FindQuestion(1)->Data().AsString(QStringLiteral("ACTLIST")),
+                     QStringLiteral("<li>") + path + QStringLiteral("</li>"));
 
             // Walks, copies and sorts over the whole depth.
             TIdList errors;
@@ -556,7 +668,8 @@ private slots:
             QCOMPARE(g.DCT.GetLast()->Id().toInt(), depth);
             QCOMPARE(g.DCT.NodeCount(), depth);
         } // and frees it
-        qInfo("100,000 nested act items loaded, copied, sorted and freed in %lld ms", timer.elapsed());
+        qInfo("100,000 nested act items loaded, copied, sorted and freed in %lld ms",
+              timer.elapsed());
         QVERIFY(timer.elapsed() < timeBound(15000));
     }
 
@@ -566,14 +679,20 @@ private slots:
         // with one SECT_ID and 20,000 links to them: each lookup stays cheap, however many
         // records share an id, and the first record of an id wins.
         const int n = 20000;
-        QByteArray body = "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" CFOLD_ID=\"1\" NAME=\"c\"/>";
+        QByteArray body = "<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"f\"/><COURSE COURSE_ID=\"1\" "
+                          "CFOLD_ID=\"1\" NAME=\"c\"/>";
         for (int i = 0; i < n; ++i)
-            body += "<CAT CAT_ID=\"1\" PARENT_ID=\"1\" NAME=\"" + QByteArray::number(i) + "\"/>"
-                    "<COURSETHEME SECT_ID=\"1\" COURSE_ID=\"1\" NAME=\"" + QByteArray::number(i) + "\" HAS_QUESTIONS=\"1\"/>";
+            body += "<CAT CAT_ID=\"1\" PARENT_ID=\"1\" NAME=\"" + QByteArray::number(i) +
+                    "\"/>"
+                    "<COURSETHEME SECT_ID=\"1\" COURSE_ID=\"1\" NAME=\"" +
+                    QByteArray::number(i) + "\" HAS_QUESTIONS=\"1\"/>";
         for (int i = 0; i < n; ++i)
-            body += "<C2Q COURSE_ID=\"1\" SECT_ID=\"1\" QST_ID=\"" + QByteArray::number(i + 1) + "\"/>"
-                    "<QUESTION QST_ID=\"" + QByteArray::number(i + 1) + "\" OID=\"q\"/>";
-        const QString package = zipOf(QStringLiteral("oneid"), {{QStringLiteral("index.xml"), indexOf(body)}});
+            body += "<C2Q COURSE_ID=\"1\" SECT_ID=\"1\" QST_ID=\"" + QByteArray::number(i + 1) +
+                    "\"/>"
+                    "<QUESTION QST_ID=\"" +
+                    QByteArray::number(i + 1) + "\" OID=\"q\"/>";
+        const QString package =
+            zipOf(QStringLiteral("oneid"), {{QStringLiteral("index.xml"), indexOf(body)}});
         QElapsedTimer timer;
         timer.start();
         TGlobal g;
@@ -605,37 +724,50 @@ private slots:
             EncipherBlob(source, target, key);
             return blob;
         };
-        const QByteArray index = indexOf("<CAT CAT_ID=\"1\" NAME=\"c\"/><DOC DOC_ID=\"7\" CAT_ID=\"1\" NAME=\"d\" FILETYPE=\"TXT\"/>"
-                                         "<DOC DOC_ID=\"8\" CAT_ID=\"1\" NAME=\"good\" FILETYPE=\"TXT\"/>");
+        const QByteArray index =
+            indexOf("<CAT CAT_ID=\"1\" NAME=\"c\"/><DOC DOC_ID=\"7\" CAT_ID=\"1\" NAME=\"d\" "
+                    "FILETYPE=\"TXT\"/>"
+                    "<DOC DOC_ID=\"8\" CAT_ID=\"1\" NAME=\"good\" FILETYPE=\"TXT\"/>");
         const QByteArray goodBlob = blobOf("a good document", ContentKeys::blobPrefix());
         auto packageWith = [&](const QString& name, const QByteArray& blob) {
-            QList<QPair<QString, QByteArray>> entries{{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000008.blb"), goodBlob}};
+            QList<QPair<QString, QByteArray>> entries{
+                {QStringLiteral("index.xml"), index},
+                {QStringLiteral("./Blob/00000008.blb"), goodBlob}};
             if (!blob.isNull())
                 entries.append({QStringLiteral("./Blob/00000007.blb"), blob});
             return zipOf(name, entries, true);
         };
         const QString damaged = QStringLiteral("Файл документа поврежден: ");
-        const QByteArray text = QByteArray("Текст документа, который не сжимается до нуля. ").repeated(3000);
+        const QByteArray text =
+            QByteArray("Текст документа, который не сжимается до нуля. ").repeated(3000);
         const QByteArray blob = blobOf(text, ContentKeys::blobPrefix());
 
-        QTest::newRow("missing blob") << packageWith(QStringLiteral("doc-missing"), QByteArray()) << QString() << 0;
-        QTest::newRow("blob shorter than its salt") << packageWith(QStringLiteral("doc-salt"), blob.left(5))
-                                                    << damaged + QStringLiteral("он короче заголовка") << 0;
-        QTest::newRow("truncated blob") << packageWith(QStringLiteral("doc-cut"), blob.left(blob.size() / 2))
-                                        << damaged + QStringLiteral("данные обрываются") << 0;
-        QTest::newRow("blob with a wrong key") << packageWith(QStringLiteral("doc-key"), blobOf(text, "another prefix"))
-                                               << damaged + QStringLiteral("ошибка распаковки") << 0;
+        QTest::newRow("missing blob")
+            << packageWith(QStringLiteral("doc-missing"), QByteArray()) << QString() << 0;
+        QTest::newRow("blob shorter than its salt")
+            << packageWith(QStringLiteral("doc-salt"), blob.left(5))
+            << damaged + QStringLiteral("он короче заголовка") << 0;
+        QTest::newRow("truncated blob")
+            << packageWith(QStringLiteral("doc-cut"), blob.left(blob.size() / 2))
+            << damaged + QStringLiteral("данные обрываются") << 0;
+        QTest::newRow("blob with a wrong key")
+            << packageWith(QStringLiteral("doc-key"), blobOf(text, "another prefix"))
+            << damaged + QStringLiteral("ошибка распаковки") << 0;
         QTest::newRow("blob inflating beyond the extraction limit")
-            << packageWith(QStringLiteral("doc-big"), blobOf(QByteArray(3 << 20, 'z'), ContentKeys::blobPrefix()))
+            << packageWith(QStringLiteral("doc-big"),
+                           blobOf(QByteArray(3 << 20, 'z'), ContentKeys::blobPrefix()))
             << QStringLiteral("Не удалось записать файл документа: документ больше 2 МБ") << 2;
         {
-            QByteArray bytes = readFile(zipOf(QStringLiteral("doc-bomb"), {{QStringLiteral("index.xml"), index},
-                                                                           {QStringLiteral("./Blob/00000008.blb"), goodBlob},
-                                                                           {QStringLiteral("./Blob/00000007.blb"), QByteArray(8 << 20, '\0')}}));
+            QByteArray bytes = readFile(
+                zipOf(QStringLiteral("doc-bomb"),
+                      {{QStringLiteral("index.xml"), index},
+                       {QStringLiteral("./Blob/00000008.blb"), goodBlob},
+                       {QStringLiteral("./Blob/00000007.blb"), QByteArray(8 << 20, '\0')}}));
             stateSize(bytes, "./Blob/00000007.blb", 64);
             QTest::newRow("blob entry inflating beyond its stated size")
                 << fileOf(QStringLiteral("doc-bomb"), bytes)
-                << QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении ./Blob/00000007.blb произошла ошибка "
+                << QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
+                                  "./Blob/00000007.blb произошла ошибка "
                                   "распакованные данные длиннее размера")
                 << 0;
         }
@@ -653,14 +785,16 @@ private slots:
         const QSet<QString> before = entriesUnder(m_root.path());
         QString message;
         {
-            const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB", limitMB ? QByteArray::number(limitMB) : QByteArray());
+            const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB",
+                                  limitMB ? QByteArray::number(limitMB) : QByteArray());
             try {
                 g.OpenDoc(7, QString());
             } catch (const ZarvicError& e) {
                 message = e.message();
             }
         }
-        QVERIFY2(error.isEmpty() ? message.isEmpty() : message.startsWith(error), qPrintable(message));
+        QVERIFY2(error.isEmpty() ? message.isEmpty() : message.startsWith(error),
+                 qPrintable(message));
         QCOMPARE(opened, 0);
         // Neither a part of the document nor the copy of its blob stays behind.
         QCOMPARE(entriesUnder(m_root.path()) - before, QSet<QString>());

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/base/Random.h"
-#include "core/package/TGlobal.h"
 #include "core/learning/TTestingProcess.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
 
 #include <QFileInfo>
@@ -20,7 +20,8 @@ class TestProcesses : public QObject
     {
         QStringList types;
         for (int i = 0; i < p.StepCount(); ++i)
-            types.append(StepTypeName(p.StepAt(i)->FStepType) + QLatin1Char(':') + QString::number(p.StepAt(i)->FSectionId));
+            types.append(StepTypeName(p.StepAt(i)->FStepType) + QLatin1Char(':') +
+                         QString::number(p.StepAt(i)->FSectionId));
         return types;
     }
 
@@ -79,9 +80,10 @@ private slots:
         TTrainingProcess p(*m_global, 40);
         QCOMPARE(p.CourseName(), QStringLiteral("Кассовые операции"));
         QCOMPARE(p.CourseCode(), QStringLiteral("1.40"));
-        QCOMPARE(stepTypes(p), QStringList({"stIntro:-1", "stIntro:401", "stQuestion:401", "stQuestion:401", "stProps:401",
-                                            "stOutro:401", "stIntro:402", "stQuestion:402", "stQuestion:402", "stProps:402",
-                                            "stOutro:402", "stTesting:-2"}));
+        QCOMPARE(stepTypes(p),
+                 QStringList({"stIntro:-1", "stIntro:401", "stQuestion:401", "stQuestion:401",
+                              "stProps:401", "stOutro:401", "stIntro:402", "stQuestion:402",
+                              "stQuestion:402", "stProps:402", "stOutro:402", "stTesting:-2"}));
         QCOMPARE(p.SectionCount(), 4);
         QCOMPARE(p.SectionName(3), QStringLiteral("Тестирование"));
         QCOMPARE(p.SectionId(2), 403);
@@ -94,7 +96,8 @@ private slots:
         QCOMPARE(p.SectionNameById(401), QStringLiteral("Прием наличных"));
 
         const TProcessStep* q1 = p.StepAt(2);
-        QCOMPARE(q1->FContent, QStringLiteral("Слайд 1<br>вторая строка")); // plain text gets line breaks
+        QCOMPARE(q1->FContent,
+                 QStringLiteral("Слайд 1<br>вторая строка")); // plain text gets line breaks
         QCOMPARE(q1->FHint, QStringLiteral("Подсказка 1"));
         QCOMPARE(q1->FSolution, QStringLiteral("Решение 1"));
         QVERIFY(q1->FAddon.contains(QStringLiteral("Положение о кассовых операциях")));
@@ -121,13 +124,18 @@ private slots:
     {
         const QString images = m_global->ImagesDir;
         QVERIFY(QFileInfo::exists(images + QStringLiteral("/Image/sub/Pic.GIF")));
-        const QString html = PrepareStepHtml(
-            QStringLiteral("<img src=\"file:_IMG_/sub/pic.gif\"><IMG SRC=\"file:///C:\\Temp\\_IMG_\\sub\\PIC.gif?x#y\">"
-                           "<img src=\"http://example.org/a.gif\"><a href=\"file://C:\\a.pdf\">a</a> _img_/x.gif"),
-            images);
-        const QString url = QStringLiteral("file://") + images + QStringLiteral("/Image/sub/Pic.GIF");
-        QCOMPARE(html, QStringLiteral("<img src=\"") + url + QStringLiteral("\"><IMG src=\"") + url +
-                           QStringLiteral("\"><img src=\"http://example.org/a.gif\"><a href=\"localfile://C:\\a.pdf\">a</a> ") +
+        const QString html =
+            PrepareStepHtml(QStringLiteral("<img src=\"file:_IMG_/sub/pic.gif\"><IMG "
+                                           "SRC=\"file:///C:\\Temp\\_IMG_\\sub\\PIC.gif?x#y\">"
+                                           "<img src=\"http://example.org/a.gif\"><a "
+                                           "href=\"file://C:\\a.pdf\">a</a> _img_/x.gif"),
+                            images);
+        const QString url =
+            QStringLiteral("file://") + images + QStringLiteral("/Image/sub/Pic.GIF");
+        QCOMPARE(html, QStringLiteral("<img src=\"") + url + QStringLiteral("\"><IMG src=\"") +
+                           url +
+                           QStringLiteral("\"><img src=\"http://example.org/a.gif\"><a "
+                                          "href=\"localfile://C:\\a.pdf\">a</a> ") +
                            images + QStringLiteral("/Image/x.gif"));
     }
 
@@ -151,7 +159,8 @@ private slots:
 
         p.SetCurrentStep(p.StepAt(1));
         page = BuildStepPage(p);
-        QVERIFY(page.contains(QStringLiteral("file://") + m_global->ImagesDir + QStringLiteral("/Image/sub/Pic.GIF")));
+        QVERIFY(page.contains(QStringLiteral("file://") + m_global->ImagesDir +
+                              QStringLiteral("/Image/sub/Pic.GIF")));
         QVERIFY(page.contains(QLatin1String("localfile://C:\\docs\\a.pdf")));
 
         p.SetCurrentStep(p.StepAt(2));
@@ -167,7 +176,8 @@ private slots:
         QVERIFY(!page.contains(QStringLiteral("Ограничение времени")));
         QVERIFY(!page.contains(QStringLiteral("Количество вопросов")));
         QVERIFY(!page.contains(QStringLiteral("Количество попыток")));
-        QVERIFY(page.contains(QStringLiteral("<li>Прием наличных</li>\r\n<li>Выдача наличных</li>\r\n<li>Пустая тема</li>")));
+        QVERIFY(page.contains(QStringLiteral(
+            "<li>Прием наличных</li>\r\n<li>Выдача наличных</li>\r\n<li>Пустая тема</li>")));
         m_global->TestingConditions = TTestingConditions{30, 10, 2, true, false};
         page = BuildStepPage(p);
         QVERIFY(page.contains(QStringLiteral("Ограничение времени, минуты: 30<br>")));
@@ -179,7 +189,7 @@ private slots:
     {
         auto t = TTestingProcess::Create(*m_global, 40);
         QVERIFY(!t->IsTest);
-        QCOMPARE(t->StepCount(), 3); // question 13 has no answer options
+        QCOMPARE(t->StepCount(), 3);    // question 13 has no answer options
         QCOMPARE(t->SectionCount(), 2); // the empty theme adds no section
         QCOMPARE(t->StepAt(0)->FContentId, 1);
         QCOMPARE(t->StepAt(0)->FTitle, QStringLiteral("4.1"));
@@ -269,7 +279,8 @@ private slots:
         QTest::addColumn<int>("grade");
         // 2 of 3 is 66.67 and grades as 67: good (63..87).
         QTest::newRow("66.67") << 2 << 3 << 5 << int(gtGood);
-        // 5 of 8 is 62.5, graded as 62: weak below Good 63; 7 of 8 is 87.5, graded as 88: excellent.
+        // 5 of 8 is 62.5, graded as 62: weak below Good 63; 7 of 8 is 87.5, graded as 88:
+        // excellent.
         QTest::newRow("62.5") << 5 << 8 << 5 << int(gtWeak);
         QTest::newRow("87.5") << 7 << 8 << 5 << int(gtExcellent);
         // 99 of 200 is 49.5, graded as 50: passed with Poor 50.

@@ -1,9 +1,9 @@
 #include "core/base/Random.h"
+#include "core/base/Variants.h"
 #include "core/model/TDataBinding.h"
 #include "core/model/TDataRecords.h"
 #include "core/model/TIdList.h"
 #include "core/model/TTranslationTable.h"
-#include "core/base/Variants.h"
 
 #include <QTest>
 
@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(d.GetAsReadableString(QStringLiteral(";")), QStringLiteral("A=1;B=x;E="));
         QCOMPARE(d.GetAsStrings(), QStringList({QStringLiteral("A=1"), QStringLiteral("B=x")}));
         d.SetValue(QStringLiteral("T"), QStringLiteral("two\r\nlines  \r\n"));
-        QCOMPARE(d.GetAsReadableString(QStringLiteral("|")), QStringLiteral("A=1|B=x|E=|T=two|lines"));
+        QCOMPARE(d.GetAsReadableString(QStringLiteral("|")),
+                 QStringLiteral("A=1|B=x|E=|T=two|lines"));
     }
 
     void assignMerges()

@@ -43,8 +43,10 @@ private slots:
         // Read back by an INI reader that is not ours.
         {
             QSettings ini(ResultsFileName(), QSettings::IniFormat);
-            QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-COUNT")).toString(), QStringLiteral("1"));
-            QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-BEST")).toString(), QStringLiteral("40000"));
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-COUNT")).toString(),
+                     QStringLiteral("1"));
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-BEST")).toString(),
+                     QStringLiteral("40000"));
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-DATE")).toString(), today);
         }
         SaveTestResult(17, 0, 30.0f);
@@ -67,7 +69,8 @@ private slots:
         QCOMPARE(LoadTestResult(0, 1066).best, 0.0f);
         QVERIFY(!LoadTestResult(0, 1066).date.isEmpty());
         QSettings ini(ResultsFileName(), QSettings::IniFormat);
-        QCOMPARE(ini.value(QStringLiteral("RESULTS/T1066C0-BEST")).toString(), QStringLiteral("500"));
+        QCOMPARE(ini.value(QStringLiteral("RESULTS/T1066C0-BEST")).toString(),
+                 QStringLiteral("500"));
         QCOMPARE(LoadAllTestResults().size(), 2);
     }
 
@@ -75,7 +78,8 @@ private slots:
     {
         QFile file(ResultsFileName());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[OTHER]\r\nkeep=1\r\n[RESULTS]\r\nT5C0-COUNT=x\r\nt5c0-best=12000\r\n\r\n[LAST]\r\nz=2\r\n");
+        file.write("[OTHER]\r\nkeep=1\r\n[RESULTS]\r\nT5C0-COUNT=x\r\nt5c0-best=12000\r\n\r\n[LAST]"
+                   "\r\nz=2\r\n");
         file.close();
         SaveTestResult(5, 0, 10.0f);
         const TTestResult r = LoadTestResult(5, 0);
@@ -89,9 +93,11 @@ private slots:
     void fileFormsFoundOnDisk_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("three byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[RESULTS]\nT5C0-COUNT=2\n");
+        QTest::newRow("three byte-order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[RESULTS]\nT5C0-COUNT=2\n");
         QTest::newRow("CR line ends") << QByteArray("[RESULTS]\rT5C0-COUNT=2\rT5C0-BEST=1000\r");
-        QTest::newRow("the section twice: the first counts") << QByteArray("[RESULTS]\r\nT5C0-COUNT=2\r\n[RESULTS]\r\nT5C0-COUNT=9\r\n");
+        QTest::newRow("the section twice: the first counts")
+            << QByteArray("[RESULTS]\r\nT5C0-COUNT=2\r\n[RESULTS]\r\nT5C0-COUNT=9\r\n");
     }
     void fileFormsFoundOnDisk()
     {
@@ -166,18 +172,22 @@ private slots:
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
             const QByteArray bytes = readAll(ResultsFileName());
-            QVERIFY2(bytes.startsWith("[RESULTS]\r\n") && bytes.endsWith("\r\n"), bytes.constData());
+            QVERIFY2(bytes.startsWith("[RESULTS]\r\n") && bytes.endsWith("\r\n"),
+                     bytes.constData());
             QSettings ini(ResultsFileName(), QSettings::IniFormat);
             QCOMPARE(ini.status(), QSettings::NoError);
             QCOMPARE(ini.childGroups(), QStringList{QStringLiteral("RESULTS")});
             QCOMPARE(ini.allKeys().size(), 3);
             bool ok = false;
-            const int count = ini.value(QStringLiteral("RESULTS/T98C0-COUNT")).toString().toInt(&ok);
+            const int count =
+                ini.value(QStringLiteral("RESULTS/T98C0-COUNT")).toString().toInt(&ok);
             QVERIFY(ok);
             QVERIFY(count >= recorded);
             // The child saves rates 0, 1, 2, ... so the best is the rate of the last attempt.
-            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-BEST")).toString(), QString::number((count - 1) * 1000));
-            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-DATE")).toString(), ShortDate(QDate::currentDate()));
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-BEST")).toString(),
+                     QString::number((count - 1) * 1000));
+            QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-DATE")).toString(),
+                     ShortDate(QDate::currentDate()));
 
             // A lock or a half-written copy left by the killed process does not stop the next save.
             SaveTestResult(98, 0, float(count));
@@ -193,9 +203,11 @@ private slots:
         QTest::addColumn<QString>("reason");
         // Tests run as root, for whom permissions do not stop a write: a path taken by a file
         // and a folder of the kernel stand in for a missing and a read-only folder.
-        QTest::newRow("data folder cannot be made") << QStringLiteral("file") << QStringLiteral("не удалось создать папку ");
-        QTest::newRow("read-only data folder") << QStringLiteral("/proc/self")
-                                               << QStringLiteral("не удалось создать файл блокировки ");
+        QTest::newRow("data folder cannot be made")
+            << QStringLiteral("file") << QStringLiteral("не удалось создать папку ");
+        QTest::newRow("read-only data folder")
+            << QStringLiteral("/proc/self")
+            << QStringLiteral("не удалось создать файл блокировки ");
     }
     void unwritableHistoryGivesTheErrorAndRecovers()
     {
@@ -207,7 +219,8 @@ private slots:
         const QString dataHome = m_home.path() + QStringLiteral("/blocked");
         if (obstacle == QLatin1String("file"))
             QVERIFY(QFile(dataHome).open(QIODevice::WriteOnly));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(obstacle == QLatin1String("file") ? dataHome : obstacle));
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(obstacle == QLatin1String("file") ? dataHome : obstacle));
         const QString target = ResultsFileName();
         QString message;
         try {
@@ -215,7 +228,9 @@ private slots:
         } catch (const ZarvicError& e) {
             message = e.message();
         }
-        QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить результат тестирования в файле %1: %2").arg(target, reason)),
+        QVERIFY2(message.startsWith(
+                     QStringLiteral("Не удалось сохранить результат тестирования в файле %1: %2")
+                         .arg(target, reason)),
                  qPrintable(message));
         QCOMPARE(LoadTestResult(55, 0).count, 0); // nothing to read there either
 

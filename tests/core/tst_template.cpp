@@ -22,7 +22,8 @@ const char* kTemplate =
     "#SOURCES##\r\n"
     "src:<?STEP_ADDON?>\r\n"
     "#EXPR####\r\n"
-    "<?if STEP_NO then [URL] else [PLAIN]?>|<?IF _GRAY_ then gray else white?>|<?if STEP_ADDON then [SOURCES]?>\r\n"
+    "<?if STEP_NO then [URL] else [PLAIN]?>|<?IF _GRAY_ then gray else white?>|<?if STEP_ADDON "
+    "then [SOURCES]?>\r\n"
     "#URL###\r\n"
     "url <?STEP_NO?>\r\n"
     "#PLAIN###\r\n"
@@ -30,7 +31,8 @@ const char* kTemplate =
     "#LITERALS##\r\n"
     "<? COURSE ?>|<?COURSE?>|<!-- <?SLIDE_TITLE?> -->|<?[ MISSING ]?>|<?[url]?>\r\n"
     "#TERNARY##\r\n"
-    "<?[PLAIN] ? yes : no?>|<?FLAG ? yes : no?>|<?if FLAG then if STEP_NO then a else b else c?>\r\n"
+    "<?[PLAIN] ? yes : no?>|<?FLAG ? yes : no?>|<?if FLAG then if STEP_NO then a else b else "
+    "c?>\r\n"
     "#FOOTER####\r\n"
     "</body></html>\r\n"
     "#ITEM###\r\n"
@@ -60,7 +62,8 @@ private slots:
         QCOMPARE(render(engine, QString()), QStringLiteral("before the first marker"));
         QVERIFY(!engine.ExistsDetail(QStringLiteral("NEVER")));
         QVERIFY(engine.ExistsDetail(QStringLiteral("header")));
-        QVERIFY(engine.ExistsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
+        QVERIFY(
+            engine.ExistsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
         QVERIFY(!render(engine, QStringLiteral("HEADER")).contains(QLatin1String("comment")));
     }
 
@@ -77,20 +80,30 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QVariantMap>("bindings");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("step 0, gray 0, no addon") << "EXPR" << QVariantMap{{"STEP_NO", 0}, {"_GRAY_", "0"}, {"STEP_ADDON", ""}}
-                                                  << "plain|white|";
+        QTest::newRow("step 0, gray 0, no addon")
+            << "EXPR" << QVariantMap{{"STEP_NO", 0}, {"_GRAY_", "0"}, {"STEP_ADDON", ""}}
+            << "plain|white|";
         // An unbound name stands for itself, which is neither empty nor "0".
-        QTest::newRow("step empty") << "EXPR" << QVariantMap{{"STEP_NO", ""}} << "plain|gray|src:STEP_ADDON";
-        QTest::newRow("nothing bound") << "EXPR" << QVariantMap{} << "url STEP_NO|gray|src:STEP_ADDON";
-        QTest::newRow("bound step and addon") << "EXPR" << QVariantMap{{"STEP_NO", 3}, {"STEP_ADDON", "<li>a</li>"}, {"_GRAY_", "1"}}
-                                              << "url 3|gray|src:<li>a</li>";
-        QTest::newRow("booleans") << "EXPR" << QVariantMap{{"STEP_NO", false}, {"_GRAY_", true}, {"STEP_ADDON", QVariant()}}
+        QTest::newRow("step empty")
+            << "EXPR" << QVariantMap{{"STEP_NO", ""}} << "plain|gray|src:STEP_ADDON";
+        QTest::newRow("nothing bound")
+            << "EXPR" << QVariantMap{} << "url STEP_NO|gray|src:STEP_ADDON";
+        QTest::newRow("bound step and addon")
+            << "EXPR" << QVariantMap{{"STEP_NO", 3}, {"STEP_ADDON", "<li>a</li>"}, {"_GRAY_", "1"}}
+            << "url 3|gray|src:<li>a</li>";
+        QTest::newRow("booleans") << "EXPR"
+                                  << QVariantMap{{"STEP_NO", false},
+                                                 {"_GRAY_", true},
+                                                 {"STEP_ADDON", QVariant()}}
                                   << "plain|gray|";
         QTest::newRow("literals") << "LITERALS" << QVariantMap{{"COURSE", "Кредиты"}}
-                                  << "COURSE|Кредиты|<!-- SLIDE_TITLE -->|Обращение к несуществующему detail-у MISSING в шаблоне |url STEP_NO";
+                                  << "COURSE|Кредиты|<!-- SLIDE_TITLE -->|Обращение к "
+                                     "несуществующему detail-у MISSING в шаблоне |url STEP_NO";
         // The else-part of the outer condition starts at the first "else".
-        QTest::newRow("ternary, else") << "TERNARY" << QVariantMap{{"FLAG", "0"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|b else c";
-        QTest::newRow("ternary, nested then") << "TERNARY" << QVariantMap{{"FLAG", "1"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|a";
+        QTest::newRow("ternary, else") << "TERNARY" << QVariantMap{{"FLAG", "0"}, {"STEP_NO", 1}}
+                                       << "yes|FLAG ? yes : no|b else c";
+        QTest::newRow("ternary, nested then")
+            << "TERNARY" << QVariantMap{{"FLAG", "1"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|a";
     }
     void expressions()
     {
@@ -107,7 +120,8 @@ private slots:
     void valuesAreReadWhenRendered()
     {
         TBasicReportExpert engine;
-        engine.LoadTemplateFromString(QStringLiteral("#HEADER#\r\n<head></head><body>\r\n#ROW#\r\n<?N?>\r\n#FOOTER#\r\n</body>"));
+        engine.LoadTemplateFromString(QStringLiteral(
+            "#HEADER#\r\n<head></head><body>\r\n#ROW#\r\n<?N?>\r\n#FOOTER#\r\n</body>"));
         engine.Bind(QStringLiteral("N"), 1);
         engine.BeginOutput();
         engine.Process(QStringLiteral("ROW"));
@@ -119,29 +133,33 @@ private slots:
         engine.EndOutput();
         QCOMPARE(engine.Report.size(), 5);
         QCOMPARE(engine.Report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
-        QVERIFY(engine.Report[3].startsWith(QStringLiteral("Обращение к несуществующему detail-у NOPE")));
+        QVERIFY(engine.Report[3].startsWith(
+            QStringLiteral("Обращение к несуществующему detail-у NOPE")));
         // No custom parts: the page is left as it is.
-        QCOMPARE(engine.ReportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") + engine.Report[3] +
-                                          QStringLiteral("\r\n</body>\r\n"));
+        QCOMPARE(engine.ReportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") +
+                                          engine.Report[3] + QStringLiteral("\r\n</body>\r\n"));
     }
 
     void customHeaderAndFooter()
     {
         TBasicReportExpert engine;
-        engine.LoadTemplateFromString(QStringLiteral("#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
-                                                     "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
+        engine.LoadTemplateFromString(QStringLiteral(
+            "#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
+            "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
         engine.CustomHeader = QStringLiteral("<meta>");
         engine.CustomFooter = QStringLiteral("<p>f0</p>");
         engine.BeginOutput();
         engine.EndOutput();
-        QCOMPARE(engine.ReportText(), QStringLiteral("<HTML><HEAD><meta>\r\n<style>h</style>\r\n</head><BODY>\r\n"
-                                                     "<p>f1</p>\r\n<p>f0</p>\r\n</body></HTML>\r\n"));
+        QCOMPARE(engine.ReportText(),
+                 QStringLiteral("<HTML><HEAD><meta>\r\n<style>h</style>\r\n</head><BODY>\r\n"
+                                "<p>f1</p>\r\n<p>f0</p>\r\n</body></HTML>\r\n"));
     }
 
     void errors()
     {
         TBasicReportExpert engine;
-        QVERIFY_THROWS_EXCEPTION(ZarvicError, engine.LoadTemplate(QStringLiteral("/no/such/template.htm")));
+        QVERIFY_THROWS_EXCEPTION(ZarvicError,
+                                 engine.LoadTemplate(QStringLiteral("/no/such/template.htm")));
         engine.LoadTemplateFromString(QStringLiteral("#A#\r\na"));
         try {
             engine.LoadTemplateFromString(QStringLiteral("#B#\r\nb\r\n#A#\r\na"));
@@ -151,7 +169,8 @@ private slots:
         }
         QVERIFY(engine.ExistsDetail(QStringLiteral("B"))); // made before the failure
         TBasicReportExpert cases;
-        QVERIFY_THROWS_EXCEPTION(ZarvicError, cases.LoadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
+        QVERIFY_THROWS_EXCEPTION(
+            ZarvicError, cases.LoadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
     }
 
     void encodings()
@@ -168,37 +187,43 @@ private slots:
         QVERIFY(engine.FindDetail(QStringLiteral("page:a"), true));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен X"));
         engine.BindFile(QStringLiteral("X"), path);
-        QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен #A#\r\nЭкзамен <?X?>"));
+        QCOMPARE(render(engine, QStringLiteral("A")),
+                 QStringLiteral("Экзамен #A#\r\nЭкзамен <?X?>"));
         engine.BindFile(QStringLiteral("X"), dir.path() + QStringLiteral("/missing"));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен "));
     }
 
     void resourcesAreCompiledIn()
     {
-        for (const char* name : {"CPROGRESS", "TPROGRESS", "TESTCARD", "COMMONCSS", "HELP0", "HELP1", "HELP2", "HELP3", "HELP4"})
+        for (const char* name : {"CPROGRESS", "TPROGRESS", "TESTCARD", "COMMONCSS", "HELP0",
+                                 "HELP1", "HELP2", "HELP3", "HELP4"})
             QVERIFY2(!ResourceText(QLatin1String(name)).isEmpty(), name);
         TBasicReportExpert engine;
         engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
-        for (const char* detail : {"HEADER", "SLIDE_QUESTION_HEADER", "SLIDE_QUESTION_HINT", "SLIDE_QUESTION_FOOTER", "SOURCES",
-                                   "PROPS_SLIDE", "BASIC_SLIDE", "SOLUTION_SLIDE", "TESTING_HEADER", "TESTING_FOOTER", "FOOTER"})
+        for (const char* detail : {"HEADER", "SLIDE_QUESTION_HEADER", "SLIDE_QUESTION_HINT",
+                                   "SLIDE_QUESTION_FOOTER", "SOURCES", "PROPS_SLIDE", "BASIC_SLIDE",
+                                   "SOLUTION_SLIDE", "TESTING_HEADER", "TESTING_FOOTER", "FOOTER"})
             QVERIFY2(engine.ExistsDetail(QLatin1String(detail)), detail);
     }
 
     void runawayTemplatesEnd_data()
     {
         QTest::addColumn<QByteArray>("templateText");
-        QTest::addColumn<int>("bigValue"); // characters bound to BIG
+        QTest::addColumn<int>("bigValue");  // characters bound to BIG
         QTest::addColumn<QString>("start"); // what the page begins with
-        QTest::newRow("a detail that refers to itself") << QByteArray("#A###\r\nx<?[A]?>\r\n") << 0 << QStringLiteral("xxxx");
+        QTest::newRow("a detail that refers to itself")
+            << QByteArray("#A###\r\nx<?[A]?>\r\n") << 0 << QStringLiteral("xxxx");
         // Each detail uses the next twice: 2^30 copies of the last, unless the engine stops.
         QByteArray doubling;
         for (int i = 0; i < 30; ++i)
-            doubling += "#D" + QByteArray::number(i) + "###\r\n<?[D" + QByteArray::number(i + 1) + "]?><?[D" +
-                        QByteArray::number(i + 1) + "]?>\r\n";
-        QTest::newRow("details that double each other") << doubling + "#D30###\r\nleaf\r\n" << 0 << QStringLiteral("leafleaf");
+            doubling += "#D" + QByteArray::number(i) + "###\r\n<?[D" + QByteArray::number(i + 1) +
+                        "]?><?[D" + QByteArray::number(i + 1) + "]?>\r\n";
+        QTest::newRow("details that double each other") << doubling + "#D30###\r\nleaf\r\n"
+                                                        << 0 << QStringLiteral("leafleaf");
         // Ten doublings of a value of 100,000 characters: few evaluations, a page of 100 million.
-        QTest::newRow("a large value doubled") << doubling.left(doubling.indexOf("#D10###")) + "#D10###\r\n<?BIG?>\r\n"
-                                               << 100000 << QStringLiteral("bbbb");
+        QTest::newRow("a large value doubled")
+            << doubling.left(doubling.indexOf("#D10###")) + "#D10###\r\n<?BIG?>\r\n"
+            << 100000 << QStringLiteral("bbbb");
     }
     void runawayTemplatesEnd()
     {
@@ -208,7 +233,8 @@ private slots:
         TBasicReportExpert engine;
         engine.LoadTemplateFromStream(templateText);
         engine.Bind(QStringLiteral("BIG"), QString(bigValue, QLatin1Char('b')));
-        const QString name = templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
+        const QString name =
+            templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
         engine.Process(name);
         const QString page = engine.Report.last();
         QVERIFY2(page.startsWith(start), qPrintable(page.left(40)));

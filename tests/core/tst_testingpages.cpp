@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
 #include "core/base/Random.h"
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TestingPages.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 #include "core/text/TextUtils.h"
 
 #include <QRegularExpression>
@@ -18,16 +18,21 @@ namespace {
 // A test of 30 questions (ids 1..30, codes Q1..Q30) in one section, three options each.
 QString thirtyQuestions(const QString& dir)
 {
-    QString body = QStringLiteral("<TESTFOLDER TFOLD_ID=\"1\" NAME=\"t\"/><TEST TEST_ID=\"7\" TFOLD_ID=\"1\" NAME=\"Тридцать\"/>"
-                                  "<TESTSECTION SECT_ID=\"70\" TEST_ID=\"7\" NAME=\"Раздел\"/>"
-                                  "<TESTSECTION SECT_ID=\"71\" TEST_ID=\"7\" NAME=\"Пустой раздел\"/>");
+    QString body =
+        QStringLiteral("<TESTFOLDER TFOLD_ID=\"1\" NAME=\"t\"/><TEST TEST_ID=\"7\" TFOLD_ID=\"1\" "
+                       "NAME=\"Тридцать\"/>"
+                       "<TESTSECTION SECT_ID=\"70\" TEST_ID=\"7\" NAME=\"Раздел\"/>"
+                       "<TESTSECTION SECT_ID=\"71\" TEST_ID=\"7\" NAME=\"Пустой раздел\"/>");
     for (int i = 1; i <= 30; ++i)
-        body += QStringLiteral("<T2Q TEST_ID=\"7\" SECT_ID=\"70\" QST_ID=\"%1\"/>"
-                               "<QUESTION QST_ID=\"%1\" OID=\"Q%1\" ANSWER=\"2\"><QUESTION><![CDATA[Вопрос %1?\n1) да\n2) нет\n3) не знаю]]></QUESTION></QUESTION>")
+        body += QStringLiteral(
+                    "<T2Q TEST_ID=\"7\" SECT_ID=\"70\" QST_ID=\"%1\"/>"
+                    "<QUESTION QST_ID=\"%1\" OID=\"Q%1\" ANSWER=\"2\"><QUESTION><![CDATA[Вопрос "
+                    "%1?\n1) да\n2) нет\n3) не знаю]]></QUESTION></QUESTION>")
                     .arg(i);
-    return packIndex(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>") + body +
-                         QStringLiteral("</root>"),
-                     dir, QStringLiteral("thirty"));
+    return packIndex(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>") +
+            body + QStringLiteral("</root>"),
+        dir, QStringLiteral("thirty"));
 }
 
 QStringList cardCodes(const QString& html)
@@ -109,7 +114,8 @@ private slots:
         QStringList lines;
         for (const TResultRow& row : BuildResults(*p))
             lines.append(row.group ? row.caption : row.caption + QStringLiteral(" = ") + row.value);
-        QVERIFY(lines.contains(QStringLiteral("Причина завершения = превышение отведенного времени")));
+        QVERIFY(
+            lines.contains(QStringLiteral("Причина завершения = превышение отведенного времени")));
         QVERIFY(lines.contains(QStringLiteral("Количество вопросов = 10")));
         QVERIFY(lines.contains(QStringLiteral("Количество правильных ответов = 3")));
         QVERIFY(lines.contains(QStringLiteral("Количество неправильных ответов = 1")));
@@ -134,8 +140,10 @@ private slots:
         for (int i = 0; i < p->StepCount(); ++i)
             p->Answer(*p->StepAt(i), i % 7 == 6 ? 1 : 2); // 26 of 30 right: 86.67%
         p->Stop(psCompleted);
-        TCertificateFields f{QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("Петровна"), QStringLiteral("+7 900 000-00-00"),
-                             QStringLiteral("Москва"), QStringLiteral("101000"), QStringLiteral("ул. Мясницкая, 1")};
+        TCertificateFields f{QStringLiteral("Иванова"),         QStringLiteral("Анна"),
+                             QStringLiteral("Петровна"),        QStringLiteral("+7 900 000-00-00"),
+                             QStringLiteral("Москва"),          QStringLiteral("101000"),
+                             QStringLiteral("ул. Мясницкая, 1")};
         QVERIFY(f.complete());
         const QString key = CertificateKey(f, *p);
         QVERIFY(key != CertificateKey(f, *p)); // a new salt every time
@@ -143,9 +151,13 @@ private slots:
         const QStringList lines = body.split(QStringLiteral("\r\n"));
         QCOMPARE(lines[0], QStringLiteral("Настоящим запрашивается сертификат"));
         QCOMPARE(lines[1], QStringLiteral("на имя Иванова Анна Петровна"));
-        QCOMPARE(lines[2], QStringLiteral("о завершении %1 курса \"Тридцать\" с результатом 87 (зачет).").arg(DateTimeToText(p->FFinished)));
-        QCOMPARE(lines[3], QStringLiteral("Доставка сертификата: 101000, Москва, ул. Мясницкая, 1"));
-        QVERIFY(body.endsWith(QStringLiteral("Это сообщение сформировано автоматически. Просьба не менять его содержание.")));
+        QCOMPARE(lines[2],
+                 QStringLiteral("о завершении %1 курса \"Тридцать\" с результатом 87 (зачет).")
+                     .arg(DateTimeToText(p->FFinished)));
+        QCOMPARE(lines[3],
+                 QStringLiteral("Доставка сертификата: 101000, Москва, ул. Мясницкая, 1"));
+        QVERIFY(body.endsWith(QStringLiteral(
+            "Это сообщение сформировано автоматически. Просьба не менять его содержание.")));
         // The key between the brackets deciphers with the certificate key to the key data.
         const qsizetype from = body.indexOf(QLatin1String("[[[[[[[[[[")) + 10;
         const QString inside = body.mid(from, body.indexOf(QLatin1String("]]]]]]]]]]")) - from);
@@ -156,7 +168,9 @@ private slots:
         TCertificateFields partial = f;
         partial.city.clear();
         QVERIFY(!partial.complete());
-        QVERIFY(!CertificateKeyData(partial, *p).join(QLatin1Char('\n')).contains(QLatin1String("CITY=")));
+        QVERIFY(!CertificateKeyData(partial, *p)
+                     .join(QLatin1Char('\n'))
+                     .contains(QLatin1String("CITY=")));
     }
 
     void testCard_data()
@@ -200,10 +214,11 @@ private slots:
     {
         auto p = TTestingProcess::CreateTest(*m_global, 7);
         int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(EBreakSignaledException, BuildTestCard(*p, 30, false, [&](int percent) {
-            ++calls;
-            return percent < 50;
-        }));
+        QVERIFY_THROWS_EXCEPTION(EBreakSignaledException,
+                                 BuildTestCard(*p, 30, false, [&](int percent) {
+                                     ++calls;
+                                     return percent < 50;
+                                 }));
         QCOMPARE(calls, 16);
     }
 };

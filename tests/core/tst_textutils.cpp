@@ -35,7 +35,8 @@ private slots:
 
     void optionParts()
     {
-        const QString text = QStringLiteral("Кто подписывает?\r\nВторая строка\r\n1) заемщик\r\n  2) банк\r\n3) оба");
+        const QString text = QStringLiteral(
+            "Кто подписывает?\r\nВторая строка\r\n1) заемщик\r\n  2) банк\r\n3) оба");
         QCOMPARE(OptionMarkerClass(1), QStringLiteral("[1аАaA]"));
         QCOMPARE(OptionMarkerClass(7), QStringLiteral("7"));
         QCOMPARE(QuestionStem(text), QStringLiteral("Кто подписывает?\r\nВторая строка"));
@@ -45,8 +46,10 @@ private slots:
         QCOMPARE(ExtractOption(text, 2), QStringLiteral("  2) банк"));
         QCOMPARE(ExtractOption(text, 3), QStringLiteral("3) оба"));
         QCOMPARE(ExtractOption(text, 4), QString());
-        QCOMPARE(TagOption(text, 2, QStringLiteral("b")),
-                 QStringLiteral("Кто подписывает?<br>Вторая строка<br>1) заемщик<br><b>2) банк</b><br>3) оба"));
+        QCOMPARE(
+            TagOption(text, 2, QStringLiteral("b")),
+            QStringLiteral(
+                "Кто подписывает?<br>Вторая строка<br>1) заемщик<br><b>2) банк</b><br>3) оба"));
     }
 
     void htmlText_data()
@@ -54,17 +57,39 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("line breaks") << "LineBreaksToHtml" << "a\r\nb\nc\rd" << "a<br>b<br>c<br>d";
-        QTest::newRow("html stays") << "TextToHtml" << "<p>a</p>\r\nb" << "<p>a</p>\r\nb";
-        QTest::newRow("BR counts as html") << "TextToHtml" << "a<BR>\r\nb" << "a<BR>\r\nb";
-        QTest::newRow("text gets breaks") << "TextToHtml" << "a\r\nb" << "a<br>b";
-        QTest::newRow("strip") << "StripTags" << "x -> <b>y</b> &AMP; &nbsp;z" << "x -> y &  z";
-        QTest::newRow("strip unclosed") << "StripTags" << "a <b c" << "a ";
-        QTest::newRow("to text") << "HtmlToText" << "a<br>b &amp; c" << "a\r\nb & c";
-        QTest::newRow("to text blocks") << "HtmlToText" << "<p>x</P>\r\n<li>y</LI>" << "x\r\n y\r\n";
-        QTest::newRow("to line") << "HtmlToLine" << "  <p>a</p><div>b</div> " << "a b";
-        QTest::newRow("to line empty") << "HtmlToLine" << "<p> </p>&nbsp;" << "";
-        QTest::newRow("url decode") << "UrlDecode" << "a+b%2Bc%41%zz%00!%D0%9F%4" << QString::fromUtf16(u"a b+cA!\u00D0\u009F");
+        QTest::newRow("line breaks") << "LineBreaksToHtml"
+                                     << "a\r\nb\nc\rd"
+                                     << "a<br>b<br>c<br>d";
+        QTest::newRow("html stays") << "TextToHtml"
+                                    << "<p>a</p>\r\nb"
+                                    << "<p>a</p>\r\nb";
+        QTest::newRow("BR counts as html") << "TextToHtml"
+                                           << "a<BR>\r\nb"
+                                           << "a<BR>\r\nb";
+        QTest::newRow("text gets breaks") << "TextToHtml"
+                                          << "a\r\nb"
+                                          << "a<br>b";
+        QTest::newRow("strip") << "StripTags"
+                               << "x -> <b>y</b> &AMP; &nbsp;z"
+                               << "x -> y &  z";
+        QTest::newRow("strip unclosed") << "StripTags"
+                                        << "a <b c"
+                                        << "a ";
+        QTest::newRow("to text") << "HtmlToText"
+                                 << "a<br>b &amp; c"
+                                 << "a\r\nb & c";
+        QTest::newRow("to text blocks") << "HtmlToText"
+                                        << "<p>x</P>\r\n<li>y</LI>"
+                                        << "x\r\n y\r\n";
+        QTest::newRow("to line") << "HtmlToLine"
+                                 << "  <p>a</p><div>b</div> "
+                                 << "a b";
+        QTest::newRow("to line empty") << "HtmlToLine"
+                                       << "<p> </p>&nbsp;"
+                                       << "";
+        QTest::newRow("url decode")
+            << "UrlDecode"
+            << "a+b%2Bc%41%zz%00!%D0%9F%4" << QString::fromUtf16(u"a b+cA!\u00D0\u009F");
     }
     void htmlText()
     {
@@ -91,11 +116,16 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("parts"); // protocol, host, port, path, query, anchor
-        QTest::newRow("full") << "p://h:80/a/b?x=1#y" << QStringList{"p", "h", "80", "a/b", "x=1", "y"};
-        QTest::newRow("doc with slash") << "doc://15813/#part2" << QStringList{"doc", "15813", "", "", "", "part2"};
-        QTest::newRow("doc without slash") << "doc://15813" << QStringList{"doc", "", "", "15813", "", ""};
-        QTest::newRow("doc anchor") << "doc://15813#part2" << QStringList{"doc", "", "", "15813", "", "part2"};
-        QTest::newRow("file") << "file:///_IMG_/1.gif" << QStringList{"file", "", "", "_IMG_/1.gif", "", ""};
+        QTest::newRow("full") << "p://h:80/a/b?x=1#y"
+                              << QStringList{"p", "h", "80", "a/b", "x=1", "y"};
+        QTest::newRow("doc with slash")
+            << "doc://15813/#part2" << QStringList{"doc", "15813", "", "", "", "part2"};
+        QTest::newRow("doc without slash")
+            << "doc://15813" << QStringList{"doc", "", "", "15813", "", ""};
+        QTest::newRow("doc anchor")
+            << "doc://15813#part2" << QStringList{"doc", "", "", "15813", "", "part2"};
+        QTest::newRow("file") << "file:///_IMG_/1.gif"
+                              << QStringList{"file", "", "", "_IMG_/1.gif", "", ""};
         QTest::newRow("no scheme") << "a/b#c?d" << QStringList{"", "", "", "a/b", "", "c?d"};
     }
     void splitUrl()
@@ -111,7 +141,8 @@ private slots:
         const double day = DateTimeToDays(QDateTime(QDate(2015, 1, 30), QTime(0, 0)));
         QCOMPARE(day, 42034.0);
         QCOMPARE(DateTimeToText(0), QString());
-        QCOMPARE(DateTimeToText(day + 0.5), ShortDate(QDate(2015, 1, 30)) + QStringLiteral(" 12:00"));
+        QCOMPARE(DateTimeToText(day + 0.5),
+                 ShortDate(QDate(2015, 1, 30)) + QStringLiteral(" 12:00"));
         QCOMPARE(DateTimeToText(day), ShortDate(QDate(2015, 1, 30)));
         QCOMPARE(DateTimeToText(9.0 / 24 + 5.0 / 1440), QStringLiteral("09:05"));
         QCOMPARE(DaysToDateTime(day + 0.25).time(), QTime(6, 0));
@@ -132,15 +163,19 @@ private slots:
     {
         QFETCH(int, n);
         QFETCH(QString, noun);
-        const QString text = FormatCount(n, QStringLiteral("документ"), QStringLiteral("документа"), QStringLiteral("документов"));
+        const QString text = FormatCount(n, QStringLiteral("документ"), QStringLiteral("документа"),
+                                         QStringLiteral("документов"));
         QVERIFY2(text.endsWith(QLatin1Char(' ') + noun), qPrintable(text));
         QVERIFY(text.startsWith(QString::number(n)));
     }
 
     void formatCountGroupsDigits()
     {
-        const QString text = FormatCount(1234, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
-        QVERIFY2(text.endsWith(QStringLiteral("234 b")) && text.startsWith(QLatin1Char('1')) && text.size() >= 7, qPrintable(text));
+        const QString text =
+            FormatCount(1234, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        QVERIFY2(text.endsWith(QStringLiteral("234 b")) && text.startsWith(QLatin1Char('1')) &&
+                     text.size() >= 7,
+                 qPrintable(text));
         QVERIFY(!text.contains(QLatin1Char('.')));
     }
 };

@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include "TestSupport.h"
-#include "gui/web/TNavigatorFrame.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/web/TNavigatorFrame.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,16 +57,21 @@ void clearRecords()
     answers().clear();
 }
 
-bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector, bool doubleClick)
+bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector,
+                  bool doubleClick)
 {
-    const QString script = QStringLiteral(
-        "(function(sel, fsel){var doc=document, f=null;"
-        "if(fsel){f=document.querySelector(fsel); if(!f) return null; f.scrollIntoView({block:'center'}); doc=f.contentDocument;}"
-        "var e=doc && doc.querySelector(sel); if(!e) return null; e.scrollIntoView({block:'center'});"
-        "var ox=0, oy=0; if(f){var fr=f.getBoundingClientRect(); ox=fr.left+f.clientLeft; oy=fr.top+f.clientTop;}"
-        "var r=e.getClientRects()[0] || e.getBoundingClientRect();"
-        "return [Math.round(ox+r.left+Math.min(r.width/2, 8)), Math.round(oy+r.top+r.height/2)];})(%1, %2)")
-                               .arg(jsonString(selector), jsonString(frameSelector));
+    const QString script =
+        QStringLiteral("(function(sel, fsel){var doc=document, f=null;"
+                       "if(fsel){f=document.querySelector(fsel); if(!f) return null; "
+                       "f.scrollIntoView({block:'center'}); doc=f.contentDocument;}"
+                       "var e=doc && doc.querySelector(sel); if(!e) return null; "
+                       "e.scrollIntoView({block:'center'});"
+                       "var ox=0, oy=0; if(f){var fr=f.getBoundingClientRect(); "
+                       "ox=fr.left+f.clientLeft; oy=fr.top+f.clientTop;}"
+                       "var r=e.getClientRects()[0] || e.getBoundingClientRect();"
+                       "return [Math.round(ox+r.left+Math.min(r.width/2, 8)), "
+                       "Math.round(oy+r.top+r.height/2)];})(%1, %2)")
+            .arg(jsonString(selector), jsonString(frameSelector));
     const QVariantList point = frame->EvaluateScript(script).toList();
     if (point.size() != 2)
         return false;
@@ -88,11 +93,13 @@ QString workDir()
 
 void prepareProcess()
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     qputenv("XDG_DATA_HOME", (work().path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", (work().path() + QStringLiteral("/run")).toLocal8Bit());
     QDir().mkpath(work().path() + QStringLiteral("/run"));
-    QFile::setPermissions(work().path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(work().path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     PrepareWebEngine();
 }
 

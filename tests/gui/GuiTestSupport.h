@@ -24,18 +24,18 @@ void clearRecords();
 // Clicks (or double-clicks) the element `selector` finds in the frame's page with a real mouse
 // event, as a learner would, after scrolling it into view; inside the iframe `frameSelector`
 // finds when that is given. False when there is no such element.
-bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector = QString(),
-                  bool doubleClick = false);
+bool clickElement(TNavigatorFrame* frame, const QString& selector,
+                  const QString& frameSelector = QString(), bool doubleClick = false);
 // The run's work folder (the program's private temporary folder and data folder lie inside it).
 QString workDir();
 } // namespace GuiTestSupport
 
-#define ZARVIC_GUI_TEST_MAIN(TestClass)                                                                          \
-    int main(int argc, char** argv)                                                                              \
-    {                                                                                                            \
-        GuiTestSupport::prepareProcess();                                                                        \
-        ZarvicApplication app(argc, argv);                                                                       \
-        GuiTestSupport::prepareRun();                                                                            \
-        TestClass test;                                                                                          \
-        return QTest::qExec(&test, argc, argv);                                                                  \
+#define ZARVIC_GUI_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        GuiTestSupport::prepareProcess();                                                          \
+        ZarvicApplication app(argc, argv);                                                         \
+        GuiTestSupport::prepareRun();                                                              \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

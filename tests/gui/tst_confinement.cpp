@@ -5,15 +5,15 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "core/package/TGlobal.h"
 #include "core/authoring/TPacker.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "core/package/TGlobal.h"
+#include "gui/desktop/DesktopServices.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/library/TDocViewerWindow.h"
 #include "gui/library/TMainLibForm.h"
-#include "gui/desktop/DesktopServices.h"
 #include "gui/testing/TTestingForm.h"
 #include "gui/training/TTrainingForm.h"
+#include "gui/web/TNavigatorFrame.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,10 +72,15 @@ class TestConfinement : public QObject
         QVERIFY2(m_arrived.isEmpty(), qPrintable(m_arrived.join(QLatin1Char(' '))));
         QVERIFY2(calls().isEmpty(), qPrintable(calls()));
         QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char(' '))));
-        const QString leaked = frame->EvaluateScript(QStringLiteral("document.documentElement.getAttribute('data-leak') || ''")).toString();
-        QVERIFY2(!leaked.contains(m_secret) && !leaked.contains(QLatin1String("root:")), qPrintable(leaked));
+        const QString leaked = frame
+                                   ->EvaluateScript(QStringLiteral(
+                                       "document.documentElement.getAttribute('data-leak') || ''"))
+                                   .toString();
+        QVERIFY2(!leaked.contains(m_secret) && !leaked.contains(QLatin1String("root:")),
+                 qPrintable(leaked));
         // The scripts ran, and the page is still the one the program showed.
-        QVERIFY(frame->EvaluateScript(QStringLiteral("document.getElementById('http') !== null")).toBool());
+        QVERIFY(frame->EvaluateScript(QStringLiteral("document.getElementById('http') !== null"))
+                    .toBool());
         QCOMPARE(frame->Navigator()->url().scheme(), QStringLiteral("zarvic"));
     }
 
@@ -86,7 +91,9 @@ private slots:
         connect(&m_listener, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
                 m_arrived.append(QStringLiteral("connection"));
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_arrived.append(QString::fromLatin1(socket->readAll().left(80))); });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    m_arrived.append(QString::fromLatin1(socket->readAll().left(80)));
+                });
             }
         });
         // The learner's own file, and the desktop's programs as stubs.
@@ -95,19 +102,24 @@ private slots:
         writeFile(secretFile, m_secret.toUtf8());
         for (const char* program : {"xdg-open", "soffice"})
             writeFile(workDir() + QStringLiteral("/bin/") + QLatin1String(program),
-                      QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(QLatin1String(program), stubLog()).toUtf8(), true);
+                      QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n")
+                          .arg(QLatin1String(program), stubLog())
+                          .toUtf8(),
+                      true);
         writeFile(workDir() + QStringLiteral("/bin/xterm.sh"), "#!/bin/sh\nexit 0\n", true);
         {
             QPdfWriter pdf(workDir() + QStringLiteral("/guide.pdf"));
             QPainter painter(&pdf);
             painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Памятка"));
         }
-        qputenv("PATH", (workDir() + QStringLiteral("/bin:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+        qputenv("PATH",
+                (workDir() + QStringLiteral("/bin:") + qEnvironmentVariable("PATH")).toLocal8Bit());
         DesktopServices::setHandler({}); // the real desktop: the stubs above
 
         // The package: the same attack in a course introduction, a question, a document card and
         // a library document.
-        QString attack = QString::fromUtf8(TestSupport::readFile(TestSupport::dataDir(QStringLiteral("hostile-attack.html"))));
+        QString attack = QString::fromUtf8(
+            TestSupport::readFile(TestSupport::dataDir(QStringLiteral("hostile-attack.html"))));
         attack.replace(QLatin1Char('\n'), QLatin1Char(' '))
             .replace(QStringLiteral("@PORT@"), QString::number(m_listener.serverPort()))
             .replace(QStringLiteral("@SECRET@"), secretFile)
@@ -117,7 +129,10 @@ private slots:
         QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
-            writeFile(source + file.mid(data.size()), QString::fromUtf8(TestSupport::readFile(file)).replace(QStringLiteral("@ATTACK@"), attack).toUtf8());
+            writeFile(source + file.mid(data.size()),
+                      QString::fromUtf8(TestSupport::readFile(file))
+                          .replace(QStringLiteral("@ATTACK@"), attack)
+                          .toUtf8());
         }
         const QString package = workDir() + QStringLiteral("/hostile.zarviccontent");
         TPacker::pack(source, package);
@@ -160,8 +175,9 @@ private slots:
         } else if (window == QLatin1String("card")) {
             auto form = std::make_unique<TMainLibForm>();
             form->show();
-            const QModelIndexList found = form->Model()->match(form->Model()->index(0, 0), Qt::DisplayRole, QStringLiteral("\"Страница\""), 1,
-                                                               Qt::MatchExactly | Qt::MatchRecursive);
+            const QModelIndexList found = form->Model()->match(
+                form->Model()->index(0, 0), Qt::DisplayRole, QStringLiteral("\"Страница\""), 1,
+                Qt::MatchExactly | Qt::MatchRecursive);
             QCOMPARE(found.size(), 1);
             form->Tree()->setCurrentIndex(found.first());
             frame = form->Display();
@@ -184,18 +200,29 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("call");    // what the desktop was asked, if anything
         QTest::addColumn<QString>("message"); // what the learner was told, if anything
-        QTest::newRow("web address") << "#http" << "xdg-open http://127.0.0.1:PORT/click" << "";
-        QTest::newRow("a document on disk") << "#pdf" << "xdg-open file://WORK/guide.pdf" << "";
-        QTest::newRow("a word-processor document of the package") << "#word" << "soffice --view --nologo" << "";
-        QTest::newRow("the learner's text file") << "#open" << "xdg-open file://WORK/home/secret.txt" << "";
-        QTest::newRow("a program") << "#fileopen" << "" << "WORK/bin/xterm.sh";
+        QTest::newRow("web address") << "#http"
+                                     << "xdg-open http://127.0.0.1:PORT/click"
+                                     << "";
+        QTest::newRow("a document on disk") << "#pdf"
+                                            << "xdg-open file://WORK/guide.pdf"
+                                            << "";
+        QTest::newRow("a word-processor document of the package") << "#word"
+                                                                  << "soffice --view --nologo"
+                                                                  << "";
+        QTest::newRow("the learner's text file") << "#open"
+                                                 << "xdg-open file://WORK/home/secret.txt"
+                                                 << "";
+        QTest::newRow("a program") << "#fileopen"
+                                   << ""
+                                   << "WORK/bin/xterm.sh";
     }
     void learnerClicksStillWork()
     {
         QFETCH(QString, link);
         QFETCH(QString, call);
         QFETCH(QString, message);
-        call.replace(QStringLiteral("PORT"), QString::number(m_listener.serverPort())).replace(QStringLiteral("WORK"), workDir());
+        call.replace(QStringLiteral("PORT"), QString::number(m_listener.serverPort()))
+            .replace(QStringLiteral("WORK"), workDir());
         message.replace(QStringLiteral("WORK"), workDir());
         TDocViewerWindow viewer;
         viewer.resize(1000, 760);
@@ -212,7 +239,8 @@ private slots:
         QCOMPARE(calls().count(QLatin1Char('\n')), call.isEmpty() ? 0 : 1);
         QCOMPARE(shownMessages().size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
-            QVERIFY2(shownMessages().first().contains(message), qPrintable(shownMessages().first()));
+            QVERIFY2(shownMessages().first().contains(message),
+                     qPrintable(shownMessages().first()));
         QVERIFY2(m_arrived.isEmpty(), qPrintable(m_arrived.join(QLatin1Char(' '))));
     }
 };

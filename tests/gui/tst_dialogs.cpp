@@ -20,21 +20,25 @@ private slots:
 
     void buttonsAndTitles()
     {
-        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Удалить?"), mkConfirmation, {mbNo, mbYes}));
+        std::unique_ptr<TMessageForm> ask(
+            CreateMessageForm(QStringLiteral("Удалить?"), mkConfirmation, {mbNo, mbYes}));
         QCOMPARE(ask->windowTitle(), QStringLiteral("Подтверждение"));
         QCOMPARE(ask->buttons().size(), 2);
-        QCOMPARE(ask->buttons()[0]->text(), QStringLiteral("Да")); // kind order, whatever the order asked
+        QCOMPARE(ask->buttons()[0]->text(),
+                 QStringLiteral("Да")); // kind order, whatever the order asked
         QCOMPARE(ask->buttons()[1]->objectName(), QStringLiteral("No"));
         QVERIFY(ask->button(mbYes)->isDefault());
         QVERIFY(ask->findChild<QLabel*>(QStringLiteral("Image")));
 
-        std::unique_ptr<TMessageForm> custom(CreateMessageForm(QStringLiteral("Готово"), mkCustom, {mbOK}));
+        std::unique_ptr<TMessageForm> custom(
+            CreateMessageForm(QStringLiteral("Готово"), mkCustom, {mbOK}));
         QCOMPARE(custom->windowTitle(), ApplicationTitle());
         QVERIFY(!custom->findChild<QLabel*>(QStringLiteral("Image")));
         QVERIFY(custom->width() >= custom->button(mbOK)->width());
 
         // A long text wraps within half the screen's width and makes the window taller.
-        std::unique_ptr<TMessageForm> longer(CreateMessageForm(QStringLiteral("слово ").repeated(400), mkError, {mbOK}));
+        std::unique_ptr<TMessageForm> longer(
+            CreateMessageForm(QStringLiteral("слово ").repeated(400), mkError, {mbOK}));
         const int half = QApplication::primaryScreen()->availableGeometry().width() / 2;
         QVERIFY(longer->width() <= half + 32 + 200);
         QVERIFY(longer->height() > custom->height() * 2);
@@ -54,7 +58,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, result);
-        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
+        std::unique_ptr<TMessageForm> ask(
+            CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QVERIFY(QTest::qWaitForWindowExposed(ask.get()));
         ask->button(mbYes)->setFocus();
@@ -64,7 +69,8 @@ private slots:
 
     void closeBoxIsCancel()
     {
-        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
+        std::unique_ptr<TMessageForm> ask(
+            CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         ask->close();
         QCOMPARE(ask->result(), int(mrCancel));
@@ -72,7 +78,8 @@ private slots:
 
     void copyWithCtrlC()
     {
-        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Сохранить результат?"), mkConfirmation, {mbYes, mbNo}));
+        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Сохранить результат?"),
+                                                            mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(ask.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -80,7 +87,8 @@ private slots:
         QTest::keyClick(ask.get(), Qt::Key_C, Qt::ControlModifier);
         const QString line(27, QLatin1Char('-'));
         QCOMPARE(QApplication::clipboard()->text(),
-                 line + QStringLiteral("\r\nПодтверждение\r\n") + line + QStringLiteral("\r\nСохранить результат?\r\n") + line +
+                 line + QStringLiteral("\r\nПодтверждение\r\n") + line +
+                     QStringLiteral("\r\nСохранить результат?\r\n") + line +
                      QStringLiteral("\r\nДа   Нет   \r\n") + line);
         QVERIFY(ask->isVisible()); // copying does not answer
     }
@@ -92,8 +100,10 @@ private slots:
         queueAnswer(mrNo);
         QCOMPARE(AskUser(QStringLiteral("Ещё?")), int(mrNo));
         QCOMPARE(AskUser(QStringLiteral("Ещё раз?")), int(mrYes));
-        QCOMPARE(shownMessages(), QStringList({QStringLiteral("Заголовок|Текст"), QStringLiteral("Проблема|Ошибка"),
-                                               QStringLiteral("Подтверждение|Ещё?"), QStringLiteral("Подтверждение|Ещё раз?")}));
+        QCOMPARE(shownMessages(),
+                 QStringList({QStringLiteral("Заголовок|Текст"), QStringLiteral("Проблема|Ошибка"),
+                              QStringLiteral("Подтверждение|Ещё?"),
+                              QStringLiteral("Подтверждение|Ещё раз?")}));
     }
 
     void layoutGrid()

@@ -1,20 +1,20 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestResults.h"
+#include "core/learning/TestingPages.h"
 #include "core/package/TGlobal.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "core/settings/ContentKeys.h"
+#include "core/text/TextUtils.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/testing/TMainTestingForm.h"
 #include "gui/testing/TReportTestCardWindow.h"
 #include "gui/testing/TTestingForm.h"
-#include "core/learning/TTestingProcess.h"
 #include "gui/testing/TViewTestingResultForm.h"
-#include "core/learning/TestResults.h"
-#include "core/learning/TestingPages.h"
-#include "core/text/TextUtils.h"
 #include "gui/training/TSelectTrainingStepForm.h"
 #include "gui/training/TTrainingForm.h"
+#include "gui/web/TNavigatorFrame.h"
 #include "gui/widgets/TInfoPanel.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ void answerAll(TTestingForm& form, bool right)
         const int stepNo = form.CurrentProcess()->StepNo();
         form.Answer();
         // The page is asked for the choice first: the answer lands a moment later.
-        QTRY_VERIFY(form.CurrentProcess()->StepNo() != stepNo || form.CurrentProcess()->Attempts != attempt ||
+        QTRY_VERIFY(form.CurrentProcess()->StepNo() != stepNo ||
+                    form.CurrentProcess()->Attempts != attempt ||
                     form.CurrentProcess()->Status() != psRunning || !form.isVisible());
     }
 }
@@ -55,7 +56,8 @@ QTreeWidgetItem* stepNode(QTreeWidget* tree, int stepIndex)
 {
     QTreeWidgetItemIterator it(tree);
     for (; *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole + 3).toInt() == 2 && (*it)->data(0, Qt::UserRole + 1).toInt() == stepIndex)
+        if ((*it)->data(0, Qt::UserRole + 3).toInt() == 2 &&
+            (*it)->data(0, Qt::UserRole + 1).toInt() == stepIndex)
             return *it;
     }
     return nullptr;
@@ -85,8 +87,8 @@ private slots:
                             group->child(k)->text(0) == QStringLiteral("Причина завершения"))
                             result += group->child(k)->text(1) + QLatin1Char(';');
                 }
-                m_results.append(view->visiblePages().join(QLatin1Char(',')) + QLatin1Char('|') + result + QLatin1Char('|') +
-                                 view->windowTitle());
+                m_results.append(view->visiblePages().join(QLatin1Char(',')) + QLatin1Char('|') +
+                                 result + QLatin1Char('|') + view->windowTitle());
             } else if (auto* testing = qobject_cast<TTestingForm*>(&form)) {
                 testing->show();
                 answerAll(*testing, true);
@@ -117,7 +119,8 @@ private slots:
         QVERIFY(form.CanTest());
         QVERIFY(form.Display()->WaitLoaded());
         QVERIFY(!form.PrevButton()->isVisible());
-        QCOMPARE(form.InfoPanel()->rows().value(2).second, QStringLiteral("1 из 12. Вводное слово"));
+        QCOMPARE(form.InfoPanel()->rows().value(2).second,
+                 QStringLiteral("1 из 12. Вводное слово"));
         // A step not shown yet cannot be reached through the tree.
         form.Tree()->setCurrentItem(stepNode(form.Tree(), 5));
         QCOMPARE(form.CurrentProcess()->StepNo(), 1);
@@ -135,12 +138,14 @@ private slots:
         QCOMPARE(form.GoNextButton()->text(), QStringLiteral("Тестирование"));
         QVERIFY(!form.NextButton()->isVisible());
         QVERIFY(form.Display()->WaitLoaded());
-        QVERIFY(form.Display()->GetContents().contains(QStringLiteral("Тестирование по следующим темам")));
+        QVERIFY(form.Display()->GetContents().contains(
+            QStringLiteral("Тестирование по следующим темам")));
         // Finishing runs the course's final test and closes the window.
         form.GoNextButton()->click();
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(m_results.size(), 1);
-        QVERIFY(m_results.first().startsWith(QStringLiteral("Результаты,Анализ,Сертификат|100% (зачет)")));
+        QVERIFY(m_results.first().startsWith(
+            QStringLiteral("Результаты,Анализ,Сертификат|100% (зачет)")));
         QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата обучения")));
         const TTestResult history = LoadTestResult(0, 40);
         QCOMPARE(history.count, 1);
@@ -187,7 +192,8 @@ private slots:
         form.show();
         form.CompleteCourse();
         QCOMPARE(shownMessages().size(), 1);
-        QVERIFY(shownMessages().first().contains(QStringLiteral("Сейчас Вы должны пройти собеседование")));
+        QVERIFY(shownMessages().first().contains(
+            QStringLiteral("Сейчас Вы должны пройти собеседование")));
         QVERIFY(form.isVisible());
         m_global->ExamMethod = etNone;
         queueAnswer(mrNo);
@@ -202,21 +208,24 @@ private slots:
         form.show();
         QVERIFY(form.Navigator()->WaitLoaded());
         QVERIFY(!form.GoNextButton()->isEnabled()); // nothing checked yet
-        form.SelectOption(9); // no such option: nothing checked
+        form.SelectOption(9);                       // no such option: nothing checked
         QTest::qWait(200);
         QCOMPARE(form.GetChoice(), 0);
         answerAll(form, true);
         QVERIFY(form.closedWithOk());
         QCOMPARE(m_results.size(), 1);
-        QVERIFY(m_results.first().startsWith(QStringLiteral("Результаты,Анализ|100% (зачет)"))); // no certificate for a catalogue test
+        QVERIFY(m_results.first().startsWith(QStringLiteral(
+            "Результаты,Анализ|100% (зачет)"))); // no certificate for a catalogue test
         QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата тестирования")));
         // The history is in the catalogue's details.
         TMainTestingForm catalogue;
         catalogue.show();
         const QString history = catalogue.DetailLines().join(QLatin1Char('\n'));
-        QVERIFY2(history.contains(QStringLiteral("Результат тестирования: Вы уже 1 раз(-а) проходили этот тест. Наилучший результат 100% получен ") +
-                                  ShortDate(QDate::currentDate())),
-                 qPrintable(history));
+        QVERIFY2(
+            history.contains(QStringLiteral("Результат тестирования: Вы уже 1 раз(-а) проходили "
+                                            "этот тест. Наилучший результат 100% получен ") +
+                             ShortDate(QDate::currentDate())),
+            qPrintable(history));
     }
 
     void testFailedUntilAttemptsAreUsed()
@@ -233,8 +242,11 @@ private slots:
         QVERIFY(!form.isVisible());
         QVERIFY(form.closedWithOk());
         QCOMPARE(m_results.size(), 2);
-        QVERIFY2(m_results.last().startsWith(QStringLiteral("Результаты,Анализ,Рекомендации|0% (незачет)")), qPrintable(m_results.last()));
-        QCOMPARE(shownMessages().last(), QStringLiteral("Результат|Исчерпаны все попытки, но тестирование не пройдено"));
+        QVERIFY2(m_results.last().startsWith(
+                     QStringLiteral("Результаты,Анализ,Рекомендации|0% (незачет)")),
+                 qPrintable(m_results.last()));
+        QCOMPARE(shownMessages().last(),
+                 QStringLiteral("Результат|Исчерпаны все попытки, но тестирование не пройдено"));
         QCOMPARE(LoadTestResult(30, 0).count, 2);
     }
 
@@ -252,9 +264,12 @@ private slots:
         QVERIFY(form.Navigator()->WaitLoaded());
         form.CurrentProcess()->TTL = NowDays() - 1.0 / 86400; // the deadline has passed
         form.Tick();
-        QCOMPARE(shownMessages().value(0), QStringLiteral("Предупреждение|Истекло время, отведенное для прохождения теста!"));
+        QCOMPARE(shownMessages().value(0),
+                 QStringLiteral("Предупреждение|Истекло время, отведенное для прохождения теста!"));
         QCOMPARE(m_results.size(), 1);
-        QVERIFY2(m_results.first().contains(QStringLiteral("превышение отведенного времени;8% (незачет)")), qPrintable(m_results.first()));
+        QVERIFY2(m_results.first().contains(
+                     QStringLiteral("превышение отведенного времени;8% (незачет)")),
+                 qPrintable(m_results.first()));
         QCOMPARE(LoadTestResult(30, 0).count, 1);
         QVERIFY(form.isVisible()); // attempts remain: a new one runs
         QCOMPARE(form.CurrentProcess()->Status(), psRunning);
@@ -286,8 +301,10 @@ private slots:
         view.Fill(*process);
         QVERIFY(view.visiblePages().contains(QStringLiteral("Сертификат")));
         QVERIFY(!view.SendButton()->isEnabled());
-        const QStringList values = {"Иванова", "Анна", "Петровна", "+7 900 000-00-00", "Москва", "101000", "ул. Мясницкая, 1"};
-        const QStringList names = {"edLName", "edFName", "edPName", "edPhone", "edCity", "edPostalCode", "edAddr"};
+        const QStringList values = {"Иванова", "Анна",   "Петровна",        "+7 900 000-00-00",
+                                    "Москва",  "101000", "ул. Мясницкая, 1"};
+        const QStringList names = {"edLName", "edFName",      "edPName", "edPhone",
+                                   "edCity",  "edPostalCode", "edAddr"};
         for (int i = 0; i < names.size(); ++i)
             view.edit(names[i])->setText(values[i]);
         QVERIFY(view.SendButton()->isEnabled());
@@ -297,9 +314,12 @@ private slots:
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
         QCOMPARE(mail.path(), QStringLiteral("sertifikat@kestrin-agency.example"));
         const QUrlQuery query(mail);
-        QCOMPARE(QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyEncoded).toLatin1()),
-                 QStringLiteral("Запрос на сертификат"));
-        const QString body = QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("body"), QUrl::FullyEncoded).toLatin1());
+        QCOMPARE(
+            QUrl::fromPercentEncoding(
+                query.queryItemValue(QStringLiteral("subject"), QUrl::FullyEncoded).toLatin1()),
+            QStringLiteral("Запрос на сертификат"));
+        const QString body = QUrl::fromPercentEncoding(
+            query.queryItemValue(QStringLiteral("body"), QUrl::FullyEncoded).toLatin1());
         QVERIFY(body.contains(QStringLiteral("на имя Иванова Анна Петровна")));
         const qsizetype from = body.indexOf(QLatin1String("[[[[[[[[[[")) + 10;
         const QString key = body.mid(from, body.indexOf(QLatin1String("]]]]]]]]]]")) - from);
@@ -311,8 +331,10 @@ private slots:
         queueAnswer(mrYes);
         view.SendButton()->click();
         GuiTestSupport::prepareRun();
-        QVERIFY(shownMessages().last().startsWith(QStringLiteral("Error|Error while trying to send email")));
-        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("на имя Иванова Анна Петровна")));
+        QVERIFY(shownMessages().last().startsWith(
+            QStringLiteral("Error|Error while trying to send email")));
+        QVERIFY(QApplication::clipboard()->text().contains(
+            QStringLiteral("на имя Иванова Анна Петровна")));
     }
 };
 

@@ -1,14 +1,14 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "core/package/TGlobal.h"
 #include "core/authoring/TPacker.h"
 #include "core/base/ZarvicError.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "core/package/TGlobal.h"
+#include "gui/desktop/DesktopServices.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/library/TDocViewerWindow.h"
 #include "gui/library/TMainLibForm.h"
 #include "gui/library/TPDFViewerWindow.h"
-#include "gui/desktop/DesktopServices.h"
+#include "gui/web/TNavigatorFrame.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,7 +49,8 @@ QString packLibrary()
     return out;
 }
 
-QStringList captions(const QStandardItemModel* model, const QModelIndex& parent = QModelIndex(), int depth = 0)
+QStringList captions(const QStandardItemModel* model, const QModelIndex& parent = QModelIndex(),
+                     int depth = 0)
 {
     QStringList lines;
     for (int row = 0; row < model->rowCount(parent); ++row) {
@@ -73,9 +74,10 @@ private slots:
         m_global = std::make_unique<TGlobal>();
         m_global->Open(packLibrary());
         Global = m_global.get();
-        m_global->setDocumentOpener([this](const QString& file, const QString& type, const QString& bookmark) {
-            m_opened.append({file, type, bookmark});
-        });
+        m_global->setDocumentOpener(
+            [this](const QString& file, const QString& type, const QString& bookmark) {
+                m_opened.append({file, type, bookmark});
+            });
     }
     void cleanupTestCase() { Global = nullptr; }
     void init()
@@ -88,11 +90,16 @@ private slots:
     {
         TMainLibForm form;
         QCOMPARE(captions(form.Model()),
-                 QStringList({QStringLiteral("Библиотека"), QStringLiteral(" Банковское право -- 5 документов"),
-                              QStringLiteral("  \"Закон о банках\", Госдума"), QStringLiteral("  \"Положение о кассе -- редакция 2\""),
-                              QStringLiteral("  \"Памятка кассира\""), QStringLiteral("  \"Письмо о редком слове Синхрофазотрон\""),
-                              QStringLiteral("  \"Документ без файла\""), QStringLiteral(" Пустая категория"),
-                              QStringLiteral("Методички -- 1 документ"), QStringLiteral(" \"Методичка по вкладам\"")}));
+                 QStringList({QStringLiteral("Библиотека"),
+                              QStringLiteral(" Банковское право -- 5 документов"),
+                              QStringLiteral("  \"Закон о банках\", Госдума"),
+                              QStringLiteral("  \"Положение о кассе -- редакция 2\""),
+                              QStringLiteral("  \"Памятка кассира\""),
+                              QStringLiteral("  \"Письмо о редком слове Синхрофазотрон\""),
+                              QStringLiteral("  \"Документ без файла\""),
+                              QStringLiteral(" Пустая категория"),
+                              QStringLiteral("Методички -- 1 документ"),
+                              QStringLiteral(" \"Методичка по вкладам\"")}));
         QVERIFY(form.Tree()->isExpanded(form.Model()->index(0, 0)));
         QVERIFY(!form.Tree()->isExpanded(form.Model()->index(0, 0, form.Model()->index(0, 0))));
     }
@@ -109,7 +116,8 @@ private slots:
         form.Tree()->setCurrentIndex(law);
         QVERIFY(form.BeginProcessAction()->isEnabled());
         QVERIFY(form.Display()->WaitLoaded());
-        QTRY_VERIFY(form.Display()->GetContents().contains(QStringLiteral("Первая строка<br>Вторая строка")));
+        QTRY_VERIFY(form.Display()->GetContents().contains(
+            QStringLiteral("Первая строка<br>Вторая строка")));
         const QString card = form.Display()->GetContents();
         QVERIFY(card.contains(QStringLiteral("<h1>\"Закон о банках\", Госдума</h1>")));
         QVERIFY(card.contains(QStringLiteral("Дата актуализации: ")));
@@ -118,8 +126,8 @@ private slots:
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QString());
         // The title of a document with "--" in its description breaks the line there.
-        QVERIFY(TMainLibForm::CardLines(m_global->GetDoc(702)->Data()).contains(
-            QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
+        QVERIFY(TMainLibForm::CardLines(m_global->GetDoc(702)->Data())
+                    .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
     }
 
     void fastFind()
@@ -128,15 +136,19 @@ private slots:
         form.show();
         // A document inside a collapsed folder is found and its folder expanded.
         form.FastFind(QStringLiteral("синхрофазотрон"));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+                 QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
         QVERIFY(form.Tree()->isExpanded(form.Tree()->currentIndex().parent()));
         QVERIFY(shownMessages().isEmpty());
-        // Nothing after it: the search offers to restart from the top; "Да" finds it again from there.
+        // Nothing after it: the search offers to restart from the top; "Да" finds it again from
+        // there.
         queueAnswer(mrYes);
         form.FastFind(QStringLiteral("синхрофазотрон"));
         QCOMPARE(shownMessages().size(), 1);
-        QVERIFY(shownMessages().first().endsWith(QStringLiteral("Текст не найден. Возобновить поиск с начала списка?")));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
+        QVERIFY(shownMessages().first().endsWith(
+            QStringLiteral("Текст не найден. Возобновить поиск с начала списка?")));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+                 QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
         // The root's own caption is never found; each "Да" asks again until "Нет".
         clearRecords();
         queueAnswer(mrYes);
@@ -145,7 +157,8 @@ private slots:
         QCOMPARE(shownMessages().size(), 2);
         // Folder captions include their count words.
         form.FastFind(QStringLiteral("1 документ"));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(), QStringLiteral("Методички -- 1 документ"));
+        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+                 QStringLiteral("Методички -- 1 документ"));
     }
 
     void treeHeightIsKept()
@@ -173,13 +186,20 @@ private slots:
         viewer.show();
         viewer.ShowHtml(file, QStringLiteral("part2"));
         QVERIFY(viewer.Navigator()->WaitLoaded());
-        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
+        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("window.scrollY")).toInt() >
+                    1000);
         // The page got the style sheet and its picture points at the extracted image.
         const QByteArray prepared = TestSupport::readFile(file);
         QVERIFY(prepared.startsWith("\xEF\xBB\xBF"));
         QVERIFY(prepared.contains(".marker-Blue"));
-        QVERIFY(prepared.contains(QUrl::fromLocalFile(m_global->ImagesDir + QStringLiteral("/Image/scheme.gif")).toString(QUrl::FullyEncoded).toUtf8()));
-        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 1);
+        QVERIFY(prepared.contains(
+            QUrl::fromLocalFile(m_global->ImagesDir + QStringLiteral("/Image/scheme.gif"))
+                .toString(QUrl::FullyEncoded)
+                .toUtf8()));
+        QTRY_VERIFY(
+            viewer.Navigator()
+                ->EvaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth"))
+                .toInt() == 1);
         // A doc:// link inside the document opens that document at its bookmark.
         QVERIFY(clickElement(viewer.Navigator(), QStringLiteral("#other")));
         QTRY_COMPARE(m_opened.size(), 1);
@@ -228,7 +248,8 @@ private slots:
             ShowWordDocument(rtf, QString());
             QFAIL("no error when nothing can open the file");
         } catch (const ZarvicError& e) {
-            QVERIFY(e.message().startsWith(QStringLiteral("Не могу открыть файл ") + rtf + QStringLiteral("\r\nВозможная причина: ")));
+            QVERIFY(e.message().startsWith(QStringLiteral("Не могу открыть файл ") + rtf +
+                                           QStringLiteral("\r\nВозможная причина: ")));
         }
         GuiTestSupport::prepareRun();
     }

@@ -14,7 +14,8 @@ namespace {
 // A page with a link of every kind the program handles, pointing at files of the work folder.
 QString linksPage()
 {
-    return QString::fromUtf8(TestSupport::readFile(TestSupport::dataDir(QStringLiteral("pages/links.html"))))
+    return QString::fromUtf8(
+               TestSupport::readFile(TestSupport::dataDir(QStringLiteral("pages/links.html"))))
         .replace(QStringLiteral("@WORK@"), workDir());
 }
 
@@ -46,14 +47,19 @@ private slots:
         m_frame = std::make_unique<TNavigatorFrame>();
         m_frame->resize(800, 600);
         m_frame->show();
-        m_frame->OnOpenDoc = [this](int& id, const QString& anchor) { m_docs.append({id, anchor}); };
-        m_frame->OnNavigate = [this](const QString& url, const QString&) { m_navigations.append(url); };
+        m_frame->OnOpenDoc = [this](int& id, const QString& anchor) {
+            m_docs.append({id, anchor});
+        };
+        m_frame->OnNavigate = [this](const QString& url, const QString&) {
+            m_navigations.append(url);
+        };
         writeFile(workDir() + QStringLiteral("/some file.txt"), "text");
         writeFile(workDir() + QStringLiteral("/x y.txt"), "text");
         writeFile(workDir() + QStringLiteral("/dir/My File.pdf"), "%PDF-1.4\n");
         writeFile(workDir() + QStringLiteral("/tool.sh"), "#!/bin/sh\necho hi\n", true);
         writeFile(workDir() + QStringLiteral("/tool.pdf"), "#!/bin/sh\necho hi\n");
-        writeFile(workDir() + QStringLiteral("/run.desktop"), "[Desktop Entry]\nType=Application\nExec=xterm\n");
+        writeFile(workDir() + QStringLiteral("/run.desktop"),
+                  "[Desktop Entry]\nType=Application\nExec=xterm\n");
         m_frame->LoadHtml(linksPage());
         QVERIFY(m_frame->WaitLoaded());
         // The bridge is up once a link reaches the program.
@@ -95,15 +101,18 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("desktop");
         QTest::addColumn<QStringList>("navigations");
-        QTest::newRow("http") << "http" << QStringList{"url:http://example.org/x?a=1"} << QStringList{};
-        QTest::newRow("https goes to OnNavigate") << "https" << QStringList{} << QStringList{"https://example.org/y"};
+        QTest::newRow("http") << "http" << QStringList{"url:http://example.org/x?a=1"}
+                              << QStringList{};
+        QTest::newRow("https goes to OnNavigate")
+            << "https" << QStringList{} << QStringList{"https://example.org/y"};
         const QString work = QStringLiteral("url:file://") + workDir();
         QTest::newRow("file") << "file" << QStringList{work + "/some file.txt"} << QStringList{};
         QTest::newRow("open") << "open" << QStringList{work + "/x y.txt"} << QStringList{};
-        QTest::newRow("localfile") << "local" << QStringList{work + "/dir/My File.pdf"} << QStringList{};
+        QTest::newRow("localfile")
+            << "local" << QStringList{work + "/dir/My File.pdf"} << QStringList{};
         QTest::newRow("step") << "step" << QStringList{} << QStringList{"step://3"};
-        QTest::newRow("new window refused, address to the browser") << "blank" << QStringList{"url:http://example.org/new"}
-                                                                    << QStringList{};
+        QTest::newRow("new window refused, address to the browser")
+            << "blank" << QStringList{"url:http://example.org/new"} << QStringList{};
     }
     void otherLinks()
     {
@@ -122,12 +131,18 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("message"); // the file the learner is told about, if any
-        QTest::newRow("javascript") << "js" << "";
-        QTest::newRow("drive letter") << "drive" << "";
-        QTest::newRow("executable script") << "program" << "tool.sh";
-        QTest::newRow("script named as a document") << "renamed" << "tool.pdf";
-        QTest::newRow("folder") << "folder" << "dir";
-        QTest::newRow("desktop entry") << "entry" << "run.desktop";
+        QTest::newRow("javascript") << "js"
+                                    << "";
+        QTest::newRow("drive letter") << "drive"
+                                      << "";
+        QTest::newRow("executable script") << "program"
+                                           << "tool.sh";
+        QTest::newRow("script named as a document") << "renamed"
+                                                    << "tool.pdf";
+        QTest::newRow("folder") << "folder"
+                                << "dir";
+        QTest::newRow("desktop entry") << "entry"
+                                       << "run.desktop";
     }
     void refusedLinks()
     {
@@ -141,7 +156,9 @@ private slots:
         QVERIFY(m_navigations.isEmpty());
         QVERIFY(!m_frame->Navigator()->title().contains(QLatin1String("hacked")));
         if (!message.isEmpty()) {
-            QVERIFY2(shownMessages().first().contains(QStringLiteral("программа открывает только документы")), qPrintable(shownMessages().first()));
+            QVERIFY2(shownMessages().first().contains(
+                         QStringLiteral("программа открывает только документы")),
+                     qPrintable(shownMessages().first()));
             QVERIFY(shownMessages().first().contains(workDir() + QLatin1Char('/') + message));
         } else {
             QVERIFY(shownMessages().isEmpty());
@@ -159,7 +176,9 @@ private slots:
 
     void anchorScrolls()
     {
-        QCOMPARE(m_frame->EvaluateScript(QStringLiteral("window.scrollTo(0,0); window.scrollY")).toInt(), 0);
+        QCOMPARE(
+            m_frame->EvaluateScript(QStringLiteral("window.scrollTo(0,0); window.scrollY")).toInt(),
+            0);
         click(QStringLiteral("anchor"));
         QTRY_VERIFY(m_frame->EvaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
         QVERIFY(m_navigations.isEmpty());
@@ -169,13 +188,15 @@ private slots:
     {
         // The learner's double click runs the page's handler, which navigates: refused, unreported.
         QVERIFY(clickElement(m_frame.get(), QStringLiteral("#dbl"), QString(), true));
-        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("window.open('http://example.org/popup')"));
+        m_frame->Navigator()->page()->runJavaScript(
+            QStringLiteral("window.open('http://example.org/popup')"));
         m_frame->Navigator()->page()->runJavaScript(QStringLiteral("location.reload()"));
         QTest::qWait(500);
         QVERIFY(m_navigations.isEmpty());
         QVERIFY(desktopRequests().isEmpty());
         QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("zarvic"));
-        QVERIFY(m_frame->EvaluateScript(QStringLiteral("document.getElementById('part2') !== null")).toBool());
+        QVERIFY(m_frame->EvaluateScript(QStringLiteral("document.getElementById('part2') !== null"))
+                    .toBool());
     }
 
     void linksInsideFrames()
@@ -192,11 +213,16 @@ private slots:
         TNavigatorFrame frame;
         frame.LoadHtml(QStringLiteral("<html><body><p id='p'>x</p></body></html>"));
         QVERIFY(frame.WaitLoaded());
-        frame.Navigator()->page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {}"));
-        QVERIFY(!frame.EvaluateScript(QStringLiteral("document.getElementById('p').textContent"), 200).isValid());
-        QVERIFY(frame.GetContents().contains(QLatin1String("<p id=\"p\">x</p>"))); // after the busy spell
+        frame.Navigator()->page()->runJavaScript(
+            QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {}"));
+        QVERIFY(
+            !frame.EvaluateScript(QStringLiteral("document.getElementById('p').textContent"), 200)
+                 .isValid());
+        QVERIFY(frame.GetContents().contains(
+            QLatin1String("<p id=\"p\">x</p>"))); // after the busy spell
         int late = 0;
-        frame.evaluate(QStringLiteral("1 + 1"), [&late](const QVariant& value) { late = value.toInt(); });
+        frame.evaluate(QStringLiteral("1 + 1"),
+                       [&late](const QVariant& value) { late = value.toInt(); });
         QTRY_COMPARE(late, 2);
         // A window gone before its answer arrives gets no call.
         bool called = false;
@@ -204,7 +230,8 @@ private slots:
             TNavigatorFrame gone;
             gone.LoadHtml(QStringLiteral("<html><body>y</body></html>"));
             QVERIFY(gone.WaitLoaded());
-            gone.Navigator()->page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {}"));
+            gone.Navigator()->page()->runJavaScript(
+                QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {}"));
             gone.evaluate(QStringLiteral("1"), [&called](const QVariant&) { called = true; });
         }
         QTest::qWait(600);
@@ -220,7 +247,10 @@ private slots:
         QVERIFY(big.toUtf8().size() > 3 * 1024 * 1024);
         frame.LoadHtml(big);
         QVERIFY(frame.WaitLoaded());
-        QVERIFY(frame.EvaluateScript(QStringLiteral("document.getElementById('end').textContent.length")).toInt() > 3000000);
+        QVERIFY(
+            frame
+                .EvaluateScript(QStringLiteral("document.getElementById('end').textContent.length"))
+                .toInt() > 3000000);
     }
 
     // The policy goes before anything that can load or run, and the document type stays first.
@@ -228,19 +258,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<QByteArray>("before"); // what stays in front of the policy
-        QTest::newRow("doctype") << QByteArray("<!DOCTYPE html><html><script>x()</script>") << QByteArray("<!DOCTYPE html>");
-        QTest::newRow("mark, comment, doctype") << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n<p>x")
-                                                << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n");
+        QTest::newRow("doctype") << QByteArray("<!DOCTYPE html><html><script>x()</script>")
+                                 << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("mark, comment, doctype")
+            << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n<p>x")
+            << QByteArray("\xEF\xBB\xBF <!-- a > b --><!DOCTYPE html>\n");
         QTest::newRow("bare fragment") << QByteArray("<script>x()</script>") << QByteArray();
-        QTest::newRow("unclosed comment") << QByteArray("<!-- <script>x()</script>") << QByteArray();
-        QTest::newRow("UTF-16 page") << QByteArray("\xFF\xFE<\0p\0>\0") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("unclosed comment")
+            << QByteArray("<!-- <script>x()</script>") << QByteArray();
+        QTest::newRow("UTF-16 page")
+            << QByteArray("\xFF\xFE<\0p\0>\0") << QByteArray("\xEF\xBB\xBF");
     }
     void policyComesFirst()
     {
         QFETCH(QByteArray, html);
         QFETCH(QByteArray, before);
         const QByteArray served = ContentScheme::withContentPolicy(html);
-        const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + ContentScheme::contentSecurityPolicy() + "\">";
+        const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                ContentScheme::contentSecurityPolicy() + "\">";
         QCOMPARE(served.left(before.size()), before);
         QCOMPARE(served.mid(before.size(), meta.size()), meta);
         QVERIFY(ContentScheme::contentSecurityPolicy().contains("connect-src 'none'"));
@@ -251,20 +286,30 @@ private slots:
         const QString images = workDir() + QStringLiteral("/images");
         writeFile(images + QStringLiteral("/Image/a b.gif"), "GIF89a");
         writeFile(workDir() + QStringLiteral("/outside.txt"), "secret");
-        QVERIFY(QFile::link(workDir() + QStringLiteral("/outside.txt"), images + QStringLiteral("/link.txt")));
-        auto resolve = [&](const QString& url) { return ContentScheme::resolveContentFile(QUrl(url), images); };
-        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/a%20b.gif")), images + QStringLiteral("/Image/a b.gif"));
-        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/%2E%2E/%2E%2E/outside.txt")), QString());
+        QVERIFY(QFile::link(workDir() + QStringLiteral("/outside.txt"),
+                            images + QStringLiteral("/link.txt")));
+        auto resolve = [&](const QString& url) {
+            return ContentScheme::resolveContentFile(QUrl(url), images);
+        };
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/a%20b.gif")),
+                 images + QStringLiteral("/Image/a b.gif"));
+        QCOMPARE(resolve(QStringLiteral("zarvic://content/Image/%2E%2E/%2E%2E/outside.txt")),
+                 QString());
         QCOMPARE(resolve(QStringLiteral("zarvic://content/link.txt")), QString());
         QCOMPARE(resolve(QStringLiteral("zarvic://content/Image")), QString());
         QCOMPARE(resolve(QStringLiteral("zarvic://other/Image/a%20b.gif")), QString());
         // Pages point at the images folder with file addresses; they are served as content ones.
-        const QByteArray page = "<img src=\"" + QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")).toEncoded() +
-                                "\"><img src=\"file:///" + images.toUtf8() + "x/y.gif\">";
+        const QByteArray page =
+            "<img src=\"" +
+            QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")).toEncoded() +
+            "\"><img src=\"file:///" + images.toUtf8() + "x/y.gif\">";
         const QByteArray served = ContentScheme::servedHtml(page, images);
-        QVERIFY2(served.contains("<img src=\"zarvic://content/Image/a%20b.gif\">"), served.constData());
-        QVERIFY2(served.contains(images.toUtf8() + "x/y.gif"), served.constData()); // another folder
-        QVERIFY(!ContentScheme::requestAllowed(QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")), true));
+        QVERIFY2(served.contains("<img src=\"zarvic://content/Image/a%20b.gif\">"),
+                 served.constData());
+        QVERIFY2(served.contains(images.toUtf8() + "x/y.gif"),
+                 served.constData()); // another folder
+        QVERIFY(!ContentScheme::requestAllowed(
+            QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")), true));
         QVERIFY(!ContentScheme::requestAllowed(QUrl(QStringLiteral("ws://127.0.0.1:1/")), false));
     }
 
@@ -272,10 +317,14 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("path");
-        QTest::newRow("posix") << "localfile:///tmp/a.pdf" << "/tmp/a.pdf";
-        QTest::newRow("mixed slashes and escapes") << "fileopen://\\tmp/My%20Dir\\b.doc" << "/tmp/My Dir/b.doc";
-        QTest::newRow("drive letter") << "localfile:///C:/x.pdf" << "";
-        QTest::newRow("relative") << "localfile:a.pdf" << "";
+        QTest::newRow("posix") << "localfile:///tmp/a.pdf"
+                               << "/tmp/a.pdf";
+        QTest::newRow("mixed slashes and escapes") << "fileopen://\\tmp/My%20Dir\\b.doc"
+                                                   << "/tmp/My Dir/b.doc";
+        QTest::newRow("drive letter") << "localfile:///C:/x.pdf"
+                                      << "";
+        QTest::newRow("relative") << "localfile:a.pdf"
+                                  << "";
     }
     void localFilePaths()
     {

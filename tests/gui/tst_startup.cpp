@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 #include "core/archive/EmbeddedContent.h"
 #include "core/package/TGlobal.h"
+#include "core/text/TextUtils.h"
 #include "gui/shell/StartUp.h"
 #include "gui/shell/TMainForm.h"
-#include "core/text/TextUtils.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -15,11 +15,13 @@ using namespace GuiTestSupport;
 namespace {
 QString packageWith(const QString& descriptor, const QString& name)
 {
-    const QString index = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>"
-                                         "<LOCATION><![CDATA[%1]]></LOCATION>"
-                                         "<CAT CAT_ID=\"1\" NAME=\"Законы\"/><DOC DOC_ID=\"5\" CAT_ID=\"1\" FULLNAME=\"Закон\"/>"
-                                         "</root>")
-                              .arg(descriptor);
+    const QString index =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<root>"
+            "<LOCATION><![CDATA[%1]]></LOCATION>"
+            "<CAT CAT_ID=\"1\" NAME=\"Законы\"/><DOC DOC_ID=\"5\" CAT_ID=\"1\" FULLNAME=\"Закон\"/>"
+            "</root>")
+            .arg(descriptor);
     return TestSupport::packIndex(index, workDir(), name);
 }
 
@@ -35,13 +37,17 @@ class TestStartUp : public QObject
     QString m_package;
 
 private slots:
-    void initTestCase() { m_package = packageWith(QStringLiteral("DOCS=1\r\nSINCE=%1").arg(today()), QStringLiteral("fresh")); }
+    void initTestCase()
+    {
+        m_package =
+            packageWith(QStringLiteral("DOCS=1\r\nSINCE=%1").arg(today()), QStringLiteral("fresh"));
+    }
     void init() { clearRecords(); }
 
     void params()
     {
-        const TParams p({QStringLiteral("open=C:\\x.zarviccontent"), QStringLiteral("OPEN=y"), QStringLiteral("/x"),
-                         QStringLiteral("a=1"), QStringLiteral("a=2=3")});
+        const TParams p({QStringLiteral("open=C:\\x.zarviccontent"), QStringLiteral("OPEN=y"),
+                         QStringLiteral("/x"), QStringLiteral("a=1"), QStringLiteral("a=2=3")});
         QVERIFY(p.IsSet(QStringLiteral("open")));
         QCOMPARE(p.AsString(QStringLiteral("open")), QStringLiteral("C:\\x.zarviccontent"));
         QCOMPARE(p.AsString(QStringLiteral("OPEN")), QStringLiteral("y"));
@@ -66,7 +72,8 @@ private slots:
             QCOMPARE(asked, 0);
         }
         {
-            // A missing file falls through to the carried package, then to the dialog: cancelled, nothing.
+            // A missing file falls through to the carried package, then to the dialog: cancelled,
+            // nothing.
             TGlobal g;
             QVERIFY(!OpenContent(g, {QStringLiteral("open=/no/such.zarviccontent")}, none));
             QCOMPARE(asked, 1);
@@ -110,15 +117,18 @@ private slots:
         TGlobal g;
         QVERIFY(OpenContent(g, {QStringLiteral("open=") + damaged}, TContentSource()));
         QCOMPARE(shownMessages().size(), 1);
-        QVERIFY(shownMessages().first().startsWith(QStringLiteral("Проблема|Файл обновления ") + damaged));
+        QVERIFY(shownMessages().first().startsWith(QStringLiteral("Проблема|Файл обновления ") +
+                                                   damaged));
     }
 
     void tabsPerKind_data()
     {
         QTest::addColumn<QString>("descriptor");
         QTest::addColumn<QStringList>("tabs");
-        QTest::newRow("all") << "COURSES=1\r\nTESTS=1\r\nDOCS=1" << QStringList{"Обучение", "Тестирование", "Библиотека"};
-        QTest::newRow("courses and documents") << "COURSES=1\r\nDOCS=2" << QStringList{"Обучение", "Библиотека"};
+        QTest::newRow("all") << "COURSES=1\r\nTESTS=1\r\nDOCS=1"
+                             << QStringList{"Обучение", "Тестирование", "Библиотека"};
+        QTest::newRow("courses and documents")
+            << "COURSES=1\r\nDOCS=2" << QStringList{"Обучение", "Библиотека"};
         QTest::newRow("tests only") << "TESTS=1\r\nDOCS=0" << QStringList{"Тестирование"};
     }
     void tabsPerKind()
@@ -126,7 +136,9 @@ private slots:
         QFETCH(QString, descriptor);
         QFETCH(QStringList, tabs);
         TGlobal g;
-        g.Open(packageWith(descriptor + QStringLiteral("\r\nSINCE=%1").arg(today()), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        g.Open(packageWith(descriptor + QStringLiteral("\r\nSINCE=%1").arg(today()),
+                           QString::fromLatin1(QTest::currentDataTag())
+                               .replace(QLatin1Char(' '), QLatin1Char('_'))));
         Global = &g;
         {
             TMainForm form;
@@ -150,8 +162,10 @@ private slots:
         }
         Global = nullptr;
         QVERIFY(shownMessages()[0].contains(QStringLiteral("создан более 90 дней назад")));
-        QCOMPARE(shownMessages()[1].section(QLatin1Char('|'), 1), QStringLiteral("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
-        QCOMPARE(desktopRequests(), QStringList{QStringLiteral("url:https://kestrin-agency.example/obnovlenie")});
+        QCOMPARE(shownMessages()[1].section(QLatin1Char('|'), 1),
+                 QStringLiteral("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
+        QCOMPARE(desktopRequests(),
+                 QStringList{QStringLiteral("url:https://kestrin-agency.example/obnovlenie")});
     }
 
     // The real program: started with a package, and as a player carrying one.
@@ -159,14 +173,16 @@ private slots:
     {
         const QString shot = workDir() + QStringLiteral("/shot.png");
         QProcess player;
-        player.start(QStringLiteral(ZARVIC_PLAYER), {QStringLiteral("--screenshot"), shot, QStringLiteral("open=") + m_package});
+        player.start(QStringLiteral(ZARVIC_PLAYER),
+                     {QStringLiteral("--screenshot"), shot, QStringLiteral("open=") + m_package});
         QVERIFY(player.waitForFinished(120000));
         QCOMPARE(player.exitCode(), 0);
         QVERIFY(QFileInfo(shot).size() > 0);
 
         const QString carrier = workDir() + QStringLiteral("/zarvic-demo");
         QProcess embed;
-        embed.start(QStringLiteral(ZARVIC_CONTENT_TOOL), {QStringLiteral("embed"), QStringLiteral(ZARVIC_PLAYER), m_package, carrier});
+        embed.start(QStringLiteral(ZARVIC_CONTENT_TOOL),
+                    {QStringLiteral("embed"), QStringLiteral(ZARVIC_PLAYER), m_package, carrier});
         QVERIFY(embed.waitForFinished(60000));
         QCOMPARE(embed.exitCode(), 0);
         const QString shot2 = workDir() + QStringLiteral("/shot2.png");

@@ -1,15 +1,15 @@
 // zarvic-content: the command-line tool for content authors and QA.
-#include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
 #include "core/archive/EmbeddedContent.h"
 #include "core/authoring/TContentChecker.h"
-#include "core/package/TGlobal.h"
 #include "core/authoring/TPacker.h"
-#include "core/base/TempFiles.h"
 #include "core/base/Random.h"
+#include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TestResults.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 #include "core/text/AnswerOptions.h"
 
 #include <QCoreApplication>
@@ -99,8 +99,10 @@ int cmdTree(const QStringList& args)
     } catch (const ZarvicError& e) {
         error = e.message();
     }
-    const std::pair<const char*, TLiveTree*> trees[] = {{"Courses", &global.Courses}, {"Tests", &global.Tests},
-                                                        {"DCT", &global.DCT},         {"Questions", &global.Questions},
+    const std::pair<const char*, TLiveTree*> trees[] = {{"Courses", &global.Courses},
+                                                        {"Tests", &global.Tests},
+                                                        {"DCT", &global.DCT},
+                                                        {"Questions", &global.Questions},
                                                         {"Docs", &global.Docs}};
     for (const auto& [name, tree] : trees) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(name)))
@@ -145,7 +147,8 @@ int cmdConfig(const QStringList& args)
     TGlobal global;
     global.Open(args[0]);
     for (int i = 0; i < global.Config.Count(); ++i)
-        out(global.Config.NameAt(i) + QLatin1Char('=') + global.Config.AsString(global.Config.NameAt(i)));
+        out(global.Config.NameAt(i) + QLatin1Char('=') +
+            global.Config.AsString(global.Config.NameAt(i)));
     return 0;
 }
 
@@ -160,15 +163,19 @@ int cmdDoc(const QStringList& args)
     TGlobal global;
     global.Open(args[0]);
     if (!global.GetDoc(docId))
-        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет документа %1").arg(docId));
+        throw ZarvicError(
+            QCoreApplication::translate("zarvic-content", "В пакете нет документа %1").arg(docId));
     const QString file = global.ExtractDoc(docId);
     if (file.isEmpty())
-        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет файла документа %1 (%2)")
-                              .arg(docId)
-                              .arg(TGlobal::BlobName(docId)));
+        throw ZarvicError(
+            QCoreApplication::translate("zarvic-content", "В пакете нет файла документа %1 (%2)")
+                .arg(docId)
+                .arg(TGlobal::BlobName(docId)));
     QFile::remove(args[2]);
     if (!QFile::copy(file, args[2]))
-        throw ZarvicError(QCoreApplication::translate("zarvic-content", "Не удалось записать файл %1").arg(args[2]));
+        throw ZarvicError(
+            QCoreApplication::translate("zarvic-content", "Не удалось записать файл %1")
+                .arg(args[2]));
     return 0;
 }
 
@@ -202,13 +209,16 @@ int intOption(const QHash<QString, QString>& values, const QString& name, bool& 
 void printSections(const TTrainingProcess& process)
 {
     for (int i = 0; i < process.SectionCount(); ++i)
-        out(QStringLiteral("section\t%1\t%2").arg(process.SectionId(i)).arg(process.SectionName(i)));
+        out(QStringLiteral("section\t%1\t%2")
+                .arg(process.SectionId(i))
+                .arg(process.SectionName(i)));
 }
 
 void requireCourse(const TGlobal& global, int id)
 {
     if (!global.Courses.Find(tagItem, id))
-        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет курса %1").arg(id));
+        throw ZarvicError(
+            QCoreApplication::translate("zarvic-content", "В пакете нет курса %1").arg(id));
 }
 
 int cmdSteps(const QStringList& args)
@@ -226,7 +236,11 @@ int cmdSteps(const QStringList& args)
     TTrainingProcess process(global, course);
     for (int i = 0; i < process.StepCount(); ++i) {
         const TProcessStep* step = process.StepAt(i);
-        out(QStringLiteral("%1\t%2\t%3\t%4").arg(i + 1).arg(StepTypeName(step->FStepType)).arg(step->FSectionId).arg(step->FTitle));
+        out(QStringLiteral("%1\t%2\t%3\t%4")
+                .arg(i + 1)
+                .arg(StepTypeName(step->FStepType))
+                .arg(step->FSectionId)
+                .arg(step->FTitle));
     }
     printSections(process);
     return 0;
@@ -235,7 +249,10 @@ int cmdSteps(const QStringList& args)
 int cmdTestSteps(const QStringList& args)
 {
     QHash<QString, QString> values;
-    if (args.isEmpty() || !options(args, {QStringLiteral("--course"), QStringLiteral("--test"), QStringLiteral("--seed")}, values) ||
+    if (args.isEmpty() ||
+        !options(args,
+                 {QStringLiteral("--course"), QStringLiteral("--test"), QStringLiteral("--seed")},
+                 values) ||
         values.contains(QStringLiteral("--course")) == values.contains(QStringLiteral("--test")))
         return usage();
     bool ok = true;
@@ -259,7 +276,8 @@ int cmdTestSteps(const QStringList& args)
         if (!ok)
             return usage();
         if (!global.Tests.Find(tagItem, test))
-            throw ZarvicError(QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
+            throw ZarvicError(
+                QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
         process = TTestingProcess::CreateTest(global, test);
     }
     for (int i = 0; i < process->StepCount(); ++i) {
@@ -280,7 +298,8 @@ int cmdPage(const QStringList& args)
 {
     QHash<QString, QString> values;
     bool okCourse = false, okStep = false;
-    if (args.isEmpty() || !options(args, {QStringLiteral("--course"), QStringLiteral("--step")}, values))
+    if (args.isEmpty() ||
+        !options(args, {QStringLiteral("--course"), QStringLiteral("--step")}, values))
         return usage();
     const int course = intOption(values, QStringLiteral("--course"), okCourse);
     const int stepNo = intOption(values, QStringLiteral("--step"), okStep);
@@ -291,10 +310,11 @@ int cmdPage(const QStringList& args)
     requireCourse(global, course);
     TTrainingProcess process(global, course);
     if (stepNo < 1 || stepNo > process.StepCount())
-        throw ZarvicError(QCoreApplication::translate("zarvic-content", "В курсе %1 нет шага %2 (шагов: %3)")
-                              .arg(course)
-                              .arg(stepNo)
-                              .arg(process.StepCount()));
+        throw ZarvicError(
+            QCoreApplication::translate("zarvic-content", "В курсе %1 нет шага %2 (шагов: %3)")
+                .arg(course)
+                .arg(stepNo)
+                .arg(process.StepCount()));
     process.SetCurrentStep(process.StepAt(stepNo - 1));
     const QByteArray page = BuildStepPage(process).toUtf8();
     std::fwrite(page.constData(), 1, size_t(page.size()), stdout);
@@ -310,13 +330,27 @@ int cmdResults(const QStringList& args)
     if (csv) {
         out(QStringLiteral("test,course,count,best,date"));
         for (const TTestResult& r : results)
-            out(QStringLiteral("%1,%2,%3,%4,\"%5\"").arg(r.testId).arg(r.courseId).arg(r.count).arg(double(r.best), 0, 'f', 3).arg(r.date));
+            out(QStringLiteral("%1,%2,%3,%4,\"%5\"")
+                    .arg(r.testId)
+                    .arg(r.courseId)
+                    .arg(r.count)
+                    .arg(double(r.best), 0, 'f', 3)
+                    .arg(r.date));
         return 0;
     }
-    out(QStringLiteral("%1 %2 %3 %4  %5").arg(QStringLiteral("тест"), 8).arg(QStringLiteral("курс"), 8)
-            .arg(QStringLiteral("попыток"), 8).arg(QStringLiteral("лучший, %"), 10).arg(QStringLiteral("дата")));
+    out(QStringLiteral("%1 %2 %3 %4  %5")
+            .arg(QStringLiteral("тест"), 8)
+            .arg(QStringLiteral("курс"), 8)
+            .arg(QStringLiteral("попыток"), 8)
+            .arg(QStringLiteral("лучший, %"), 10)
+            .arg(QStringLiteral("дата")));
     for (const TTestResult& r : results)
-        out(QStringLiteral("%1 %2 %3 %4  %5").arg(r.testId, 8).arg(r.courseId, 8).arg(r.count, 8).arg(double(r.best), 10, 'f', 3).arg(r.date));
+        out(QStringLiteral("%1 %2 %3 %4  %5")
+                .arg(r.testId, 8)
+                .arg(r.courseId, 8)
+                .arg(r.count, 8)
+                .arg(double(r.best), 10, 'f', 3)
+                .arg(r.date));
     return 0;
 }
 
@@ -335,7 +369,9 @@ int cmdCipher(const QStringList& args, bool encipher)
     else {
         QString text, error;
         if (!DecipherTextChecked(input, key, chaos, text, error))
-            throw ZarvicError(QCoreApplication::translate("zarvic-content", "Текст не расшифровывается: %1").arg(error));
+            throw ZarvicError(
+                QCoreApplication::translate("zarvic-content", "Текст не расшифровывается: %1")
+                    .arg(error));
         result = text.toUtf8();
     }
     std::fwrite(result.constData(), 1, size_t(result.size()), stdout);

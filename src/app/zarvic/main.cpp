@@ -1,20 +1,19 @@
 // zarvic: the player.
-#include "core/package/TGlobal.h"
 #include "core/base/TempFiles.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/learning/TestingPages.h"
+#include "core/package/TGlobal.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/library/TDocViewerWindow.h"
-#include "gui/testing/TTestingForm.h"
-#include "core/learning/TTestingProcess.h"
-#include "gui/testing/TViewTestingResultForm.h"
-#include "core/learning/TestingPages.h"
-#include "gui/training/TTrainingForm.h"
 #include "gui/shell/StartUp.h"
 #include "gui/shell/TMainForm.h"
 #include "gui/shell/ZarvicApplication.h"
+#include "gui/testing/TTestingForm.h"
+#include "gui/testing/TViewTestingResultForm.h"
+#include "gui/training/TTrainingForm.h"
 #include "gui/widgets/MessageDialogs.h"
 
 #include <QPixmap>
-#include <QTabWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -37,11 +36,14 @@ QWidget* ShowWindowForPicture(const QString& spec)
             form->SetTest(id);
             window = form;
         } else if (kind == QLatin1String("result") || kind == QLatin1String("certificate")) {
-            std::unique_ptr<TTestingProcess> process = kind == QLatin1String("result") ? TTestingProcess::CreateTest(*Global, id)
-                                                                                       : TTestingProcess::Create(*Global, id);
+            std::unique_ptr<TTestingProcess> process =
+                kind == QLatin1String("result") ? TTestingProcess::CreateTest(*Global, id)
+                                                : TTestingProcess::Create(*Global, id);
             process->Start();
             for (int i = 0; i < process->StepCount(); ++i)
-                process->Answer(*process->StepAt(i), i == 0 && kind == QLatin1String("result") ? 0 : process->StepAt(i)->FMask);
+                process->Answer(*process->StepAt(i), i == 0 && kind == QLatin1String("result")
+                                                         ? 0
+                                                         : process->StepAt(i)->FMask);
             process->Stop(psCompleted);
             auto* form = new TViewTestingResultForm;
             form->Fill(*process.release()); // kept for the life of the picture
@@ -72,7 +74,8 @@ int main(int argc, char** argv)
     ZarvicApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
 
-    // --screenshot FILE [--tab N]: a picture of the main window (tab N) once its tabs are shown, then exit.
+    // --screenshot FILE [--tab N]: a picture of the main window (tab N) once its tabs are shown,
+    // then exit.
     QString screenshot;
     int screenshotTab = 0;
     const qsizetype tabAt = arguments.indexOf(QStringLiteral("--tab"));
@@ -113,28 +116,37 @@ int main(int argc, char** argv)
         if (OpenContent(global, arguments, source)) {
             TMainForm form;
             if (!screenshot.isEmpty()) {
-                QObject::connect(&form, &TMainForm::tabsShown, &form, [&form, screenshot, screenshotTab, showWindow] {
-                    if (screenshotTab > 0 && screenshotTab < form.Tabs()->count())
-                        QTimer::singleShot(0, &form, [&form, screenshotTab] { form.Tabs()->setCurrentIndex(screenshotTab); });
-                    if (!showWindow.isEmpty()) {
-                        QWidget* window = ShowWindowForPicture(showWindow);
-                        QTimer::singleShot(2500, &form, [window, screenshot] {
-                            const bool saved = window && window->grab().save(screenshot, "PNG");
-                            std::fprintf(stderr, "%s %s\n", saved ? "screenshot" : "cannot write", screenshot.toUtf8().constData());
+                QObject::connect(
+                    &form, &TMainForm::tabsShown, &form,
+                    [&form, screenshot, screenshotTab, showWindow] {
+                        if (screenshotTab > 0 && screenshotTab < form.Tabs()->count())
+                            QTimer::singleShot(0, &form, [&form, screenshotTab] {
+                                form.Tabs()->setCurrentIndex(screenshotTab);
+                            });
+                        if (!showWindow.isEmpty()) {
+                            QWidget* window = ShowWindowForPicture(showWindow);
+                            QTimer::singleShot(2500, &form, [window, screenshot] {
+                                const bool saved = window && window->grab().save(screenshot, "PNG");
+                                std::fprintf(stderr, "%s %s\n",
+                                             saved ? "screenshot" : "cannot write",
+                                             screenshot.toUtf8().constData());
+                                QCoreApplication::exit(saved ? 0 : 1);
+                            });
+                            return;
+                        }
+                        // Give the pages a moment to render before the picture is taken.
+                        QTimer::singleShot(2500, &form, [&form, screenshot] {
+                            const bool saved = form.grab().save(screenshot, "PNG");
+                            std::fprintf(stderr, "%s %s\n", saved ? "screenshot" : "cannot write",
+                                         screenshot.toUtf8().constData());
                             QCoreApplication::exit(saved ? 0 : 1);
                         });
-                        return;
-                    }
-                    // Give the pages a moment to render before the picture is taken.
-                    QTimer::singleShot(2500, &form, [&form, screenshot] {
-                        const bool saved = form.grab().save(screenshot, "PNG");
-                        std::fprintf(stderr, "%s %s\n", saved ? "screenshot" : "cannot write", screenshot.toUtf8().constData());
-                        QCoreApplication::exit(saved ? 0 : 1);
                     });
-                });
             }
             if (quitWhenShown)
-                QObject::connect(&form, &TMainForm::tabsShown, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                QObject::connect(
+                    &form, &TMainForm::tabsShown, &app, [] { QCoreApplication::exit(0); },
+                    Qt::QueuedConnection);
             form.showMaximized();
             rc = app.exec();
         }

@@ -67,6 +67,7 @@ void write(const QString& player, const QString& package, const QString& outFile
     if (out.write(trailer) != kTrailer)
         throw ZarvicError(tr("Не удалось записать файл %1").arg(outFile));
     out.close();
-    out.setPermissions(in.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    out.setPermissions(in.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                       QFileDevice::ExeOther);
 }
 } // namespace EmbeddedContent

@@ -3,9 +3,9 @@
 #include "core/archive/ZipEntryStream.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QFile>
 #include <QIODevice>
+#include <algorithm>
 #include <zip.h>
 
 namespace {
@@ -13,13 +13,16 @@ namespace {
 // package): reading stops there rather than filling the disk or the memory.
 QString beyondStatedSize(qint64 stated)
 {
-    return QCoreApplication::translate("ZipArchive", "распакованные данные длиннее размера, указанного в архиве (%1 байт)")
+    return QCoreApplication::translate(
+               "ZipArchive", "распакованные данные длиннее размера, указанного в архиве (%1 байт)")
         .arg(stated);
 }
 
 QString beyondLimit(qint64 limit)
 {
-    return QCoreApplication::translate("ZipArchive", "элемент архива больше допустимого размера (%1 байт)").arg(limit);
+    return QCoreApplication::translate("ZipArchive",
+                                       "элемент архива больше допустимого размера (%1 байт)")
+        .arg(limit);
 }
 } // namespace
 
@@ -76,7 +79,8 @@ bool ZipArchive::open(const QString& path, qint64 offset, qint64 length)
     zip_error_t error;
     zip_error_init(&error);
     const QByteArray native = QFile::encodeName(path);
-    zip_source_t* source = zip_source_file_create(native.constData(), zip_uint64_t(offset), zip_int64_t(length), &error);
+    zip_source_t* source = zip_source_file_create(native.constData(), zip_uint64_t(offset),
+                                                  zip_int64_t(length), &error);
     if (!source) {
         m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
         zip_error_fini(&error);
@@ -204,7 +208,8 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
         } else if (n > 0 && stated >= 0 && kept + n > stated) {
             m_error = beyondStatedSize(stated);
             ok = false;
-        } else if (n > 0 && ((limit >= 0 && kept + n > limit) || kept + n > (qint64(1) << 31) - 1024)) {
+        } else if (n > 0 &&
+                   ((limit >= 0 && kept + n > limit) || kept + n > (qint64(1) << 31) - 1024)) {
             m_error = beyondLimit(limit >= 0 ? limit : (qint64(1) << 31) - 1024);
             ok = false;
         }

@@ -1,10 +1,10 @@
 #include "core/authoring/TPacker.h"
 
-#include "core/settings/ContentKeys.h"
-#include "core/package/TGlobal.h"
-#include "core/package/TIndexReader.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
+#include "core/package/TGlobal.h"
+#include "core/package/TIndexReader.h"
+#include "core/settings/ContentKeys.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -29,7 +29,8 @@ QString tr(const char* text)
 QString escapeText(const QString& text)
 {
     QString crlf = text;
-    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QString out;
     out.reserve(crlf.size() + 16);
@@ -72,7 +73,8 @@ bool isEnciphered(const char* record, const char* value)
 QString normalisedPlain(const QString& text)
 {
     QString crlf = text;
-    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
@@ -108,15 +110,18 @@ public:
     {
         m_buffers.push_back(std::move(data));
         const QByteArray& kept = m_buffers.back();
-        zip_source_t* source = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
         if (!source)
             fail(name);
-        const zip_int64_t index = zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             fail(name);
         }
-        zip_set_file_compression(m_zip, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(m_zip, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 0);
     }
 
     void close()
@@ -129,7 +134,8 @@ public:
 private:
     [[noreturn]] void fail(const QString& what)
     {
-        throw ZarvicError(tr("Не удалось записать %1 в пакет: %2").arg(what, QString::fromLocal8Bit(zip_strerror(m_zip))));
+        throw ZarvicError(tr("Не удалось записать %1 в пакет: %2")
+                              .arg(what, QString::fromLocal8Bit(zip_strerror(m_zip))));
     }
 
     zip_t* m_zip = nullptr;
@@ -149,10 +155,11 @@ QByteArray buildIndex(const QString& path)
 {
     QByteArray source = readFile(path);
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer_inplace(source.data(), size_t(source.size()), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+        source.data(), size_t(source.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed)
-        throw ZarvicError(tr("Файл %1 не является правильным XML: %2").arg(path, QString::fromUtf8(parsed.description())));
+        throw ZarvicError(tr("Файл %1 не является правильным XML: %2")
+                              .arg(path, QString::fromUtf8(parsed.description())));
     pugi::xml_node root = doc.document_element();
     if (!root)
         throw ZarvicError(tr("В файле %1 нет корневого элемента").arg(path));
@@ -162,16 +169,19 @@ QByteArray buildIndex(const QString& path)
             continue;
         const char* recordName = record.name();
         if (std::strcmp(recordName, "LOCATION") == 0) {
-            const QString plain = TIndexReader::replaceCharRefs(TIndexReader::rawValue(root, "LOCATION"));
+            const QString plain =
+                TIndexReader::replaceCharRefs(TIndexReader::rawValue(root, "LOCATION"));
             setElementText(record, escapeText(encipheredValue(plain, ContentKeys::descriptor(),
                                                               ContentKeys::kDescriptorChaos)));
             continue;
         }
-        for (pugi::xml_attribute attr = record.first_attribute(); attr; attr = attr.next_attribute()) {
+        for (pugi::xml_attribute attr = record.first_attribute(); attr;
+             attr = attr.next_attribute()) {
             const QString plain = TIndexReader::replaceCharRefs(QString::fromUtf8(attr.value()));
-            const QString value = isEnciphered(recordName, attr.name())
-                                      ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)
-                                      : plain;
+            const QString value =
+                isEnciphered(recordName, attr.name())
+                    ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)
+                    : plain;
             attr.set_value(escapeText(value).toUtf8().constData());
         }
         for (pugi::xml_node child = record.first_child(); child; child = child.next_sibling()) {
@@ -183,9 +193,10 @@ QByteArray buildIndex(const QString& path)
             for (pugi::xml_node t = child.first_child(); t; t = t.next_sibling())
                 raw += t.value();
             const QString plain = TIndexReader::replaceCharRefs(QString::fromUtf8(raw));
-            const QString value = isEnciphered(recordName, child.name())
-                                      ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)
-                                      : plain;
+            const QString value =
+                isEnciphered(recordName, child.name())
+                    ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)
+                    : plain;
             setElementText(child, escapeText(value));
         }
     }
@@ -216,7 +227,8 @@ void pack(const QString& sourceDir, const QString& outFile)
         images.append(it.next());
     images.sort();
     for (const QString& image : std::as_const(images))
-        zip.add(QStringLiteral("./Image/") + QDir(imageDir).relativeFilePath(image), readFile(image), false);
+        zip.add(QStringLiteral("./Image/") + QDir(imageDir).relativeFilePath(image),
+                readFile(image), false);
 
     const QDir docs(dir.filePath(QStringLiteral("docs")));
     const QFileInfoList docFiles = docs.entryInfoList(QDir::Files, QDir::Name);
@@ -224,7 +236,8 @@ void pack(const QString& sourceDir, const QString& outFile)
         bool ok = false;
         const int docId = info.completeBaseName().toInt(&ok);
         if (!ok)
-            throw ZarvicError(tr("Имя файла документа %1 должно быть номером документа (DOC_ID)").arg(info.fileName()));
+            throw ZarvicError(tr("Имя файла документа %1 должно быть номером документа (DOC_ID)")
+                                  .arg(info.fileName()));
         QFile plain(info.filePath());
         if (!plain.open(QIODevice::ReadOnly))
             throw ZarvicError(tr("Не удалось открыть файл %1").arg(info.filePath()));

@@ -2,11 +2,11 @@
 
 #include "core/base/ZarvicError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QCoreApplication>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,13 +20,22 @@ void makePrivateFolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw ZarvicError(QCoreApplication::translate("TempFiles", "Не удалось создать временную папку %1").arg(path));
-    struct stat st {};
+        throw ZarvicError(
+            QCoreApplication::translate("TempFiles", "Не удалось создать временную папку %1")
+                .arg(path));
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         throw ZarvicError(
-            QCoreApplication::translate("TempFiles", "Временная папка %1 принадлежит другому пользователю или не является папкой").arg(path));
+            QCoreApplication::translate(
+                "TempFiles",
+                "Временная папка %1 принадлежит другому пользователю или не является папкой")
+                .arg(path));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        throw ZarvicError(QCoreApplication::translate("TempFiles", "Не удалось закрыть доступ к временной папке %1").arg(path));
+        throw ZarvicError(QCoreApplication::translate(
+                              "TempFiles", "Не удалось закрыть доступ к временной папке %1")
+                              .arg(path));
 }
 
 QString numberedName(const QString& ext)
@@ -35,7 +44,9 @@ QString numberedName(const QString& ext)
     const QString suffix = ext.startsWith(QLatin1Char('.')) ? ext : QLatin1Char('.') + ext;
     for (qint64 n = 0;; ++n) {
         const QString name = dir + QString::number(n) + suffix;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
             return name;
     }
@@ -46,7 +57,8 @@ namespace TempFiles {
 QString folder()
 {
     if (g_folder.isEmpty()) {
-        const QString path = QDir::tempPath() + QStringLiteral("/zarvic-") + QString::number(::getuid());
+        const QString path =
+            QDir::tempPath() + QStringLiteral("/zarvic-") + QString::number(::getuid());
         makePrivateFolder(path);
         g_folder = path + QLatin1Char('/');
     }
@@ -67,7 +79,9 @@ bool createFile(const QString& path, QFile& file, bool replace)
     const int fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;

@@ -61,7 +61,8 @@ bool isEmptyLike(const QVariant& value)
     if (!value.isValid() || isNull(value))
         return true;
     const int t = value.typeId();
-    return t == QMetaType::QVariantList || t == QMetaType::QStringList || t == QMetaType::QByteArrayList;
+    return t == QMetaType::QVariantList || t == QMetaType::QStringList ||
+           t == QMetaType::QByteArrayList;
 }
 
 qint64 roundHalfEven(double value)

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 // A failure of the program, carrying the message shown to the learner (Russian text).
 class ZarvicError : public std::exception
 {
 public:
-    explicit ZarvicError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit ZarvicError(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {
+    }
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 

@@ -44,30 +44,32 @@ namespace {
 // before this step's stores and taken from the register when the swap has just written it
 // (j == i + 1), which keeps the memory round trip out of the chain from one step to the next;
 // `s[j]` is written first, and when i == j both writes store the same value.
-#define CHAOS_STEP(k)                                                                                                  \
-    {                                                                                                                  \
-        i = (i + 1) & 0xFF;                                                                                            \
-        const unsigned si = next;                                                                                      \
-        j = (j + si) & 0xFF;                                                                                           \
-        const unsigned sj = s[j];                                                                                      \
-        const unsigned i1 = (i + 1) & 0xFF;                                                                            \
-        const unsigned ahead = s[i1];                                                                                  \
-        s[j] = Entry(si);                                                                                              \
-        s[i] = Entry(sj);                                                                                              \
-        next = j == i1 ? si : ahead;                                                                                   \
-        out[k] = in[k] ^ std::uint8_t(si + sj);                                                                        \
+#define CHAOS_STEP(k)                                                                              \
+    {                                                                                              \
+        i = (i + 1) & 0xFF;                                                                        \
+        const unsigned si = next;                                                                  \
+        j = (j + si) & 0xFF;                                                                       \
+        const unsigned sj = s[j];                                                                  \
+        const unsigned i1 = (i + 1) & 0xFF;                                                        \
+        const unsigned ahead = s[i1];                                                              \
+        s[j] = Entry(si);                                                                          \
+        s[i] = Entry(sj);                                                                          \
+        next = j == i1 ? si : ahead;                                                               \
+        out[k] = in[k] ^ std::uint8_t(si + sj);                                                    \
     }
 
-template <typename Entry>
-void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
+template <typename Entry> void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
 {
     unsigned i = 0;
     unsigned j = 0;
     unsigned next = s[1];
     qint64 k = 0;
+    // clang-format off
     for (; k + 8 <= n; k += 8, in += 8, out += 8) {
-        CHAOS_STEP(0) CHAOS_STEP(1) CHAOS_STEP(2) CHAOS_STEP(3) CHAOS_STEP(4) CHAOS_STEP(5) CHAOS_STEP(6) CHAOS_STEP(7)
+        CHAOS_STEP(0) CHAOS_STEP(1) CHAOS_STEP(2) CHAOS_STEP(3)
+        CHAOS_STEP(4) CHAOS_STEP(5) CHAOS_STEP(6) CHAOS_STEP(7)
     }
+    // clang-format on
     for (; k < n; ++k, ++in, ++out)
         CHAOS_STEP(0)
 }
@@ -79,7 +81,8 @@ void run(Entry* s, const std::uint8_t* in, std::uint8_t* out, qint64 n)
 constexpr qint64 kWideFrom = 192;
 } // namespace
 
-void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start, ChaosState& state)
+void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start,
+                ChaosState& state)
 {
     const qint64 n = len - start;
     if (n <= 0)

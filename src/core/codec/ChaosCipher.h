@@ -21,7 +21,8 @@ void InitChaos(const QByteArray& key, ChaosState& state);
 // Writes out[k - start] = data[k] XOR keystream for k = start .. len - 1 (nothing when
 // start >= len). `out` may equal `data` + `start` or `data` itself for in-place use when
 // start is 0. One call: indices start at 0.
-void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start, ChaosState& state);
+void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start,
+                ChaosState& state);
 
 // In-place form over a whole buffer, one call.
 void ApplyChaos(QByteArray& data, ChaosState& state);

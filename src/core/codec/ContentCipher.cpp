@@ -1,11 +1,11 @@
 #include "core/codec/ContentCipher.h"
 
-#include "core/codec/ChaosCipher.h"
-#include "core/codec/TDataConverter.h"
-#include "core/settings/ContentKeys.h"
 #include "core/base/Random.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ChaosCipher.h"
+#include "core/codec/TDataConverter.h"
+#include "core/settings/ContentKeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,7 +62,8 @@ qint64 readFull(QIODevice& source, char* data, qint64 size)
     while (got < size) {
         const qint64 n = source.read(data + got, size - got);
         if (n < 0)
-            throw ZarvicError(tr("Не удалось прочитать файл документа: %1").arg(source.errorString()));
+            throw ZarvicError(
+                tr("Не удалось прочитать файл документа: %1").arg(source.errorString()));
         if (n == 0)
             break;
         got += n;
@@ -109,8 +110,8 @@ constexpr qsizetype kKeptBuffer = 1 << 20;
 
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
 // call on the thread; null when DecipherText gives the null text.
-const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key, int chaosLength,
-                          qsizetype& produced)
+const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key,
+                          int chaosLength, qsizetype& produced)
 {
     produced = 0;
     if (dataSize == 0)
@@ -576,8 +577,8 @@ void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
     emitBlocks(true);
 }
 
-bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength, QString& text,
-                         QString& error)
+bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
+                         QString& text, QString& error)
 {
     try {
         text = DecipherText(data, key, chaosLength);

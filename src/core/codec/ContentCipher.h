@@ -42,7 +42,8 @@ QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLe
 // may then hold part of the document.
 void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
 // File form: creates or replaces `targetFile` (never through a symbolic link).
-void DecipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix);
+void DecipherBlob(const QString& sourceFile, const QString& targetFile,
+                  const QByteArray& keyPrefix);
 
 // The reverse, for the packer: compresses `source` and writes a blob to `target`.
 void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
@@ -50,5 +51,5 @@ void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 // DecipherText that also tells whether the text came through whole: false (with `error`) when
 // the body is too short or the compressed data is corrupt or cut short, which is what a wrong
 // key or a damaged value gives. `text` receives what DecipherText returns either way.
-bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength, QString& text,
-                         QString& error);
+bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
+                         QString& text, QString& error);

@@ -105,8 +105,9 @@ qsizetype decodeLine(const std::uint8_t* in, qsizetype n, std::uint8_t* dst)
     qsizetype o = 0;
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
-        const std::uint32_t x = (std::uint32_t(kDecode.v[in[i]]) << 18) | (std::uint32_t(kDecode.v[in[i + 1]]) << 12)
-                                | (std::uint32_t(kDecode.v[in[i + 2]]) << 6) | kDecode.v[in[i + 3]];
+        const std::uint32_t x = (std::uint32_t(kDecode.v[in[i]]) << 18) |
+                                (std::uint32_t(kDecode.v[in[i + 1]]) << 12) |
+                                (std::uint32_t(kDecode.v[in[i + 2]]) << 6) | kDecode.v[in[i + 3]];
         dst[o++] = std::uint8_t(x >> 16);
         dst[o++] = std::uint8_t(x >> 8);
         dst[o++] = std::uint8_t(x);
@@ -132,7 +133,9 @@ void TBase64Encoder::Flush(QByteArray& cache, TStream* target)
     QByteArray out;
     out.reserve((cache.size() / 45 + 1) * 62);
     for (qsizetype pos = 0; pos < cache.size(); pos += 45) {
-        out += QByteArray::fromRawData(cache.constData() + pos, std::min<qsizetype>(45, cache.size() - pos)).toBase64();
+        out += QByteArray::fromRawData(cache.constData() + pos,
+                                       std::min<qsizetype>(45, cache.size() - pos))
+                   .toBase64();
         out += "\r\n";
     }
     target->WriteBytes(out);
@@ -160,7 +163,8 @@ qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out)
 void TBase64Decoder::Flush(QByteArray& cache, TStream* target)
 {
     QByteArray decoded(cache.size() / 4 * 3 + 3, Qt::Uninitialized);
-    decoded.truncate(Base64DecodeLines(cache.constData(), cache.size(), reinterpret_cast<std::uint8_t*>(decoded.data())));
+    decoded.truncate(Base64DecodeLines(cache.constData(), cache.size(),
+                                       reinterpret_cast<std::uint8_t*>(decoded.data())));
     cache.clear();
     if (!decoded.isEmpty())
         target->WriteBytes(decoded);
@@ -269,7 +273,8 @@ void TZLibDecompressor::Flush(QByteArray& cache, TStream* target)
 
 // --- chaos cipher filters -----------------------------------------------------------------
 
-TCSEncoder::TCSEncoder(TStream* target, const QByteArray& key, int chaosFactor) : TDataConverter(target)
+TCSEncoder::TCSEncoder(TStream* target, const QByteArray& key, int chaosFactor)
+    : TDataConverter(target)
 {
     QByteArray salt(chaosFactor, Qt::Uninitialized);
     for (int i = 0; i < chaosFactor; ++i)
@@ -281,8 +286,8 @@ TCSEncoder::TCSEncoder(TStream* target, const QByteArray& key, int chaosFactor) 
 qint64 TCSEncoder::Write(const char* buffer, qint64 count)
 {
     QByteArray out(count, Qt::Uninitialized);
-    ApplyChaos(reinterpret_cast<const std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(out.data()), count, 0,
-               State);
+    ApplyChaos(reinterpret_cast<const std::uint8_t*>(buffer),
+               reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
     return Target->WriteBytes(out);
 }
 

@@ -13,7 +13,8 @@
 #include <QStringDecoder>
 
 namespace {
-constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+constexpr auto kOptions =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
 
 QStringList splitLines(const QString& text)
 {
@@ -90,7 +91,8 @@ QString DecodeTemplateBytes(const QByteArray& bytes)
 
 QString ResourceText(const QString& name)
 {
-    for (const QString& path : {QStringLiteral(":/resources/") + name, QStringLiteral(":/resources/") + name + QStringLiteral(".htm"),
+    for (const QString& path : {QStringLiteral(":/resources/") + name,
+                                QStringLiteral(":/resources/") + name + QStringLiteral(".htm"),
                                 QStringLiteral(":/resources/") + name + QStringLiteral(".css")}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
@@ -165,8 +167,10 @@ void TBasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString fullName = (TemplateName + QLatin1Char(':') + names[i]).toUpper();
         if (FindDetail(fullName, true))
-            throw ZarvicError(QCoreApplication::translate("TBasicReportExpert", "Повторное создание detail-а %1 в шаблоне %2")
-                                  .arg(names[i], TemplateFile));
+            throw ZarvicError(
+                QCoreApplication::translate("TBasicReportExpert",
+                                            "Повторное создание detail-а %1 в шаблоне %2")
+                    .arg(names[i], TemplateFile));
         QStringList segments;
         QStringList fields;
         qsizetype from = 0;
@@ -178,13 +182,15 @@ void TBasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
             from = m.capturedEnd();
         }
         segments.append(texts[i].mid(from));
-        Details.push_back(std::make_unique<TDetail>(this, names[i].toUpper(), fullName, segments, fields));
+        Details.push_back(
+            std::make_unique<TDetail>(this, names[i].toUpper(), fullName, segments, fields));
     }
 }
 
 void TBasicReportExpert::Bind(const QString& name, const QVariant& value)
 {
-    if (!value.isValid() || Variants::isNull(value) || (value.typeId() == QMetaType::Bool && !value.toBool()))
+    if (!value.isValid() || Variants::isNull(value) ||
+        (value.typeId() == QMetaType::Bool && !value.toBool()))
         Binding.SetValue(name, QString());
     else
         Binding.SetValue(name, value);
@@ -223,13 +229,15 @@ QString TBasicReportExpert::FieldValue(const QString& expression)
 QString TBasicReportExpert::evaluate(const QString& expression)
 {
     static const QRegularExpression reference(QStringLiteral("^\\[(.*?)\\]$"), kOptions);
-    static const QRegularExpression ifThen(QStringLiteral("^if(.+?)then(.+?)(else(.+?))??$"), kOptions);
+    static const QRegularExpression ifThen(QStringLiteral("^if(.+?)then(.+?)(else(.+?))??$"),
+                                           kOptions);
     static const QRegularExpression ternary(QStringLiteral("^(.+?)\\?(.+?):(.+?)$"), kOptions);
 
     const int index = Binding.IndexOfName(expression);
     if (index >= 0)
         return Variants::toText(Binding.ValueAt(index));
-    if (!expression.contains(QLatin1Char('[')) && !expression.toUpper().contains(QLatin1String("IF")))
+    if (!expression.contains(QLatin1Char('[')) &&
+        !expression.toUpper().contains(QLatin1String("IF")))
         return TrimControls(expression);
     QRegularExpressionMatch m = reference.match(expression);
     if (m.hasMatch())
@@ -256,7 +264,8 @@ QString TBasicReportExpert::evaluate(const QString& expression)
 
 QString TBasicReportExpert::warning(const QString& name) const
 {
-    return QCoreApplication::translate("TBasicReportExpert", "Обращение к несуществующему detail-у %1 в шаблоне %2")
+    return QCoreApplication::translate("TBasicReportExpert",
+                                       "Обращение к несуществующему detail-у %1 в шаблоне %2")
         .arg(name, TemplateFile);
 }
 
@@ -305,7 +314,8 @@ void TBasicReportExpert::EndOutput()
     QString footer = CustomFooter;
     for (const auto& detail : Details) {
         if (detail->ShortName() == QLatin1String("CUSTOMFOOTER"))
-            footer = footer.isEmpty() ? detail->Text() : detail->Text() + QStringLiteral("\r\n") + footer;
+            footer = footer.isEmpty() ? detail->Text()
+                                      : detail->Text() + QStringLiteral("\r\n") + footer;
     }
     if (!footer.isEmpty())
         Report = splitLines(replaceFirstIgnoringCase(ReportText(), QStringLiteral("</body>"),
@@ -330,6 +340,9 @@ QString TBasicReportExpert::ReportText() const
 void TBasicReportExpert::SaveTo(const QString& path) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ReportText().toUtf8()) < 0)
-        throw ZarvicError(QCoreApplication::translate("TBasicReportExpert", "Не удалось записать файл %1").arg(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(ReportText().toUtf8()) < 0)
+        throw ZarvicError(
+            QCoreApplication::translate("TBasicReportExpert", "Не удалось записать файл %1")
+                .arg(path));
 }

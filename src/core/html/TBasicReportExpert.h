@@ -82,9 +82,9 @@ private:
     QString warning(const QString& name) const;
     QString evaluate(const QString& expression);
     std::vector<std::unique_ptr<TDetail>> Details;
-    int m_depth = 0;         // nested evaluations now running
-    int m_evaluations = 0;   // evaluations since the outermost call began
-    qsizetype m_output = 0;  // characters they produced, nested results counted at each level
+    int m_depth = 0;        // nested evaluations now running
+    int m_evaluations = 0;  // evaluations since the outermost call began
+    qsizetype m_output = 0; // characters they produced, nested results counted at each level
 };
 
 // Decodes resource or template bytes: a UTF-8 or UTF-16 byte-order mark is honoured, otherwise

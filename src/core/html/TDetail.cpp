@@ -2,10 +2,10 @@
 
 #include "core/html/TBasicReportExpert.h"
 
-TDetail::TDetail(TBasicReportExpert* report, const QString& shortName, const QString& fullName, QStringList segments,
-                 QStringList fields)
-    : fShortName(shortName), fFullName(fullName), fSegments(std::move(segments)), fFields(std::move(fields)),
-      fReport(report)
+TDetail::TDetail(TBasicReportExpert* report, const QString& shortName, const QString& fullName,
+                 QStringList segments, QStringList fields)
+    : fShortName(shortName), fFullName(fullName), fSegments(std::move(segments)),
+      fFields(std::move(fields)), fReport(report)
 {
 }
 

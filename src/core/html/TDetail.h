@@ -10,8 +10,8 @@ class TBasicReportExpert;
 class TDetail
 {
 public:
-    TDetail(TBasicReportExpert* report, const QString& shortName, const QString& fullName, QStringList segments,
-            QStringList fields);
+    TDetail(TBasicReportExpert* report, const QString& shortName, const QString& fullName,
+            QStringList segments, QStringList fields);
 
     // Renders with the bindings as they are now and returns the result.
     QString Text();

@@ -2,8 +2,9 @@
 
 QString StepTypeName(TStepType type)
 {
-    static const char* const names[] = {"stEmpty",   "stIntro",     "stQuestion", "stSlide",       "stProps",
-                                        "stOutro",   "stIndicator", "stTesting",  "stExamination", "stConclusion"};
+    static const char* const names[] = {"stEmpty",       "stIntro",     "stQuestion",  "stSlide",
+                                        "stProps",       "stOutro",     "stIndicator", "stTesting",
+                                        "stExamination", "stConclusion"};
     return type < std::size(names) ? QLatin1String(names[type]) : QString::number(int(type));
 }
 

@@ -3,13 +3,46 @@
 #include <QString>
 #include <cstdint>
 
-enum TStepStatus : std::uint8_t { ssReady, ssSkipped, ssCompleted };
-enum TStepType : std::uint8_t {
-    stEmpty, stIntro, stQuestion, stSlide, stProps, stOutro, stIndicator, stTesting, stExamination, stConclusion
+enum TStepStatus : std::uint8_t
+{
+    ssReady,
+    ssSkipped,
+    ssCompleted
 };
-enum TFillRule : std::uint8_t { frNoFill, frBasic, frBool, fr1to5, fr5to1, fr1ofN, frMofN };
-enum TProcessStatus : std::uint8_t {
-    psNone, psReady, psRunning, psPlanned, psSkipped, psPaused, psCompleted, psTimedOut, psTerminated
+enum TStepType : std::uint8_t
+{
+    stEmpty,
+    stIntro,
+    stQuestion,
+    stSlide,
+    stProps,
+    stOutro,
+    stIndicator,
+    stTesting,
+    stExamination,
+    stConclusion
+};
+enum TFillRule : std::uint8_t
+{
+    frNoFill,
+    frBasic,
+    frBool,
+    fr1to5,
+    fr5to1,
+    fr1ofN,
+    frMofN
+};
+enum TProcessStatus : std::uint8_t
+{
+    psNone,
+    psReady,
+    psRunning,
+    psPlanned,
+    psSkipped,
+    psPaused,
+    psCompleted,
+    psTimedOut,
+    psTerminated
 };
 
 // The name of a step type as written in the code ("stIntro").

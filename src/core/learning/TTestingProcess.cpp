@@ -1,16 +1,14 @@
 #include "core/learning/TTestingProcess.h"
 
 #include "core/base/Random.h"
-#include "core/package/TGlobal.h"
 #include "core/base/Variants.h"
+#include "core/package/TGlobal.h"
 #include "core/text/AnswerOptions.h"
 #include "core/text/TextUtils.h"
 
 #include <cmath>
 
-TTestingProcess::TTestingProcess(TGlobal& global, int id) : TTrainingProcess(global, id, true)
-{
-}
+TTestingProcess::TTestingProcess(TGlobal& global, int id) : TTrainingProcess(global, id, true) {}
 
 std::unique_ptr<TTestingProcess> TTestingProcess::Create(TGlobal& global, int courseId)
 {

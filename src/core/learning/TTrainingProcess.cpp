@@ -1,7 +1,7 @@
 #include "core/learning/TTrainingProcess.h"
 
-#include "core/package/TGlobal.h"
 #include "core/html/TBasicReportExpert.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,8 @@ TTrainingProcess::TTrainingProcess(TGlobal& global, int id, bool) : FCourseID(id
 {
 }
 
-TTrainingProcess::TTrainingProcess(TGlobal& global, int courseId) : FCourseID(courseId), m_global(global)
+TTrainingProcess::TTrainingProcess(TGlobal& global, int courseId)
+    : FCourseID(courseId), m_global(global)
 {
     const std::unique_ptr<TLiveTree> tree = global.GetCourse(courseId);
     TLiveTreeNode* course = tree->Find(tagItem, courseId);
@@ -49,12 +50,14 @@ TTrainingProcess::TTrainingProcess(TGlobal& global, int courseId) : FCourseID(co
                 const TLiveTreeNode* q = node->Children(k);
                 const TDataBinding& d = q->Data();
                 addTextStep(id, stQuestion, q->Text(), d.AsString(QStringLiteral("SLIDE")),
-                            d.AsString(QStringLiteral("SLIDE_HINT")), d.AsString(QStringLiteral("ACTLIST")),
+                            d.AsString(QStringLiteral("SLIDE_HINT")),
+                            d.AsString(QStringLiteral("ACTLIST")),
                             d.AsString(QStringLiteral("SOLUTION")));
             }
         }
         if (TLiveTreeNode* node = theme->Find(tagThemeActs, id))
-            addTextStep(id, stProps, node->Text(), node->Data().AsString(QStringLiteral("ACTLIST")));
+            addTextStep(id, stProps, node->Text(),
+                        node->Data().AsString(QStringLiteral("ACTLIST")));
         if (TLiveTreeNode* node = theme->Find(tagThemeOutro, id))
             addTextStep(id, stOutro, node->Text(), node->Data().AsString(QStringLiteral("BODY")));
     }
@@ -64,8 +67,9 @@ TTrainingProcess::TTrainingProcess(TGlobal& global, int courseId) : FCourseID(co
     }
 }
 
-TProcessStep* TTrainingProcess::addTextStep(int section, TStepType type, const QString& title, const QString& content,
-                                            const QString& hint, const QString& addon, const QString& solution)
+TProcessStep* TTrainingProcess::addTextStep(int section, TStepType type, const QString& title,
+                                            const QString& content, const QString& hint,
+                                            const QString& addon, const QString& solution)
 {
     TProcessStep* step = AddStep();
     step->FSectionId = section;
@@ -132,7 +136,8 @@ QString resolveCase(const QString& base, const QString& relative)
         QString name = part;
         if (!part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") &&
             !QFileInfo::exists(current + QLatin1Char('/') + part)) {
-            const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            const QStringList entries =
+                QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             for (const QString& entry : entries) {
                 if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                     name = entry;
@@ -154,8 +159,10 @@ QString fileUrl(const QString& path)
 
 QString RewriteImageSources(const QString& text, const QString& imagesDir, bool bareImgScheme)
 {
-    static const QRegularExpression src(QStringLiteral("src=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression imgMarker(QStringLiteral("_IMG_"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression src(QStringLiteral("src=\"([^\"]*)\""),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression imgMarker(QStringLiteral("_IMG_"),
+                                              QRegularExpression::CaseInsensitiveOption);
     const QString base = QDir::cleanPath(imagesDir);
 
     QString result;
@@ -167,7 +174,8 @@ QString RewriteImageSources(const QString& text, const QString& imagesDir, bool 
         from = m.capturedEnd();
         QString value = m.captured(1);
         if (bareImgScheme)
-            value.replace(QLatin1String("file:_IMG_"), QLatin1String("file://_IMG_"), Qt::CaseInsensitive);
+            value.replace(QLatin1String("file:_IMG_"), QLatin1String("file://_IMG_"),
+                          Qt::CaseInsensitive);
         const TUrlParts url = SplitUrl(value);
         if (url.protocol != QLatin1String("file")) {
             result += m.captured(0);
@@ -181,7 +189,8 @@ QString RewriteImageSources(const QString& text, const QString& imagesDir, bool 
             path = path.mid(marker);
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         path.replace(imgMarker, QStringLiteral("image"));
-        result += QStringLiteral("src=\"") + fileUrl(base + QLatin1Char('/') + resolveCase(base, path)) + QLatin1Char('"');
+        result += QStringLiteral("src=\"") +
+                  fileUrl(base + QLatin1Char('/') + resolveCase(base, path)) + QLatin1Char('"');
     }
     result += text.mid(from);
     return result;
@@ -189,10 +198,12 @@ QString RewriteImageSources(const QString& text, const QString& imagesDir, bool 
 
 QString PrepareStepHtml(const QString& text, const QString& imagesDir)
 {
-    static const QRegularExpression imgMarker(QStringLiteral("_IMG_"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression imgMarker(QStringLiteral("_IMG_"),
+                                              QRegularExpression::CaseInsensitiveOption);
     const QString base = QDir::cleanPath(imagesDir);
     QString result = RewriteImageSources(text, imagesDir, true);
-    result.replace(QLatin1String("<a href=\"file://"), QLatin1String("<a href=\"localfile://"), Qt::CaseInsensitive);
+    result.replace(QLatin1String("<a href=\"file://"), QLatin1String("<a href=\"localfile://"),
+                   Qt::CaseInsensitive);
     result.replace(imgMarker, base + QLatin1Char('/') + resolveCase(base, QStringLiteral("image")));
     return result;
 }
@@ -202,7 +213,8 @@ void bindStep(TBasicReportExpert& engine, TTrainingProcess& process)
 {
     const TProcessStep* step = process.CurrentStep();
     const QString images = process.Content().ImagesDir;
-    engine.Bind(QStringLiteral("_TITLE_"), process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+    engine.Bind(QStringLiteral("_TITLE_"),
+                process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
     engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
     engine.Bind(QStringLiteral("COURSE"), process.CourseName());
     engine.Bind(QStringLiteral("SECTION"), process.SectionNameById(step->FSectionId));
@@ -252,9 +264,11 @@ QString BuildStepPage(TTrainingProcess& process)
         const std::unique_ptr<TLiveTree> tree = global.GetCourse(process.CourseId());
         if (TLiveTreeNode* course = tree->Find(tagItem, process.CourseId())) {
             for (int i = 0; i < course->ChildrenCount(); ++i)
-                items.append(QStringLiteral("<li>") + course->Children(i)->Text() + QStringLiteral("</li>"));
+                items.append(QStringLiteral("<li>") + course->Children(i)->Text() +
+                             QStringLiteral("</li>"));
         }
-        engine.Bind(QStringLiteral("TESTING_SECTIONS_LIST"), items.join(QStringLiteral("\r\n")).trimmed());
+        engine.Bind(QStringLiteral("TESTING_SECTIONS_LIST"),
+                    items.join(QStringLiteral("\r\n")).trimmed());
         engine.BeginOutput();
         engine.Process(QStringLiteral("TESTING_HEADER"));
         engine.Process(QStringLiteral("TESTING_FOOTER"));

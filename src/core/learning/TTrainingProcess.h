@@ -39,8 +39,9 @@ protected:
     // For derived processes that build their own steps.
     TTrainingProcess(TGlobal& global, int id, bool);
     // Adds a step with its texts stored by the content rules.
-    TProcessStep* addTextStep(int section, TStepType type, const QString& title, const QString& content,
-                              const QString& hint = QString(), const QString& addon = QString(),
+    TProcessStep* addTextStep(int section, TStepType type, const QString& title,
+                              const QString& content, const QString& hint = QString(),
+                              const QString& addon = QString(),
                               const QString& solution = QString());
 
     QList<QPair<QString, int>> FSections;
@@ -54,7 +55,8 @@ protected:
 // extracted file's own letter case is found), file links open outside the program.
 QString PrepareStepHtml(const QString& text, const QString& imagesDir);
 // Every src="file:..." reference to an image of the package ("_IMG_" in its path) pointed at the
-// extracted file; other references stay. With `bareImgScheme`, "file:_IMG_" counts as "file://_IMG_".
+// extracted file; other references stay. With `bareImgScheme`, "file:_IMG_" counts as
+// "file://_IMG_".
 QString RewriteImageSources(const QString& html, const QString& imagesDir, bool bareImgScheme);
 
 // The page of the current step (which becomes completed), from the template CPROGRESS.

@@ -39,18 +39,25 @@ void SaveTestResult(int testId, int courseId, float rate)
     const QString path = ResultsFileName();
     const QString s = stem(testId, courseId);
     QString error;
-    const bool saved = TIniFile::update(path, [&](TIniFile& ini) {
-        const int n = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
-        const int b = toInt(ini.value(kSection, s + QStringLiteral("-BEST")));
-        if (n == 0 || float(b) / 1000.0f < rate) {
-            ini.setValue(kSection, s + QStringLiteral("-BEST"), QString::number(Variants::roundHalfEven(double(rate) * 1000.0)));
-            ini.setValue(kSection, s + QStringLiteral("-DATE"), ShortDate(QDate::currentDate()));
-        }
-        // A count at the top of the range (a file edited by hand) stays there.
-        ini.setValue(kSection, s + QStringLiteral("-COUNT"), QString::number(n < std::numeric_limits<int>::max() ? n + 1 : n));
-    }, &error);
+    const bool saved = TIniFile::update(
+        path,
+        [&](TIniFile& ini) {
+            const int n = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
+            const int b = toInt(ini.value(kSection, s + QStringLiteral("-BEST")));
+            if (n == 0 || float(b) / 1000.0f < rate) {
+                ini.setValue(kSection, s + QStringLiteral("-BEST"),
+                             QString::number(Variants::roundHalfEven(double(rate) * 1000.0)));
+                ini.setValue(kSection, s + QStringLiteral("-DATE"),
+                             ShortDate(QDate::currentDate()));
+            }
+            // A count at the top of the range (a file edited by hand) stays there.
+            ini.setValue(kSection, s + QStringLiteral("-COUNT"),
+                         QString::number(n < std::numeric_limits<int>::max() ? n + 1 : n));
+        },
+        &error);
     if (!saved)
-        throw ZarvicError(tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));
+        throw ZarvicError(
+            tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));
 }
 
 TTestResult LoadTestResult(int testId, int courseId)

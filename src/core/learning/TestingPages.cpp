@@ -1,13 +1,13 @@
 #include "core/learning/TestingPages.h"
 
-#include "core/learning/TTestingProcess.h"
-#include "core/codec/ContentCipher.h"
-#include "core/settings/ContentKeys.h"
-#include "core/model/TDataRecords.h"
-#include "core/package/TGlobal.h"
 #include "core/base/Variants.h"
 #include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
 #include "core/html/TBasicReportExpert.h"
+#include "core/learning/TTestingProcess.h"
+#include "core/model/TDataRecords.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ContentKeys.h"
 #include "core/text/AnswerOptions.h"
 #include "core/text/TextUtils.h"
 
@@ -40,7 +40,8 @@ QString BuildQuestionPage(TTestingProcess& process)
         return QString();
     TBasicReportExpert engine;
     engine.LoadTemplateFromResource(QStringLiteral("TPROGRESS"));
-    engine.Bind(QStringLiteral("_TITLE_"), process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+    engine.Bind(QStringLiteral("_TITLE_"),
+                process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
     engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
     engine.Bind(QStringLiteral("COURSE"), process.CourseName());
     engine.Bind(QStringLiteral("STEP_NO"), process.StepNo());
@@ -56,7 +57,8 @@ QString BuildQuestionPage(TTestingProcess& process)
         engine.Bind(QStringLiteral("N"), n);
         engine.Bind(QStringLiteral("LABEL"), ExtractOption(step->FContent, n));
         engine.Bind(QStringLiteral("VALUE"), n);
-        engine.Bind(QStringLiteral("CHECKED"), n == step->FChoice ? QStringLiteral("CHECKED") : QString());
+        engine.Bind(QStringLiteral("CHECKED"),
+                    n == step->FChoice ? QStringLiteral("CHECKED") : QString());
         engine.Process(QStringLiteral("QUESTION_ANSWER"));
     }
     engine.Process(QStringLiteral("QUESTION_FOOTER"));
@@ -67,7 +69,8 @@ QString TestingTimeText(const TTestingProcess& process, int timeLimit, double no
 {
     if (process.Status() != psRunning)
         return tr("н/д");
-    const qint64 elapsed = qint64(std::floor(std::max(0.0, (now - process.FStarted) * 86400.0) + 1e-6));
+    const qint64 elapsed =
+        qint64(std::floor(std::max(0.0, (now - process.FStarted) * 86400.0) + 1e-6));
     if (timeLimit == 0) {
         if (elapsed <= 60)
             return tr("Прошло %1 сек. от начала тестирования").arg(elapsed);
@@ -89,13 +92,15 @@ QList<TResultRow> BuildResults(const TTestingProcess& process)
         rows.append({caption, text, false, color});
     };
     group(tr("Тестирование"));
-    value(process.IsTest ? tr("Тестирование по тесту") : tr("Тестирование по курсу"), process.CourseName());
+    value(process.IsTest ? tr("Тестирование по тесту") : tr("Тестирование по курсу"),
+          process.CourseName());
     value(tr("Начало тестирования"), DateTimeToText(process.FStarted));
     value(tr("Завершение тестирования"), DateTimeToText(process.FFinished));
     if (process.Status() == psTimedOut)
         value(tr("Причина завершения"), tr("превышение отведенного времени"));
     if (process.Duration > 60)
-        value(tr("Продолжительность, мин."), QString::number(rounded(double(process.Duration) / 60.0)));
+        value(tr("Продолжительность, мин."),
+              QString::number(rounded(double(process.Duration) / 60.0)));
     else if (process.Duration >= 1)
         value(tr("Продолжительность, сек."), QString::number(process.Duration));
 
@@ -115,11 +120,13 @@ QList<TResultRow> BuildResults(const TTestingProcess& process)
             ++wrong;
     }
     value(tr("Количество вопросов"), QString::number(process.StepCount()));
-    value(tr("Количество правильных ответов"), QString::number(process.StepCount() - wrong - unanswered));
+    value(tr("Количество правильных ответов"),
+          QString::number(process.StepCount() - wrong - unanswered));
     value(tr("Количество неправильных ответов"), QString::number(wrong));
     if (unanswered > 0)
         value(tr("Количество пропущенных вопросов"), QString::number(unanswered));
-    value(tr("Результат"), tr("%1% (%2)").arg(rounded(double(process.FRate))).arg(GradeName(process.Grade)),
+    value(tr("Результат"),
+          tr("%1% (%2)").arg(rounded(double(process.FRate))).arg(GradeName(process.Grade)),
           GradeColor(process.Grade));
     group(passed(process.Grade) ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
     return rows;
@@ -146,7 +153,8 @@ QList<TAnalysisRow> BuildAnalysis(const TTestingProcess& process)
             row.rated = true;
             row.rating = rounded(double(s) / double(n));
             row.grade = GradeOf(row.rating, process.Content().Scale);
-            row.caption = process.SectionName(k) + QStringLiteral(" (") + GradeName(row.grade) + QLatin1Char(')');
+            row.caption = process.SectionName(k) + QStringLiteral(" (") + GradeName(row.grade) +
+                          QLatin1Char(')');
         } else {
             row.caption = process.SectionName(k);
         }
@@ -162,7 +170,8 @@ QList<TAnalysisRow> BuildAnalysis(const TTestingProcess& process)
 
 bool TCertificateFields::complete() const
 {
-    for (const QString* f : {&lastName, &firstName, &patronymic, &phone, &city, &postalCode, &address}) {
+    for (const QString* f :
+         {&lastName, &firstName, &patronymic, &phone, &city, &postalCode, &address}) {
         if (f->trimmed().isEmpty())
             return false;
     }
@@ -195,8 +204,10 @@ QStringList CertificateKeyData(const TCertificateFields& f, const TTestingProces
 
 QString CertificateKey(const TCertificateFields& fields, const TTestingProcess& process)
 {
-    const QString data = TrimControls(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
-    return TrimControls(QString::fromLatin1(EncipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
+    const QString data =
+        TrimControls(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
+    return TrimControls(QString::fromLatin1(
+        EncipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
 }
 
 QString CertificateSubject()
@@ -204,7 +215,8 @@ QString CertificateSubject()
     return tr("Запрос на сертификат");
 }
 
-QString CertificateBody(const TCertificateFields& f, const TTestingProcess& process, const QString& key)
+QString CertificateBody(const TCertificateFields& f, const TTestingProcess& process,
+                        const QString& key)
 {
     const QStringList lines = {
         tr("Настоящим запрашивается сертификат"),
@@ -251,7 +263,8 @@ QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrd
     const QString title = tr("Тест-анкета");
     engine.Bind(QStringLiteral("_TITLE_"), title);
     engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
-    engine.Bind(QStringLiteral("_TIME_"), QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    engine.Bind(QStringLiteral("_TIME_"),
+                QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     engine.BeginOutput();
     engine.Bind(QStringLiteral("TEST"), process.CourseName());
     engine.Bind(QStringLiteral("_ROWS_"), records.Count());
@@ -265,16 +278,19 @@ QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrd
         const QString text = r->AsString(QStringLiteral("QUESTION"));
         const int answer = r->AsInteger(QStringLiteral("ANSWER"));
         engine.Bind(QStringLiteral("_ROW_"), QString::number(k + 1));
-        engine.Bind(QStringLiteral("_GRAY_"), k % 2 == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        engine.Bind(QStringLiteral("_GRAY_"),
+                    k % 2 == 1 ? QStringLiteral("1") : QStringLiteral("0"));
         engine.Bind(QStringLiteral("OID"), r->AsString(QStringLiteral("OID")));
         engine.Bind(QStringLiteral("QUESTION_FULL"), LineBreaksToHtml(text));
         engine.Bind(QStringLiteral("QUESTION_SHORT"), LineBreaksToHtml(QuestionStem(text)));
-        engine.Bind(QStringLiteral("QUESTION_ANS"), LineBreaksToHtml(TagOption(text, answer, QStringLiteral("u"))));
+        engine.Bind(QStringLiteral("QUESTION_ANS"),
+                    LineBreaksToHtml(TagOption(text, answer, QStringLiteral("u"))));
         QStringList answers;
         for (int n = 1; n <= CountOptions(text); ++n) {
             engine.Bind(QStringLiteral("ANSWER"), LineBreaksToHtml(ExtractOption(text, n)));
-            answers.append(engine.ProcessDetail(n == answer ? QStringLiteral("testcard:CORRECT_ANSWER")
-                                                            : QStringLiteral("testcard:INCORRECT_ANSWER")));
+            answers.append(engine.ProcessDetail(n == answer
+                                                    ? QStringLiteral("testcard:CORRECT_ANSWER")
+                                                    : QStringLiteral("testcard:INCORRECT_ANSWER")));
         }
         engine.Bind(QStringLiteral("ANSWERS"), answers.join(QStringLiteral("\r\n")));
         engine.Process(QStringLiteral("testcard:DATA_ROW"));

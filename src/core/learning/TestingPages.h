@@ -53,7 +53,8 @@ QStringList CertificateKeyData(const TCertificateFields& fields, const TTestingP
 // The key data enciphered with the certificate key, trimmed.
 QString CertificateKey(const TCertificateFields& fields, const TTestingProcess& process);
 // The mail body for a given key.
-QString CertificateBody(const TCertificateFields& fields, const TTestingProcess& process, const QString& key);
+QString CertificateBody(const TCertificateFields& fields, const TTestingProcess& process,
+                        const QString& key);
 QString CertificateSubject();
 
 // The test card (template TESTCARD): `maxQuestions` of the process's questions, in test order

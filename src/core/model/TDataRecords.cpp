@@ -25,13 +25,15 @@ void TDataRecords::Shuffle(int maxSize)
 
 void TDataRecords::SortByInt(const QString& field)
 {
-    std::sort(m_items.begin(), m_items.end(),
-              [&](const auto& a, const auto& b) { return a->AsInteger(field) < b->AsInteger(field); });
+    std::sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) {
+        return a->AsInteger(field) < b->AsInteger(field);
+    });
 }
 
 void TDataRecords::SortByStr(const QString& field)
 {
     std::sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) {
-        return QString::localeAwareCompare(a->AsString(field).toLower(), b->AsString(field).toLower()) < 0;
+        return QString::localeAwareCompare(a->AsString(field).toLower(),
+                                           b->AsString(field).toLower()) < 0;
     });
 }

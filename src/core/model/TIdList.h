@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QString>
 #include <QSet>
+#include <QString>
 
 // Signed 32-bit ids in insertion order, without duplicates.
 class TIdList

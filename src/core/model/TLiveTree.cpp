@@ -1,13 +1,11 @@
 #include "core/model/TLiveTree.h"
 
-#include "core/model/TDataRecords.h"
 #include "core/base/Variants.h"
+#include "core/model/TDataRecords.h"
 
 #include <QHash>
 
-TLiveTree::TLiveTree() : TLiveTree(0, QString(), QVariant(0))
-{
-}
+TLiveTree::TLiveTree() : TLiveTree(0, QString(), QVariant(0)) {}
 
 TLiveTree::TLiveTree(int rootTag, const QString& rootText, const QVariant& rootId)
     : FRoot(std::make_unique<TLiveTreeNode>(this, nullptr))
@@ -114,7 +112,8 @@ void TLiveTree::ClearUnUsed()
         TLiveTreeNode* node = stack.back();
         stack.pop_back();
         auto& children = node->FChildNodes;
-        children.erase(std::remove_if(children.begin(), children.end(), [](const auto& c) { return !c->FUsed; }),
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](const auto& c) { return !c->FUsed; }),
                        children.end());
         for (auto& child : children)
             stack.push_back(child.get());
@@ -123,7 +122,9 @@ void TLiveTree::ClearUnUsed()
 
 void TLiveTree::NamesSort()
 {
-    Sort([](const TLiveTreeNode* a, const TLiveTreeNode* b) { return QString::localeAwareCompare(a->Text(), b->Text()); });
+    Sort([](const TLiveTreeNode* a, const TLiveTreeNode* b) {
+        return QString::localeAwareCompare(a->Text(), b->Text());
+    });
 }
 
 void TLiveTree::WeightSort()
@@ -143,8 +144,9 @@ void TLiveTree::ComplexSort()
     });
 }
 
-void TLiveTree::FromRecords(const TDataRecords& data, const QString& idField, int parentTag, int tag,
-                            const QString& weightField, const QString& nameField, const QString& parentField)
+void TLiveTree::FromRecords(const TDataRecords& data, const QString& idField, int parentTag,
+                            int tag, const QString& weightField, const QString& nameField,
+                            const QString& parentField)
 {
     std::vector<TDataBinding*> order;
     if (FRoot->HasChildren()) {
@@ -202,9 +204,11 @@ QStringList TLiveTree::GetTree(bool withData) const
     for (TLiveTreeNode* node = GetFirst(); node; node = node->GetNext()) {
         QString line = QString(std::max(0, node->Level() - 1), QLatin1Char(' '));
         line += QStringLiteral(" [") + QString::number(node->Tag()) + QStringLiteral("]-[") +
-                Variants::toText(node->Id()) + QStringLiteral("] \"") + node->Text() + QLatin1Char('"');
+                Variants::toText(node->Id()) + QStringLiteral("] \"") + node->Text() +
+                QLatin1Char('"');
         if (withData)
-            line += QStringLiteral("; {") + node->Data().GetAsReadableString(QStringLiteral(";")) + QLatin1Char('}');
+            line += QStringLiteral("; {") + node->Data().GetAsReadableString(QStringLiteral(";")) +
+                    QLatin1Char('}');
         lines.append(line);
     }
     return lines;

@@ -61,7 +61,8 @@ public:
     // is Root->Find(parentTag, record's parentField value), and records without one are
     // skipped. An empty tree takes the records in tree order starting from the root's id.
     void FromRecords(const TDataRecords& data, const QString& idField, int parentTag, int tag,
-                     const QString& weightField, const QString& nameField, const QString& parentField);
+                     const QString& weightField, const QString& nameField,
+                     const QString& parentField);
 
     // One line per node in pre-order: (Level - 1) spaces, " [tag]-[id] \"text\"", and with
     // `withData` "; {" + the record readable with ";" + "}".

@@ -90,7 +90,8 @@ int TLiveTreeNode::position() const
     if (!FParent)
         return -1;
     const auto& siblings = FParent->FChildNodes;
-    if (m_position >= 0 && size_t(m_position) < siblings.size() && siblings[size_t(m_position)].get() == this)
+    if (m_position >= 0 && size_t(m_position) < siblings.size() &&
+        siblings[size_t(m_position)].get() == this)
         return m_position;
     for (size_t i = 0; i < siblings.size(); ++i)
         siblings[i]->m_position = int(i);
@@ -228,8 +229,9 @@ void TLiveTreeNode::Sort(const TLiveTreeCompare& compare)
         TLiveTreeNode* node = pending.back();
         pending.pop_back();
         auto& children = node->FChildNodes;
-        std::stable_sort(children.begin(), children.end(),
-                         [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
+        std::stable_sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
+            return compare(a.get(), b.get()) < 0;
+        });
         for (size_t i = 0; i < children.size(); ++i) {
             children[i]->FIndex = int(i);
             children[i]->m_position = int(i);

@@ -1,7 +1,7 @@
 #include "core/model/TreeNodeIndex.h"
 
-#include "core/model/TLiveTreeNode.h"
 #include "core/base/Variants.h"
+#include "core/model/TLiveTreeNode.h"
 
 #include <algorithm>
 
@@ -62,8 +62,9 @@ void TreeNodeIndex::add(TLiveTreeNode* node)
         b.append(node);
         return;
     }
-    const auto at = std::upper_bound(b.begin(), b.end(), node,
-                                     [](const TLiveTreeNode* x, const TLiveTreeNode* y) { return precedes(x, y); });
+    const auto at = std::upper_bound(
+        b.begin(), b.end(), node,
+        [](const TLiveTreeNode* x, const TLiveTreeNode* y) { return precedes(x, y); });
     b.insert(at, node);
 }
 

@@ -3,10 +3,25 @@
 #include <cstdint>
 
 // The kind of examination of the content.
-enum TExamType : std::uint8_t { etNone, etVerbal, etTest, etCourse };
+enum TExamType : std::uint8_t
+{
+    etNone,
+    etVerbal,
+    etTest,
+    etCourse
+};
 
 // A grade on the content's scale.
-enum TGradeType : std::uint8_t { gtNone, gtNotPassed, gtPassed, gtPoor, gtWeak, gtGood, gtExcellent };
+enum TGradeType : std::uint8_t
+{
+    gtNone,
+    gtNotPassed,
+    gtPassed,
+    gtPoor,
+    gtWeak,
+    gtGood,
+    gtExcellent
+};
 
 // A grading scale: Basis 2 (pass/fail) or 5 (five grades) and the score thresholds.
 struct TScale
@@ -33,14 +48,15 @@ struct TTestingConditions
 };
 
 // Node kinds of the content trees.
-enum TNodeTag : int {
-    tagFolder = 0,         // course/test folder, library category, question, act item
-    tagItem = 1,           // course, test, document; act reference of a question
-    tagActReference = 7,   // act reference of a theme's act list
-    tagTheme = 100,        // theme of a course, section of a test
+enum TNodeTag : int
+{
+    tagFolder = 0,       // course/test folder, library category, question, act item
+    tagItem = 1,         // course, test, document; act reference of a question
+    tagActReference = 7, // act reference of a theme's act list
+    tagTheme = 100,      // theme of a course, section of a test
     tagThemeIntro = 101,
     tagThemeQuestions = 102,
     tagThemeActs = 103,
     tagThemeOutro = 104,
-    tagQuestion = 105,     // question inside a course or test
+    tagQuestion = 105, // question inside a course or test
 };

@@ -16,8 +16,7 @@ int unit(char c)
 }
 
 // Position of the first "&#" at or after `from`, or -1.
-template <typename Char>
-qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
+template <typename Char> qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
 {
     for (qsizetype i = from; i + 1 < size; ++i) {
         if (unit(text[i]) == '&' && unit(text[i + 1]) == '#')
@@ -26,8 +25,7 @@ qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
     return -1;
 }
 
-template <typename Char, typename Out>
-bool replaceRefs(const Char* text, qsizetype size, Out& out)
+template <typename Char, typename Out> bool replaceRefs(const Char* text, qsizetype size, Out& out)
 {
     qsizetype at = findRef(text, size, 0);
     if (at < 0)

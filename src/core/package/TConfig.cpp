@@ -1,9 +1,9 @@
 #include "core/package/TConfig.h"
 
-#include "core/settings/ContentKeys.h"
 #include "core/base/Variants.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
 
 #include "core/text/TextUtils.h"
 
@@ -33,14 +33,16 @@ QByteArray TConfig::GetAsString(const QByteArray& key) const
     QStringList lines;
     for (int i = 0; i < Count(); ++i)
         lines.append(QStringLiteral("%1=%2").arg(NameAt(i), Variants::toText(ValueAt(i))));
-    return EncipherText(TrimControls(lines.join(QLatin1String("\r\n"))), key, ContentKeys::kDescriptorChaos);
+    return EncipherText(TrimControls(lines.join(QLatin1String("\r\n"))), key,
+                        ContentKeys::kDescriptorChaos);
 }
 
 void TConfig::LoadFromFile(const QString& fileName, const QByteArray& key)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ZarvicError(QCoreApplication::translate("TConfig", "Не удалось открыть файл %1").arg(fileName));
+        throw ZarvicError(
+            QCoreApplication::translate("TConfig", "Не удалось открыть файл %1").arg(fileName));
     SetAsString(file.readAll().trimmed(), key);
 }
 
@@ -48,5 +50,6 @@ void TConfig::SaveToFile(const QString& fileName, const QByteArray& key) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(GetAsString(key)) < 0)
-        throw ZarvicError(QCoreApplication::translate("TConfig", "Не удалось записать файл %1").arg(fileName));
+        throw ZarvicError(
+            QCoreApplication::translate("TConfig", "Не удалось записать файл %1").arg(fileName));
 }

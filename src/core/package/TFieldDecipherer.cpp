@@ -1,7 +1,7 @@
 #include "core/package/TFieldDecipherer.h"
 
-#include "core/package/IndexValues.h"
 #include "core/codec/ContentCipher.h"
+#include "core/package/IndexValues.h"
 
 #include <climits>
 #include <cstring>
@@ -12,8 +12,10 @@ constexpr int kChunk = 64;
 constexpr int kAhead = 8;
 } // namespace
 
-TFieldDecipherer::TFieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength, int workers)
-    : m_fields(std::move(fields)), m_results(m_fields.size()), m_key(key), m_chaosLength(chaosLength)
+TFieldDecipherer::TFieldDecipherer(std::vector<Field> fields, const QByteArray& key,
+                                   int chaosLength, int workers)
+    : m_fields(std::move(fields)), m_results(m_fields.size()), m_key(key),
+      m_chaosLength(chaosLength)
 {
     m_chunkCount = int((m_fields.size() + kChunk - 1) / kChunk);
     m_chunks = std::make_unique<Chunk[]>(size_t(m_chunkCount));
@@ -79,7 +81,8 @@ void TFieldDecipherer::process(int chunk)
         }
         result.offset = qsizetype(target.text.size());
         try {
-            result.length = DecipherTextTo(data, size, m_key, m_chaosLength, target.text, result.null);
+            result.length =
+                DecipherTextTo(data, size, m_key, m_chaosLength, target.text, result.null);
         } catch (...) {
             target.text.resize(size_t(result.offset));
             result.general = true; // the walk raises the error itself, in its order
@@ -127,7 +130,8 @@ bool TFieldDecipherer::take(int record, const char* name, QString& text)
     while (m_cursor < m_fields.size() && m_fields[m_cursor].record < record)
         ++m_cursor;
     size_t index = m_cursor;
-    while (index < m_fields.size() && m_fields[index].record == record && std::strcmp(m_fields[index].name, name) != 0)
+    while (index < m_fields.size() && m_fields[index].record == record &&
+           std::strcmp(m_fields[index].name, name) != 0)
         ++index;
     if (index >= m_fields.size() || m_fields[index].record != record)
         return false;
@@ -151,6 +155,7 @@ bool TFieldDecipherer::take(int record, const char* name, QString& text)
     else if (result.length == 0)
         text = QString(0, Qt::Uninitialized); // empty, not null
     else
-        text = QString(reinterpret_cast<const QChar*>(m_chunks[chunk].text.data() + result.offset), result.length);
+        text = QString(reinterpret_cast<const QChar*>(m_chunks[chunk].text.data() + result.offset),
+                       result.length);
     return true;
 }

@@ -22,15 +22,16 @@ class TFieldDecipherer
 public:
     struct Field
     {
-        int record;        // the record's position among the children of the document element
-        const char* name;  // the value's name, as the walk asks for it
-        const char* data;  // the value's bytes, readable until finish() or destruction
+        int record;       // the record's position among the children of the document element
+        const char* name; // the value's name, as the walk asks for it
+        const char* data; // the value's bytes, readable until finish() or destruction
         qsizetype size;
     };
 
     // `fields` in walk order: records ascending, and within a record in the order the walk
     // asks. `workers` threads are started (none: every value is deciphered on take()).
-    TFieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength, int workers);
+    TFieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength,
+                     int workers);
     ~TFieldDecipherer();
     TFieldDecipherer(const TFieldDecipherer&) = delete;
     TFieldDecipherer& operator=(const TFieldDecipherer&) = delete;
@@ -43,7 +44,12 @@ public:
     void finish();
 
 private:
-    enum State : int { kFree, kTaken, kDone };
+    enum State : int
+    {
+        kFree,
+        kTaken,
+        kDone
+    };
     struct Result
     {
         qsizetype offset = 0; // in the chunk's text
@@ -70,7 +76,7 @@ private:
     std::atomic<int> m_walkChunk{0}; // the chunk the walk has reached
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_workers;
-    size_t m_cursor = 0;    // first field of a record not before the last one asked for
-    int m_freedBelow = 0;   // chunks below this one have had their texts freed
+    size_t m_cursor = 0;  // first field of a record not before the last one asked for
+    int m_freedBelow = 0; // chunks below this one have had their texts freed
     bool m_finished = false;
 };

@@ -1,13 +1,13 @@
 #include "core/package/TGlobal.h"
 
-#include "core/settings/ContentKeys.h"
-#include "core/base/DocumentTypes.h"
-#include "core/settings/ProgramSettings.h"
-#include "core/package/TIndexReader.h"
-#include "core/base/TempFiles.h"
 #include "core/archive/ZipEntryStream.h"
+#include "core/base/DocumentTypes.h"
+#include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
+#include "core/package/TIndexReader.h"
+#include "core/settings/ContentKeys.h"
+#include "core/settings/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +41,8 @@ QStringList safeComponents(const QString& entryName, bool& unsafe)
     for (const QString& part : name.split(QLatin1Char('\\'))) {
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
-        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')) || part.contains(QChar(0))) {
+        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')) ||
+            part.contains(QChar(0))) {
             unsafe = true;
             return {};
         }
@@ -64,7 +65,8 @@ qint64 megabytes(qint64 bytes)
 // Refuses, before anything is written, a package whose images together would take more than
 // the extraction limit or more than the free space of the images folder's disk. The stated
 // sizes count; an entry cannot write more than it states (ZipArchive::extract).
-void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QString& imagesDir, qint64 limit)
+void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QString& imagesDir,
+                    qint64 limit)
 {
     qint64 total = 0;
     for (int i = 0; i < zip.count(); ++i) {
@@ -74,8 +76,10 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
             break;
     }
     if (total > limit)
-        throw ZarvicError(tr("Изображения пакета %1 занимают при распаковке больше %2 МБ, допустимых для одного пакета. "
-                             "Пакет не открыт.\r\nПредел задается параметром ExtractMB в разделе [Limits] файла %3 "
+        throw ZarvicError(tr("Изображения пакета %1 занимают при распаковке больше %2 МБ, "
+                             "допустимых для одного пакета. "
+                             "Пакет не открыт.\r\nПредел задается параметром ExtractMB в разделе "
+                             "[Limits] файла %3 "
                              "или переменной окружения ZARVIC_EXTRACT_LIMIT_MB.")
                               .arg(fileName)
                               .arg(megabytes(limit))
@@ -85,12 +89,13 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
         existing = QFileInfo(existing).path();
     const QStorageInfo disk(existing);
     if (total > 0 && disk.isValid() && disk.isReady() && total > disk.bytesAvailable())
-        throw ZarvicError(tr("Недостаточно места на диске для распаковки изображений пакета %1: нужно %2 МБ, "
-                             "свободно %3 МБ в %4. Пакет не открыт.")
-                              .arg(fileName)
-                              .arg(megabytes(total))
-                              .arg(disk.bytesAvailable() / (1024 * 1024))
-                              .arg(disk.rootPath()));
+        throw ZarvicError(
+            tr("Недостаточно места на диске для распаковки изображений пакета %1: нужно %2 МБ, "
+               "свободно %3 МБ в %4. Пакет не открыт.")
+                .arg(fileName)
+                .arg(megabytes(total))
+                .arg(disk.bytesAvailable() / (1024 * 1024))
+                .arg(disk.rootPath()));
 }
 
 // Passes writes on to `file` up to `limit` bytes in all; a write beyond fails with a message
@@ -98,16 +103,21 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
 class TLimitedWriter : public QIODevice
 {
 public:
-    TLimitedWriter(QFile& file, qint64 limit) : m_file(file), m_limit(limit) { open(QIODevice::WriteOnly); }
+    TLimitedWriter(QFile& file, qint64 limit) : m_file(file), m_limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
         if (m_written + size > m_limit) {
-            setErrorString(QCoreApplication::translate("TGlobal", "документ больше %1 МБ, допустимых для одного документа; "
-                                                                  "предел задается параметром ExtractMB в разделе [Limits] "
-                                                                  "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
+            setErrorString(QCoreApplication::translate(
+                               "TGlobal",
+                               "документ больше %1 МБ, допустимых для одного документа; "
+                               "предел задается параметром ExtractMB в разделе [Limits] "
+                               "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
                                .arg(megabytes(m_limit))
                                .arg(ProgramSettings::fileName()));
             return -1;
@@ -137,14 +147,17 @@ TGlobal::~TGlobal() = default;
 
 QString TGlobal::BlobName(int docId)
 {
-    return QStringLiteral("./Blob/") + QString::number(quint32(docId), 16).rightJustified(8, QLatin1Char('0')).toUpper() +
+    return QStringLiteral("./Blob/") +
+           QString::number(quint32(docId), 16).rightJustified(8, QLatin1Char('0')).toUpper() +
            QStringLiteral(".blb");
 }
 
-void TGlobal::Open(const QString& fileName, const TLoadOptions& options, qint64 offset, qint64 length)
+void TGlobal::Open(const QString& fileName, const TLoadOptions& options, qint64 offset,
+                   qint64 length)
 {
     if (!Unpacker->open(fileName, offset, length))
-        throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка %2")
+        throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии "
+                             "произошла ошибка %2")
                               .arg(fileName, Unpacker->errorString()));
     const qint64 limit = ProgramSettings::extractLimit();
     checkImagesFit(*Unpacker, fileName, ImagesDir, limit);
@@ -155,7 +168,8 @@ void TGlobal::Open(const QString& fileName, const TLoadOptions& options, qint64 
         if (ext == QLatin1String("xml")) {
             QByteArray xml;
             if (!Unpacker->read(i, xml, limit))
-                throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии произошла ошибка %2")
+                throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри "
+                                     "открытии произошла ошибка %2")
                                       .arg(fileName, Unpacker->errorString()));
             TIndexReader reader(*this, options);
             reader.read(xml);
@@ -180,10 +194,13 @@ void TGlobal::extractImage(int index, const QString& entryName, const TLoadOptio
     }
     if (parts.isEmpty())
         return;
-    const bool isDirectory = entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
+    const bool isDirectory =
+        entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
     QDir dir(ImagesDir);
     const QStringList folders = isDirectory ? parts : parts.mid(0, parts.size() - 1);
-    const QString folderPath = ImagesDir + (folders.isEmpty() ? QString() : QLatin1Char('/') + folders.join(QLatin1Char('/')));
+    const QString folderPath =
+        ImagesDir +
+        (folders.isEmpty() ? QString() : QLatin1Char('/') + folders.join(QLatin1Char('/')));
     if (!QDir().mkpath(folderPath))
         throw ZarvicError(tr("Не удалось создать папку %1").arg(folderPath));
     if (isDirectory)
@@ -195,7 +212,8 @@ void TGlobal::extractImage(int index, const QString& entryName, const TLoadOptio
     if (!Unpacker->extract(index, file)) {
         file.close();
         QFile::remove(target); // no part of a damaged picture stays behind
-        throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
+        throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
+                             "произошла ошибка %2")
                               .arg(entryName, Unpacker->errorString()));
     }
 }
@@ -252,9 +270,10 @@ QString TGlobal::ExtractDoc(int docId)
         return QString();
     // The type names the file the desktop is handed: only documents are ever written out.
     if (!DocumentTypes::isDocumentType(fileType))
-        throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает (открываются только документы: %3)")
-                              .arg(doc->Data().AsString(QStringLiteral("NAME")).trimmed(), fileType.trimmed(),
-                                   DocumentTypes::listForMessages()));
+        throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает "
+                             "(открываются только документы: %3)")
+                              .arg(doc->Data().AsString(QStringLiteral("NAME")).trimmed(),
+                                   fileType.trimmed(), DocumentTypes::listForMessages()));
 
     const QString target = FreeTempName(fileType);
     QFile file;
@@ -277,7 +296,8 @@ QString TGlobal::ExtractDoc(int docId)
     } reserved{file, target};
     const qint64 limit = ProgramSettings::extractLimit();
     auto extractionError = [&](const QString& why) {
-        return ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 произошла ошибка %2")
+        return ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
+                              "произошла ошибка %2")
                                .arg(Unpacker->name(entry), why));
     };
     // The blob is deciphered as it streams out of the archive, without a scratch copy written

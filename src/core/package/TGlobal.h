@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/package/ContentTypes.h"
-#include "core/package/TConfig.h"
+#include "core/archive/ZipArchive.h"
 #include "core/model/TIdList.h"
 #include "core/model/TLiveTree.h"
-#include "core/archive/ZipArchive.h"
+#include "core/package/ContentTypes.h"
+#include "core/package/TConfig.h"
 
 #include <QHash>
 #include <QString>
@@ -25,7 +25,8 @@ struct TLoadOptions
 
 // Opens a deciphered document file in its viewer. Installed by the player; without one,
 // OpenDoc only writes the file.
-using TDocumentOpener = std::function<void(const QString& file, const QString& fileType, const QString& bookmark)>;
+using TDocumentOpener =
+    std::function<void(const QString& file, const QString& fileType, const QString& bookmark)>;
 
 // The loaded content: five trees, the examination settings, the descriptor and the open
 // package. Filled once by Open; read-only afterwards except for the act items' ARTICLE values
@@ -43,7 +44,8 @@ public:
     // index is not well-formed or (unless tolerant) a field does not decipher; what was built
     // until then remains. Writes only below ImagesDir, and nothing at all when the images
     // would take more than ProgramSettings::extractLimit() or the free disk space.
-    void Open(const QString& fileName, const TLoadOptions& options = {}, qint64 offset = 0, qint64 length = -1);
+    void Open(const QString& fileName, const TLoadOptions& options = {}, qint64 offset = 0,
+              qint64 length = -1);
 
     // --- queries (the returned trees belong to the caller) ---
     bool IsCourseContent() const;

@@ -1,9 +1,9 @@
 // The content queries of TGlobal and the grade services kept with the content.
 #include "core/package/TGlobal.h"
 
+#include "core/base/Variants.h"
 #include "core/model/TTranslationTable.h"
 #include "core/model/TreeNodeIndex.h"
-#include "core/base/Variants.h"
 
 #include <QCoreApplication>
 
@@ -59,8 +59,7 @@ std::unique_ptr<TLiveTree> copyUsed(const TLiveTree& source, const TTranslationT
     return copier.take();
 }
 
-template <typename Accept>
-std::unique_ptr<TLiveTree> copyBranch(TLiveTreeNode* top, Accept accept)
+template <typename Accept> std::unique_ptr<TLiveTree> copyBranch(TLiveTreeNode* top, Accept accept)
 {
     TreeCopier copier;
     if (!top)
@@ -107,12 +106,14 @@ std::unique_ptr<TLiveTree> TGlobal::GetCatalogue() const
 
 std::unique_ptr<TLiveTree> TGlobal::GetCourse(int id) const
 {
-    return copyBranch(Courses.Find(tagItem, id), [](int tag) { return tag >= tagTheme && tag <= tagQuestion; });
+    return copyBranch(Courses.Find(tagItem, id),
+                      [](int tag) { return tag >= tagTheme && tag <= tagQuestion; });
 }
 
 std::unique_ptr<TLiveTree> TGlobal::GetTest(int id) const
 {
-    return copyBranch(Tests.Find(tagItem, id), [](int tag) { return tag == tagTheme || tag == tagQuestion; });
+    return copyBranch(Tests.Find(tagItem, id),
+                      [](int tag) { return tag == tagTheme || tag == tagQuestion; });
 }
 
 std::unique_ptr<TLiveTree> TGlobal::GetProps(const TIdList& list)
@@ -212,7 +213,8 @@ QString DescribeDoc(TDataBinding& data)
             parts.append(value);
     }
     data.SetValue(QStringLiteral("NAME"), parts.join(QStringLiteral(", ")));
-    data.SetValue(QStringLiteral("BLOB_ID"),
-                  data.AsString(QStringLiteral("FILETYPE")).isEmpty() ? 0 : data.AsInteger(QStringLiteral("DOC_ID")));
+    data.SetValue(QStringLiteral("BLOB_ID"), data.AsString(QStringLiteral("FILETYPE")).isEmpty()
+                                                 ? 0
+                                                 : data.AsInteger(QStringLiteral("DOC_ID")));
     return data.AsString(QStringLiteral("NAME"));
 }

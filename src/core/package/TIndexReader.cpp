@@ -1,11 +1,11 @@
 #include "core/package/TIndexReader.h"
 
-#include "core/settings/ContentKeys.h"
+#include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
 #include "core/package/IndexValues.h"
 #include "core/package/TFieldDecipherer.h"
 #include "core/package/TIndexText.h"
-#include "core/base/ZarvicError.h"
-#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
 #include "core/text/AnsiCodec.h"
 
 #include <QCoreApplication>
@@ -35,8 +35,8 @@ QString nodeText(const pugi::xml_node& node)
 // "C2Q COURSE_ID=5 SECT_ID=7 QST_ID=9": the record with the values that identify it.
 QString recordName(const pugi::xml_node& element)
 {
-    static const char* const keys[] = {"CFOLD_ID", "TFOLD_ID", "COURSE_ID", "TEST_ID", "SECT_ID", "QST_ID",
-                                       "DCT_ID", "CAT_ID", "DOC_ID", "PARENT_ID"};
+    static const char* const keys[] = {"CFOLD_ID", "TFOLD_ID", "COURSE_ID", "TEST_ID", "SECT_ID",
+                                       "QST_ID",   "DCT_ID",   "CAT_ID",    "DOC_ID",  "PARENT_ID"};
     QString name = QString::fromUtf8(element.name());
     for (const char* key : keys) {
         bool found = false;
@@ -138,12 +138,13 @@ void TIndexReader::report(const QString& record, const QString& problem) const
 void TIndexReader::read(QByteArray& xml)
 {
     pugi::xml_document doc;
-    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments |
-                           pugi::parse_doctype;
+    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                           pugi::parse_comments | pugi::parse_doctype;
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(xml.data(), size_t(xml.size()), flags, pugi::encoding_utf8);
-    const QString damaged = tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
-                               "обновления!!!\r\n(%1)");
+    const QString damaged =
+        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
+           "обновления!!!\r\n(%1)");
     if (!result)
         throw ZarvicError(damaged.arg(QStringLiteral("%1 (offset %2)")
                                           .arg(QString::fromUtf8(result.description()))
@@ -151,9 +152,11 @@ void TIndexReader::read(QByteArray& xml)
     // The document element is the second top-level node: the first is the XML declaration.
     const pugi::xml_node first = doc.first_child();
     pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
-    if (!first || first.type() != pugi::node_declaration || !root || root.type() != pugi::node_element)
-        throw ZarvicError(damaged.arg(tr("указатель должен начинаться с объявления XML, за которым следует "
-                                         "корневой элемент")));
+    if (!first || first.type() != pugi::node_declaration || !root ||
+        root.type() != pugi::node_element)
+        throw ZarvicError(
+            damaged.arg(tr("указатель должен начинаться с объявления XML, за которым следует "
+                           "корневой элемент")));
 
     readLocation(root);
     readExam(root);
@@ -211,7 +214,8 @@ std::unique_ptr<TFieldDecipherer> TIndexReader::startDeciphering(const pugi::xml
     if (fields.empty())
         return nullptr;
     const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3);
-    return std::make_unique<TFieldDecipherer>(std::move(fields), m_contentKey, ContentKeys::kContentChaos, workers);
+    return std::make_unique<TFieldDecipherer>(std::move(fields), m_contentKey,
+                                              ContentKeys::kContentChaos, workers);
 }
 
 void TIndexReader::readLocation(const pugi::xml_node& root)
@@ -222,9 +226,11 @@ void TIndexReader::readLocation(const pugi::xml_node& root)
     const QByteArray data = AnsiCodec::fromUnicode(replaceCharRefs(nodeText(location)));
     if (m_options.tolerant) {
         QString text, error;
-        const bool ok = DecipherTextChecked(data, ContentKeys::descriptor(), ContentKeys::kDescriptorChaos, text, error);
+        const bool ok = DecipherTextChecked(data, ContentKeys::descriptor(),
+                                            ContentKeys::kDescriptorChaos, text, error);
         if (!ok)
-            report(QStringLiteral("LOCATION"), tr("описание содержимого не расшифровывается: %1").arg(error));
+            report(QStringLiteral("LOCATION"),
+                   tr("описание содержимого не расшифровывается: %1").arg(error));
         g.Config.MergeText(text);
         return;
     }
@@ -272,12 +278,15 @@ QString TIndexReader::enciphered(const pugi::xml_node& element, const char* name
     if (!m_options.tolerant)
         return DecipherField(value);
     QString error;
-    if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain, error))
-        report(recordName(element), tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
+    if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain,
+                             error))
+        report(recordName(element),
+               tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
     return plain;
 }
 
-TLiveTreeNode* TIndexReader::addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent, int tag, int id)
+TLiveTreeNode* TIndexReader::addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent,
+                                     int tag, int id)
 {
     TLiveTreeNode* node = tree.AddChild(parent);
     node->SetTag(tag);
@@ -288,13 +297,14 @@ TLiveTreeNode* TIndexReader::addNode(TLiveTree& tree, TreeNodeIndex& index, TLiv
 
 void TIndexReader::readRecord(const pugi::xml_node& e)
 {
-    const QString OID = QStringLiteral("OID"), NAME = QStringLiteral("NAME"), NOTES = QStringLiteral("NOTES"),
-                  AUTHOR = QStringLiteral("AUTHOR");
+    const QString OID = QStringLiteral("OID"), NAME = QStringLiteral("NAME"),
+                  NOTES = QStringLiteral("NOTES"), AUTHOR = QStringLiteral("AUTHOR");
     auto rehomed = [&](int parentId, const QString& what) {
         if (parentId != 0 && m_options.report)
-            report(recordName(e), tr("%1 %2 не найдена раньше в указателе; запись помещена на верхний уровень")
-                                      .arg(what)
-                                      .arg(parentId));
+            report(recordName(e),
+                   tr("%1 %2 не найдена раньше в указателе; запись помещена на верхний уровень")
+                       .arg(what)
+                       .arg(parentId));
     };
     auto dropped = [&](const QString& why) {
         if (m_options.report)
@@ -309,14 +319,16 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         TLiveTreeNode* parent = index.find(tree.Root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("папка"));
-        TLiveTreeNode* node = addNode(tree, index, parent, tagFolder, integer(e, course ? "CFOLD_ID" : "TFOLD_ID"));
+        TLiveTreeNode* node =
+            addNode(tree, index, parent, tagFolder, integer(e, course ? "CFOLD_ID" : "TFOLD_ID"));
         node->SetText(text(e, "NAME"));
     } else if (is(e, "COURSE")) {
         const int folderId = integer(e, "CFOLD_ID");
         TLiveTreeNode* parent = m_courses.find(g.Courses.Root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка курсов"));
-        TLiveTreeNode* node = addNode(g.Courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
+        TLiveTreeNode* node =
+            addNode(g.Courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
         node->SetText(text(e, "NAME"));
         TDataBinding& d = node->Data();
         d.SetValue(OID, text(e, "OID"));
@@ -350,12 +362,14 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
             intro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
         }
         if (integer(e, "HAS_QUESTIONS") != 0)
-            addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)->SetText(tr("Вопросы обучения"));
+            addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)
+                ->SetText(tr("Вопросы обучения"));
         int hasProps = 0;
         if (const pugi::xml_attribute attr = e.attribute("HAS_PROPS"))
             parseInt(QString::fromUtf8(attr.value()), hasProps);
         if (hasProps != 0)
-            addNode(g.Courses, m_courses, theme, tagThemeActs, sectId)->SetText(tr("Список нормативных актов"));
+            addNode(g.Courses, m_courses, theme, tagThemeActs, sectId)
+                ->SetText(tr("Список нормативных актов"));
         if (integer(e, "HAS_OUTRO") != 0) {
             TLiveTreeNode* outro = addNode(g.Courses, m_courses, theme, tagThemeOutro, sectId);
             outro->SetText(tr("Заключение"));
@@ -373,18 +387,23 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         const int sectId = integer(e, "SECT_ID");
         TLiveTreeNode* course = m_courses.find(g.Courses.Root(), tagItem, courseId);
         TLiveTreeNode* theme = course ? m_courses.find(course, tagTheme, sectId) : nullptr;
-        TLiveTreeNode* list = theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId) : nullptr;
+        TLiveTreeNode* list =
+            theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId)
+                  : nullptr;
         if (!course)
             return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
         if (!theme)
-            return dropped(tr("тема %1 курса %2 не найдена раньше в указателе").arg(sectId).arg(courseId));
+            return dropped(
+                tr("тема %1 курса %2 не найдена раньше в указателе").arg(sectId).arg(courseId));
         if (!list)
-            return dropped(question ? tr("у темы %1 нет списка вопросов (HAS_QUESTIONS)").arg(sectId)
-                                    : tr("у темы %1 нет списка актов (атрибут HAS_PROPS)").arg(sectId));
+            return dropped(question
+                               ? tr("у темы %1 нет списка вопросов (HAS_QUESTIONS)").arg(sectId)
+                               : tr("у темы %1 нет списка актов (атрибут HAS_PROPS)").arg(sectId));
         if (question) {
             addNode(g.Courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
         } else {
-            TLiveTreeNode* ref = addNode(g.Courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
+            TLiveTreeNode* ref =
+                addNode(g.Courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
             ref->Data().SetValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
         }
     } else if (is(e, "T2Q")) {
@@ -395,9 +414,10 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         const int sectId = integer(e, "SECT_ID");
         TLiveTreeNode* section = m_tests.find(test, tagTheme, sectId);
         if (!section) {
-            report(recordName(e), tr("раздел %1 теста %2 не найден; вопрос помещен в раздел \"Вне аналитики\"")
-                                      .arg(sectId)
-                                      .arg(testId));
+            report(recordName(e),
+                   tr("раздел %1 теста %2 не найден; вопрос помещен в раздел \"Вне аналитики\"")
+                       .arg(sectId)
+                       .arg(testId));
             section = m_tests.find(test, tagTheme, 0);
             if (!section)
                 addNode(g.Tests, m_tests, test, tagTheme, 0)->SetText(tr("Вне аналитики"));
@@ -423,7 +443,8 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         TLiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, qstId);
         if (!question)
             return dropped(tr("вопрос %1 не найден раньше в указателе").arg(qstId));
-        TLiveTreeNode* ref = addNode(g.Questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
+        TLiveTreeNode* ref =
+            addNode(g.Questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
         ref->SetText(text(e, "ARTICLE"));
     } else if (is(e, "DCT")) {
         const int parentId = integer(e, "PARENT_ID");
@@ -455,7 +476,8 @@ void TIndexReader::readRecord(const pugi::xml_node& e)
         TLiveTreeNode* node = addNode(g.Docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
         node->SetText(text(e, "NAME"));
         TDataBinding& d = node->Data();
-        for (const char* name : {"OID", "NAME", "FULLNAME", "ANNOTATION", "ISSUER", "AUTHOR", "FILETYPE"})
+        for (const char* name :
+             {"OID", "NAME", "FULLNAME", "ANNOTATION", "ISSUER", "AUTHOR", "FILETYPE"})
             d.SetValue(QLatin1String(name), text(e, name));
     }
 }

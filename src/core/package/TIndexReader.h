@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/package/TGlobal.h"
 #include "core/model/TreeNodeIndex.h"
+#include "core/package/TGlobal.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -48,7 +48,8 @@ private:
     void readRecord(const pugi::xml_node& element);
     // The deciphered value `name` of a record; in tolerant mode a failure is reported.
     QString enciphered(const pugi::xml_node& element, const char* name);
-    TLiveTreeNode* addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent, int tag, int id);
+    TLiveTreeNode* addNode(TLiveTree& tree, TreeNodeIndex& index, TLiveTreeNode* parent, int tag,
+                           int id);
     void report(const QString& record, const QString& problem) const;
 
     void buildQuestionActLists();

@@ -69,7 +69,8 @@ TIndexReader::ActInfo& TIndexReader::actInfo(TLiveTreeNode* item)
     // this item's full name added when its class is 2 or 3. Ancestors are done first, top down,
     // without recursion (act items may nest deeply).
     std::vector<TLiveTreeNode*> chain;
-    for (TLiveTreeNode* node = item; node && node->Parent() && !m_acts[node].ready; node = node->Parent())
+    for (TLiveTreeNode* node = item; node && node->Parent() && !m_acts[node].ready;
+         node = node->Parent())
         chain.push_back(node);
     const QString SUBJ = QStringLiteral("SUBJ"), DOC_ID = QStringLiteral("DOC_ID"),
                   BOOKMARK = QStringLiteral("BOOKMARK"), FULLNAME = QStringLiteral("FULLNAME");
@@ -152,8 +153,11 @@ void TIndexReader::buildQuestionActLists()
                 direct.push_back(ref->Id().toInt());
             TLiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
             if (!item) {
-                report(QStringLiteral("Q2P QST_ID=%1 DCT_ID=%2").arg(q->Id().toInt()).arg(ref->Id().toInt()),
-                       tr("статья справочника актов %1 не найдена; ссылка пропущена").arg(ref->Id().toInt()));
+                report(QStringLiteral("Q2P QST_ID=%1 DCT_ID=%2")
+                           .arg(q->Id().toInt())
+                           .arg(ref->Id().toInt()),
+                       tr("статья справочника актов %1 не найдена; ссылка пропущена")
+                           .arg(ref->Id().toInt()));
                 continue;
             }
             markUsed(item);
@@ -163,7 +167,8 @@ void TIndexReader::buildQuestionActLists()
         QString list;
         for (TLiveTreeNode* item : usedInOrder()) {
             const ActInfo& info = actInfo(item);
-            if ((info.subj != 2 && info.subj != 3) || !std::binary_search(direct.begin(), direct.end(), item->Id().toInt()))
+            if ((info.subj != 2 && info.subj != 3) ||
+                !std::binary_search(direct.begin(), direct.end(), item->Id().toInt()))
                 continue;
             text.resize(0);
             text += info.path;
@@ -186,8 +191,11 @@ void TIndexReader::buildThemeActList(TLiveTreeNode* acts)
             direct.push_back(ref->Id().toInt());
         TLiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
         if (!item) {
-            report(QStringLiteral("C2P SECT_ID=%1 DCT_ID=%2").arg(acts->Id().toInt()).arg(ref->Id().toInt()),
-                   tr("статья справочника актов %1 не найдена; ссылка пропущена").arg(ref->Id().toInt()));
+            report(QStringLiteral("C2P SECT_ID=%1 DCT_ID=%2")
+                       .arg(acts->Id().toInt())
+                       .arg(ref->Id().toInt()),
+                   tr("статья справочника актов %1 не найдена; ссылка пропущена")
+                       .arg(ref->Id().toInt()));
             continue;
         }
         markUsed(item);
@@ -244,14 +252,16 @@ void TIndexReader::resolveCourseAndTestQuestions()
             TLiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, node->Id());
             if (!question) {
                 report(QStringLiteral("%1=%2 SECT_ID=%3 QST_ID=%4")
-                           .arg(course ? QStringLiteral("C2Q COURSE_ID") : QStringLiteral("T2Q TEST_ID"))
+                           .arg(course ? QStringLiteral("C2Q COURSE_ID")
+                                       : QStringLiteral("T2Q TEST_ID"))
                            .arg(node->Parent() && node->Parent()->Parent()
                                     ? (course ? node->Parent()->Parent()->Parent()->Id().toInt()
                                               : node->Parent()->Parent()->Id().toInt())
                                     : 0)
                            .arg(node->Parent() ? node->Parent()->Id().toInt() : 0)
                            .arg(node->Id().toInt()),
-                       tr("вопрос %1 не определен в указателе; вопрос удален").arg(node->Id().toInt()));
+                       tr("вопрос %1 не определен в указателе; вопрос удален")
+                           .arg(node->Id().toInt()));
                 missing.insert(node);
                 continue;
             }
@@ -263,7 +273,8 @@ void TIndexReader::resolveCourseAndTestQuestions()
             for (TLiveTreeNode* node : std::as_const(missing))
                 parents.insert(node->Parent());
             for (TLiveTreeNode* parent : std::as_const(parents))
-                parent->DeleteChildrenIf([&](TLiveTreeNode* child) { return missing.contains(child); });
+                parent->DeleteChildrenIf(
+                    [&](TLiveTreeNode* child) { return missing.contains(child); });
         }
     };
     resolve(g.Courses, true);

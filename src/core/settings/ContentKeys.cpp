@@ -51,8 +51,9 @@ const QByteArray& keyAt(int index)
         if (!env.isEmpty()) {
             key.value = decodeSetting(QString::fromLocal8Bit(env));
         } else {
-            const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                 + QStringLiteral("/zarvic.cfg");
+            const QString file =
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/zarvic.cfg");
             QSettings settings(file, QSettings::IniFormat);
             const QString name = QStringLiteral("Keys/") + QLatin1String(key.setting);
             const QString text = settings.value(name).toString();
@@ -64,10 +65,22 @@ const QByteArray& keyAt(int index)
 } // namespace
 
 namespace ContentKeys {
-QByteArray content() { return keyAt(0); }
-QByteArray descriptor() { return keyAt(1); }
-QByteArray blobPrefix() { return keyAt(2); }
-QByteArray certificate() { return keyAt(3); }
+QByteArray content()
+{
+    return keyAt(0);
+}
+QByteArray descriptor()
+{
+    return keyAt(1);
+}
+QByteArray blobPrefix()
+{
+    return keyAt(2);
+}
+QByteArray certificate()
+{
+    return keyAt(3);
+}
 
 void reload()
 {

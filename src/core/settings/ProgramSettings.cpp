@@ -9,7 +9,8 @@ QString setting(const char* env, const QString& key, const QString& fallback)
     const QString fromEnv = qEnvironmentVariable(env);
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString fromFile = TIniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
+    const QString fromFile =
+        TIniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
     return fromFile.isEmpty() ? fallback : fromFile;
 }
 } // namespace
@@ -22,7 +23,8 @@ QString fileName()
 
 QString publisherSite()
 {
-    return setting("ZARVIC_PUBLISHER_SITE", QStringLiteral("Site"), QStringLiteral("https://kestrin-agency.example/obnovlenie"));
+    return setting("ZARVIC_PUBLISHER_SITE", QStringLiteral("Site"),
+                   QStringLiteral("https://kestrin-agency.example/obnovlenie"));
 }
 
 qint64 extractLimit()
@@ -35,12 +37,14 @@ qint64 extractLimit()
     };
     qint64 mb = megabytes(qEnvironmentVariable("ZARVIC_EXTRACT_LIMIT_MB"));
     if (mb == 0)
-        mb = megabytes(TIniFile::load(fileName()).value(QStringLiteral("Limits"), QStringLiteral("ExtractMB")));
+        mb = megabytes(TIniFile::load(fileName())
+                           .value(QStringLiteral("Limits"), QStringLiteral("ExtractMB")));
     return (mb > 0 ? mb : kDefaultExtractLimitMB) * 1024 * 1024;
 }
 
 QString issuerMailbox()
 {
-    return setting("ZARVIC_ISSUER_MAIL", QStringLiteral("Mail"), QStringLiteral("sertifikat@kestrin-agency.example"));
+    return setting("ZARVIC_ISSUER_MAIL", QStringLiteral("Mail"),
+                   QStringLiteral("sertifikat@kestrin-agency.example"));
 }
 } // namespace ProgramSettings

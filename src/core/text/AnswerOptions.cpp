@@ -21,7 +21,12 @@ QRegularExpression optionRegex(const QString& pattern, bool lazy)
 
 // The compiled patterns of options 1 to 6, made once: compiling a pattern (with PCRE's JIT)
 // costs far more than matching it, and assembling a test counts the options of every question.
-enum PatternKind { kMarker, kOptionLine, kPatternKinds };
+enum PatternKind
+{
+    kMarker,
+    kOptionLine,
+    kPatternKinds
+};
 
 // kMarker: a line that starts with the marker of option n; kOptionLine: such a line, whole.
 QString patternOf(PatternKind kind, int n)
@@ -58,7 +63,8 @@ QString OptionMarkerClass(int n)
     static const QString latin = QStringLiteral("abcdef");
     const QChar c = cyrillic[n - 1];
     const QChar l = latin[n - 1];
-    return QLatin1Char('[') + QString::number(n) + c + c.toUpper() + l + l.toUpper() + QLatin1Char(']');
+    return QLatin1Char('[') + QString::number(n) + c + c.toUpper() + l + l.toUpper() +
+           QLatin1Char(']');
 }
 
 int CountOptions(const QString& text)
@@ -96,7 +102,8 @@ QString TagOption(const QString& text, int n, const QString& tag)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         result += text.mid(from, m.capturedStart() - from);
-        result += QLatin1Char('<') + tag + QLatin1Char('>') + m.captured(1) + QStringLiteral("</") + tag + QLatin1Char('>');
+        result += QLatin1Char('<') + tag + QLatin1Char('>') + m.captured(1) + QStringLiteral("</") +
+                  tag + QLatin1Char('>');
         from = m.capturedEnd();
     }
     result += text.mid(from);

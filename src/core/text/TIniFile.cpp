@@ -106,12 +106,14 @@ QByteArray TIniFile::bytes() const
     return text.toUtf8();
 }
 
-bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>& change, QString* error)
+bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>& change,
+                      QString* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QCoreApplication::translate("TIniFile", "не удалось создать папку %1").arg(folder);
+            *error =
+                QCoreApplication::translate("TIniFile", "не удалось создать папку %1").arg(folder);
         return false;
     }
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -123,7 +125,8 @@ bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>&
     // wait starts at 100 ms and doubles, while an update takes about a millisecond.
     const QDeadlineTimer deadline(20000);
     bool locked = lock.tryLock(0);
-    for (int pause = 1; !locked && lock.error() == QLockFile::LockFailedError && !deadline.hasExpired();
+    for (int pause = 1;
+         !locked && lock.error() == QLockFile::LockFailedError && !deadline.hasExpired();
          pause = std::min(pause * 2, 20)) {
         QThread::msleep(pause);
         locked = lock.tryLock(0);
@@ -132,7 +135,9 @@ bool TIniFile::update(const QString& path, const std::function<void(TIniFile&)>&
         if (error)
             *error = lock.error() == QLockFile::LockFailedError
                          ? QCoreApplication::translate("TIniFile", "файл занят другой программой")
-                         : QCoreApplication::translate("TIniFile", "не удалось создать файл блокировки %1").arg(lock.fileName());
+                         : QCoreApplication::translate("TIniFile",
+                                                       "не удалось создать файл блокировки %1")
+                               .arg(lock.fileName());
         return false;
     }
     TIniFile ini = load(path);

@@ -18,7 +18,10 @@ public:
 
     // The value (trimmed), or an empty text when absent.
     QString value(const QString& section, const QString& key) const;
-    bool contains(const QString& section, const QString& key) const { return find(section, key) >= 0; }
+    bool contains(const QString& section, const QString& key) const
+    {
+        return find(section, key) >= 0;
+    }
     // Replaces the value in place, or appends the line to the section (made at the end if absent).
     void setValue(const QString& section, const QString& key, const QString& value);
     // The names in the section, in file order.
@@ -28,7 +31,8 @@ public:
     // One read-modify-write of `path` under a lock file, replacing the file atomically, so
     // concurrent updates lose nothing and a crash leaves the old or the new file. Creates the
     // folder when missing. Returns false with `error` set when it cannot be done.
-    static bool update(const QString& path, const std::function<void(TIniFile&)>& change, QString* error = nullptr);
+    static bool update(const QString& path, const std::function<void(TIniFile&)>& change,
+                       QString* error = nullptr);
 
 private:
     std::pair<int, int> section(const QString& name) const;

@@ -21,8 +21,10 @@ QString UrlDecode(const QString& text)
         const QString hex = in.mid(i + 1, 2);
         auto digit = [](QChar c) {
             const char16_t u = c.unicode();
-            return (u >= '0' && u <= '9') ? int(u - '0') : (u >= 'a' && u <= 'f') ? int(u - 'a' + 10)
-                                                         : (u >= 'A' && u <= 'F') ? int(u - 'A' + 10) : -1;
+            return (u >= '0' && u <= '9')   ? int(u - '0')
+                   : (u >= 'a' && u <= 'f') ? int(u - 'a' + 10)
+                   : (u >= 'A' && u <= 'F') ? int(u - 'A' + 10)
+                                            : -1;
         };
         if (hex.size() == 2 && digit(hex[0]) >= 0 && digit(hex[1]) >= 0) {
             const int code = digit(hex[0]) * 16 + digit(hex[1]);
@@ -146,7 +148,8 @@ QString TimeToText(double moment)
 
 QString ShortDate(const QDate& date)
 {
-    // The program speaks Russian: without a locale of the user's own, dates are written the Russian way.
+    // The program speaks Russian: without a locale of the user's own, dates are written the Russian
+    // way.
     QLocale locale = QLocale::system();
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::Russian, QLocale::Russia);

@@ -1,8 +1,8 @@
 #include "gui/catalogue/TCatalogueForm.h"
 
-#include "gui/web/HelpWindow.h"
 #include "core/model/TLiveTree.h"
 #include "core/package/ContentTypes.h"
+#include "gui/web/HelpWindow.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,7 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TCatalogueForm::TCatalogueForm(const QString& treeHeader, const QString& detailsHeader, QWidget* parent)
+TCatalogueForm::TCatalogueForm(const QString& treeHeader, const QString& detailsHeader,
+                               QWidget* parent)
     : TAbstractForm(parent)
 {
     auto* central = new QWidget(this);
@@ -95,7 +96,8 @@ void TCatalogueForm::ReadScene(const TLiveTree& tree)
 {
     m_tree->clear();
     for (TLiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext()) {
-        const int parentId = node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
+        const int parentId =
+            node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
         if (node->Tag() == tagFolder && parentId > 0)
             AddFolder(parentId, node->Id().toInt(), node->Text());
         else if (node->Tag() == tagItem)
@@ -107,7 +109,8 @@ QTreeWidgetItem* TCatalogueForm::FindFolder(int folderId) const
 {
     QTreeWidgetItemIterator it(m_tree);
     for (; *it; ++it) {
-        if ((*it)->data(0, KindRole).toInt() == kindFolder && (*it)->data(0, FolderIdRole).toInt() == folderId)
+        if ((*it)->data(0, KindRole).toInt() == kindFolder &&
+            (*it)->data(0, FolderIdRole).toInt() == folderId)
             return *it;
     }
     return nullptr;
@@ -157,8 +160,9 @@ void TCatalogueForm::AddDetailGroup(const QString& text, TDetailKind kind)
     font.setBold(true);
     item->setFont(0, font);
     item->setForeground(0, QColor(0xC0, 0x00, 0x00));
-    static const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_MessageBoxInformation,
-                                                   QStyle::SP_FileDialogInfoView, QStyle::SP_DirIcon};
+    static const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_FileIcon, QStyle::SP_MessageBoxInformation, QStyle::SP_FileDialogInfoView,
+        QStyle::SP_DirIcon};
     if (kind >= dkConditions && kind <= dkStructure)
         item->setIcon(0, style()->standardIcon(icons[kind]));
     m_details->addTopLevelItem(item);
@@ -182,7 +186,8 @@ void TCatalogueForm::AddDetailItem(const QString& text)
 int TCatalogueForm::FocusedItemId() const
 {
     const QTreeWidgetItem* item = m_tree->currentItem();
-    return item && item->data(0, KindRole).toInt() == kindItem ? item->data(0, ItemIdRole).toInt() : 0;
+    return item && item->data(0, KindRole).toInt() == kindItem ? item->data(0, ItemIdRole).toInt()
+                                                               : 0;
 }
 
 QStringList TCatalogueForm::DetailLines() const

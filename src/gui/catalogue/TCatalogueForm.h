@@ -14,9 +14,27 @@ class TCatalogueForm : public TAbstractForm
 {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, ParentIdRole, FolderIdRole, ItemIdRole };
-    enum Kind { kindFolder = 1, kindItem = 2 };
-    enum TDetailKind { dkEmpty, dkConditions, dkInfo, dkStructure, dkList, dkItem };
+    enum Role
+    {
+        KindRole = Qt::UserRole + 1,
+        ParentIdRole,
+        FolderIdRole,
+        ItemIdRole
+    };
+    enum Kind
+    {
+        kindFolder = 1,
+        kindItem = 2
+    };
+    enum TDetailKind
+    {
+        dkEmpty,
+        dkConditions,
+        dkInfo,
+        dkStructure,
+        dkList,
+        dkItem
+    };
 
     TCatalogueForm(const QString& treeHeader, const QString& detailsHeader, QWidget* parent);
     // Subclasses save their placement in their own destructor (saveBeforeDestruction).

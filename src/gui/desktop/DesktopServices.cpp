@@ -29,9 +29,11 @@ QString tr(const char* text)
 bool isProgramContent(const QString& path)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    for (const char* name : {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
-                             "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable",
-                             "application/x-msdownload", "application/x-java-archive", "text/x-python", "text/x-perl"}) {
+    for (const char* name :
+         {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+          "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable",
+          "application/x-msdownload", "application/x-java-archive", "text/x-python",
+          "text/x-perl"}) {
         if (type.inherits(QString::fromLatin1(name)))
             return true;
     }
@@ -52,8 +54,10 @@ QString documentRefusal(const QString& path)
     const QFileInfo file(path);
     const QString target = file.canonicalFilePath();
     const QFileInfo real(target);
-    const bool document = !target.isEmpty() && real.isFile() && DocumentTypes::isDocumentType(file.suffix()) &&
-                          DocumentTypes::isDocumentType(real.suffix()) && !real.isExecutable() && !isProgramContent(target);
+    const bool document = !target.isEmpty() && real.isFile() &&
+                          DocumentTypes::isDocumentType(file.suffix()) &&
+                          DocumentTypes::isDocumentType(real.suffix()) && !real.isExecutable() &&
+                          !isProgramContent(target);
     if (document)
         return QString();
     return tr("Файл «%1» не открыт: программа открывает только документы (%2)")
@@ -65,7 +69,8 @@ bool openUrl(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file"))
         return openFile(url.toLocalFile());
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("mailto")) {
         qCDebug(lcDesktop) << "not handed to the desktop:" << url.scheme();
         return false;
     }
@@ -85,7 +90,8 @@ bool openFile(const QString& path)
 bool startDetached(const QString& program, const QStringList& arguments)
 {
     if (handler())
-        return handler()(QStringLiteral("run:") + program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        return handler()(QStringLiteral("run:") + program + QLatin1Char(' ') +
+                         arguments.join(QLatin1Char(' ')));
     return QProcess::startDetached(program, arguments);
 }
 

@@ -1,11 +1,11 @@
 #include "gui/library/DocumentViewers.h"
 
+#include "core/base/ZarvicError.h"
+#include "core/package/TGlobal.h"
+#include "core/text/AnsiCodec.h"
+#include "gui/desktop/DesktopServices.h"
 #include "gui/library/TDocViewerWindow.h"
 #include "gui/library/TPDFViewerWindow.h"
-#include "core/package/TGlobal.h"
-#include "core/base/ZarvicError.h"
-#include "gui/desktop/DesktopServices.h"
-#include "core/text/AnsiCodec.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,8 +19,7 @@ QString tr(const char* text)
     return QCoreApplication::translate("DocumentViewers", text);
 }
 
-template <typename Window>
-std::unique_ptr<Window> makeWindow()
+template <typename Window> std::unique_ptr<Window> makeWindow()
 {
     auto window = std::make_unique<Window>(QApplication::activeWindow());
     window->setWindowFlag(Qt::Window, true);
@@ -58,11 +57,13 @@ void ShowPlainTextDocument(const QString& fileName)
         if (utf8.hasError())
             text = AnsiCodec::toUnicode(bytes);
     }
-    ShowTextDocument({QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-                                     "body{font-family:Tahoma,'DejaVu Sans',sans-serif;font-size:14px;margin:1em 2em}"
-                                     "pre{white-space:pre-wrap;font-family:inherit}</style></head><body><pre>"),
-                      text.toHtmlEscaped(), QStringLiteral("</pre></body></html>")},
-                     tr("Просмотр документа"));
+    ShowTextDocument(
+        {QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+             "body{font-family:Tahoma,'DejaVu Sans',sans-serif;font-size:14px;margin:1em 2em}"
+             "pre{white-space:pre-wrap;font-family:inherit}</style></head><body><pre>"),
+         text.toHtmlEscaped(), QStringLiteral("</pre></body></html>")},
+        tr("Просмотр документа"));
 }
 
 void ShowPdfDocument(const QString& fileName, const QString& anchor)
@@ -74,30 +75,36 @@ void ShowPdfDocument(const QString& fileName, const QString& anchor)
 
 void ShowWordDocument(const QString& fileName, const QString& bookmark)
 {
-    Q_UNUSED(bookmark); // an outside viewer started from the command line cannot be sent to a bookmark
+    Q_UNUSED(
+        bookmark); // an outside viewer started from the command line cannot be sent to a bookmark
     if (const QString refusal = DesktopServices::documentRefusal(fileName); !refusal.isEmpty())
         throw ZarvicError(refusal);
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
         office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (!office.isEmpty() && DesktopServices::startDetached(office, {QStringLiteral("--view"), QStringLiteral("--nologo"), fileName}))
+    if (!office.isEmpty() &&
+        DesktopServices::startDetached(
+            office, {QStringLiteral("--view"), QStringLiteral("--nologo"), fileName}))
         return;
     if (DesktopServices::openFile(fileName))
         return;
-    throw ZarvicError(tr("Не могу открыть файл %1\r\nВозможная причина: %2")
-                          .arg(fileName, tr("на компьютере нет программы для просмотра документов этого типа "
-                                            "(установите LibreOffice)")));
+    throw ZarvicError(
+        tr("Не могу открыть файл %1\r\nВозможная причина: %2")
+            .arg(fileName, tr("на компьютере нет программы для просмотра документов этого типа "
+                              "(установите LibreOffice)")));
 }
 
 void OpenDocumentFile(const QString& file, const QString& fileType, const QString& bookmark)
 {
     if (fileType.toUpper() == QLatin1String("PDF")) {
         ShowPdfDocument(file, bookmark);
-    } else if (fileType == QLatin1String("HTM") || fileType == QLatin1String("HTML") || fileType == QLatin1String("MHT")) {
+    } else if (fileType == QLatin1String("HTM") || fileType == QLatin1String("HTML") ||
+               fileType == QLatin1String("MHT")) {
         ShowHtmlDocument(file, bookmark);
     } else if (fileType == QLatin1String("TXT")) {
         ShowPlainTextDocument(file);
-    } else if (fileType == QLatin1String("DOC") || fileType == QLatin1String("RTF") || fileType == QLatin1String("DOT")) {
+    } else if (fileType == QLatin1String("DOC") || fileType == QLatin1String("RTF") ||
+               fileType == QLatin1String("DOT")) {
         ShowWordDocument(file, bookmark);
     } else if (const QString refusal = DesktopServices::documentRefusal(file); !refusal.isEmpty()) {
         throw ZarvicError(refusal);

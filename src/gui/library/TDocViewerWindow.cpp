@@ -1,11 +1,11 @@
 #include "gui/library/TDocViewerWindow.h"
 
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
 #include "core/html/TBasicReportExpert.h"
-#include "gui/web/TNavigatorFrame.h"
-#include "core/text/AnsiCodec.h"
 #include "core/learning/TTrainingProcess.h"
+#include "core/package/TGlobal.h"
+#include "core/text/AnsiCodec.h"
+#include "gui/web/TNavigatorFrame.h"
 
 #include <QAction>
 #include <QFile>
@@ -56,8 +56,8 @@ QString TDocViewerWindow::AddStyleSheet(const QString& html)
     const qsizetype at = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
     if (at < 0)
         return html;
-    return html.left(at) + QStringLiteral("<style>") + ResourceText(QStringLiteral("COMMONCSS")) + QStringLiteral("</style>") +
-           html.mid(at);
+    return html.left(at) + QStringLiteral("<style>") + ResourceText(QStringLiteral("COMMONCSS")) +
+           QStringLiteral("</style>") + html.mid(at);
 }
 
 void TDocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
@@ -76,8 +76,8 @@ void TDocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
         if (utf8.hasError())
             html = AnsiCodec::toUnicode(bytes); // an older document in the Windows code page
         html = AddStyleSheet(TranslateResourceDir(html));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF") != 3 ||
-            file.write(html.toUtf8()) < 0)
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write("\xEF\xBB\xBF") != 3 || file.write(html.toUtf8()) < 0)
             throw ZarvicError(tr("Не удалось записать файл %1").arg(fileName));
     }
     m_navigator->LoadFile(fileName, anchor);

@@ -17,7 +17,8 @@ public:
 
     // The page with its image references pointed into the images folder.
     static QString TranslateResourceDir(const QString& html);
-    // The style sheet COMMONCSS inserted before the first "</head>" (any case); unchanged without one.
+    // The style sheet COMMONCSS inserted before the first "</head>" (any case); unchanged without
+    // one.
     static QString AddStyleSheet(const QString& html);
 
 private:

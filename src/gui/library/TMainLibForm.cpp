@@ -1,10 +1,10 @@
 #include "gui/library/TMainLibForm.h"
 
-#include "core/package/TGlobal.h"
-#include "gui/web/TNavigatorFrame.h"
 #include "core/learning/FormatCount.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
 #include "gui/web/HelpWindow.h"
+#include "gui/web/TNavigatorFrame.h"
 #include "gui/widgets/MessageDialogs.h"
 
 #include <QAction>
@@ -128,7 +128,8 @@ void TMainLibForm::ReadScene()
         return;
     const std::unique_ptr<TLiveTree> catalogue = Global->GetCatalogue();
     for (TLiveTreeNode* node = catalogue->GetFirst(); node; node = node->GetNext()) {
-        const int parentId = node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
+        const int parentId =
+            node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
         if (node->Tag() == tagFolder) {
             if (parentId > 0) {
                 int count = 0;
@@ -150,7 +151,8 @@ QStandardItem* TMainLibForm::FindFolder(int folderId) const
     if (folderId == 1 || folderId == 2)
         return m_model->item(0);
     for (QStandardItem* item = m_model->item(0); item; item = nextInTreeOrder(item)) {
-        if (item->data(KindRole).toInt() == kindFolder && item->data(FolderIdRole).toInt() == folderId)
+        if (item->data(KindRole).toInt() == kindFolder &&
+            item->data(FolderIdRole).toInt() == folderId)
             return item;
     }
     return nullptr;
@@ -162,7 +164,8 @@ void TMainLibForm::AddFolder(int parentId, int folderId, const QString& text, in
         return;
     QString caption = text;
     if (count != 0)
-        caption += QStringLiteral(" -- ") + FormatCount(count, tr("документ"), tr("документа"), tr("документов"));
+        caption += QStringLiteral(" -- ") +
+                   FormatCount(count, tr("документ"), tr("документа"), tr("документов"));
     auto* item = new QStandardItem(caption);
     item->setData(kindFolder, KindRole);
     item->setData(parentId, ParentIdRole);
@@ -211,31 +214,47 @@ QStandardItem* TMainLibForm::nextInTreeOrder(QStandardItem* item) const
 QStringList TMainLibForm::CardLines(TDataBinding& data)
 {
     QStringList lines = {
-        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"), QStringLiteral("<html><head>"),
-        QStringLiteral("<meta charset=\"utf-8\">"), QStringLiteral("<style>"),
-        QStringLiteral("body { font-family:Tahoma; font-size:12px; margin:10; padding:0; color:WindowText; border-style:none;}"),
+        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
+        QStringLiteral("<html><head>"),
+        QStringLiteral("<meta charset=\"utf-8\">"),
+        QStringLiteral("<style>"),
+        QStringLiteral("body { font-family:Tahoma; font-size:12px; margin:10; padding:0; "
+                       "color:WindowText; border-style:none;}"),
         QStringLiteral("p { margin:5;}"),
-        QStringLiteral("h1, .h1 { font-family:Tahoma; font-size:18px; text-align:left; color:#668800;}"),
-        QStringLiteral("h2, .h2 { font-family:Tahoma; font-size:16px; text-align:left; color:#668800;}"),
-        QStringLiteral("h3, .h3 { font-family:Tahoma; font-size:14px; text-align:left; color:#668800;}"),
-        QStringLiteral("h4, .h4 { font-family:Tahoma; font-size:12px; text-align:left; font-weight:bold; color:#668800;}"),
-        QStringLiteral("h5, .h5 { font-family:Tahoma; font-size:12px; text-align:left; font-weight:normal; color:#668800;}"),
+        QStringLiteral(
+            "h1, .h1 { font-family:Tahoma; font-size:18px; text-align:left; color:#668800;}"),
+        QStringLiteral(
+            "h2, .h2 { font-family:Tahoma; font-size:16px; text-align:left; color:#668800;}"),
+        QStringLiteral(
+            "h3, .h3 { font-family:Tahoma; font-size:14px; text-align:left; color:#668800;}"),
+        QStringLiteral("h4, .h4 { font-family:Tahoma; font-size:12px; text-align:left; "
+                       "font-weight:bold; color:#668800;}"),
+        QStringLiteral("h5, .h5 { font-family:Tahoma; font-size:12px; text-align:left; "
+                       "font-weight:normal; color:#668800;}"),
         QStringLiteral("h6, .h6 { font-family:Tahoma; font-size:12px; text-align:left;}"),
-        QStringLiteral("a:link, a:visited, a:active, a:hover { color: #668800; text-decoration: none;}"),
-        QStringLiteral("a:hover{ text-decoration: underline;}"), QStringLiteral("table { border-collapse:collapse;}"),
+        QStringLiteral(
+            "a:link, a:visited, a:active, a:hover { color: #668800; text-decoration: none;}"),
+        QStringLiteral("a:hover{ text-decoration: underline;}"),
+        QStringLiteral("table { border-collapse:collapse;}"),
         QStringLiteral("td, th { font-family:Tahoma; font-size:12px;}"),
-        QStringLiteral("th { background-color:ButtonFace; font-weight:bold;}"), QStringLiteral("</style>"),
-        QStringLiteral("</head>"), QStringLiteral("<body>")};
-    lines.append(QStringLiteral("<h1>") + DescribeDoc(data).replace(QStringLiteral("--"), QStringLiteral("<br>")) +
+        QStringLiteral("th { background-color:ButtonFace; font-weight:bold;}"),
+        QStringLiteral("</style>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>")};
+    lines.append(QStringLiteral("<h1>") +
+                 DescribeDoc(data).replace(QStringLiteral("--"), QStringLiteral("<br>")) +
                  QStringLiteral("</h1>"));
     const QString annotation = data.AsString(QStringLiteral("ANNOTATION"));
     lines.append(QStringLiteral("<p>") +
-                 TextToHtml(annotation.trimmed().isEmpty() ? data.AsString(QStringLiteral("PANNOTATION")) : annotation) +
+                 TextToHtml(annotation.trimmed().isEmpty()
+                                ? data.AsString(QStringLiteral("PANNOTATION"))
+                                : annotation) +
                  QStringLiteral("</p>"));
     const int since = Global ? Global->Config.AsInteger(QStringLiteral("SINCE")) : 0;
     if (since > 0)
         lines.append(QStringLiteral("<p>") +
-                     QCoreApplication::translate("TMainLibForm", "Дата актуализации: %1").arg(ShortDate(DaysToDateTime(since).date())) +
+                     QCoreApplication::translate("TMainLibForm", "Дата актуализации: %1")
+                         .arg(ShortDate(DaysToDateTime(since).date())) +
                      QStringLiteral("</p>"));
     lines.append(QStringLiteral("</body>"));
     lines.append(QStringLiteral("</html>"));
@@ -281,7 +300,8 @@ void TMainLibForm::FastFind(const QString& text)
             QStandardItem* start = m_model->itemFromIndex(m_tree->currentIndex());
             if (!start)
                 start = m_model->item(0);
-            for (QStandardItem* item = start ? nextInTreeOrder(start) : nullptr; item; item = nextInTreeOrder(item)) {
+            for (QStandardItem* item = start ? nextInTreeOrder(start) : nullptr; item;
+                 item = nextInTreeOrder(item)) {
                 if (item->text().toUpper().contains(needle)) {
                     found = item;
                     break;

@@ -18,8 +18,18 @@ class TMainLibForm : public TAbstractForm
 {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, ParentIdRole, FolderIdRole, DocIdRole };
-    enum Kind { kindFolder = 1, kindDocument = 2 };
+    enum Role
+    {
+        KindRole = Qt::UserRole + 1,
+        ParentIdRole,
+        FolderIdRole,
+        DocIdRole
+    };
+    enum Kind
+    {
+        kindFolder = 1,
+        kindDocument = 2
+    };
 
     explicit TMainLibForm(QWidget* parent = nullptr);
     ~TMainLibForm() override { saveBeforeDestruction(); }

@@ -42,7 +42,8 @@ TPDFViewerWindow::TPDFViewerWindow(QWidget* parent) : TAbstractForm(parent)
         if (currentPage() + 1 < m_document->pageCount())
             m_view->pageNavigator()->jump(currentPage() + 1, {}, 0);
     });
-    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &TPDFViewerWindow::updatePageLabel);
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+            &TPDFViewerWindow::updatePageLabel);
     CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(CloseAction());
     resize(900, 1000);
@@ -52,7 +53,9 @@ void TPDFViewerWindow::ShowPDF(const QString& fileName, const QString& anchor)
 {
     const QPdfDocument::Error error = m_document->load(fileName);
     if (error != QPdfDocument::Error::None || m_document->pageCount() <= 0)
-        throw ZarvicError(tr("Не удалось открыть документ PDF %1: файл поврежден или имеет неизвестный формат").arg(fileName));
+        throw ZarvicError(
+            tr("Не удалось открыть документ PDF %1: файл поврежден или имеет неизвестный формат")
+                .arg(fileName));
     bool ok = false;
     const int page = anchor.trimmed().toInt(&ok);
     if (ok && page > 0)
@@ -67,5 +70,6 @@ int TPDFViewerWindow::currentPage() const
 
 void TPDFViewerWindow::updatePageLabel()
 {
-    m_pageLabel->setText(tr("Страница %1 из %2").arg(currentPage() + 1).arg(m_document->pageCount()));
+    m_pageLabel->setText(
+        tr("Страница %1 из %2").arg(currentPage() + 1).arg(m_document->pageCount()));
 }

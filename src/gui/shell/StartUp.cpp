@@ -1,8 +1,8 @@
 #include "gui/shell/StartUp.h"
 
-#include "gui/shell/ZarvicApplication.h"
 #include "core/archive/EmbeddedContent.h"
 #include "core/package/TGlobal.h"
+#include "gui/shell/ZarvicApplication.h"
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/TSplashScreenForm.h"
 
@@ -37,7 +37,8 @@ void openContentFile(TGlobal& global, const QString& file, qint64 offset = 0, qi
 QString AskContentFile()
 {
     QFileDialog dialog(nullptr, QCoreApplication::translate("StartUp", "Укажите файл"));
-    dialog.setNameFilter(QCoreApplication::translate("StartUp", "Файлы контента (*.zarviccontent)"));
+    dialog.setNameFilter(
+        QCoreApplication::translate("StartUp", "Файлы контента (*.zarviccontent)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,13 +1,13 @@
 #include "gui/shell/TMainForm.h"
 
-#include "gui/desktop/DesktopServices.h"
-#include "core/settings/ProgramSettings.h"
+#include "core/learning/TTrainingProcess.h"
 #include "core/package/TGlobal.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/text/TextUtils.h"
+#include "gui/desktop/DesktopServices.h"
 #include "gui/library/TMainLibForm.h"
 #include "gui/testing/TMainTestingForm.h"
 #include "gui/training/TMainTrainingForm.h"
-#include "core/text/TextUtils.h"
-#include "core/learning/TTrainingProcess.h"
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/TSplashScreenForm.h"
 
@@ -94,7 +94,8 @@ void TMainForm::FormShow()
             else if (factories().contains(kind.key))
                 page = factories()[kind.key](m_tabs);
             else
-                page = placeholder(m_tabs, tr("Этот раздел появится в следующей версии программы."));
+                page =
+                    placeholder(m_tabs, tr("Этот раздел появится в следующей версии программы."));
             m_tabs->addTab(page, kind.caption);
         }
     }
@@ -105,8 +106,9 @@ void TMainForm::FormShow()
     const int since = Global ? Global->Config.AsInteger(QStringLiteral("SINCE")) : 0;
     if (double(since) + 90.0 < NowDays()) {
         DesktopServices::openUrl(QUrl(ProgramSettings::publisherSite()));
-        InformUser(tr("Внимание! Этот контент создан более 90 дней назад и скорее всего является устаревшим! "
-                      "Обратитесь в Агентство Kestrin за обновлением"));
+        InformUser(tr(
+            "Внимание! Этот контент создан более 90 дней назад и скорее всего является устаревшим! "
+            "Обратитесь в Агентство Kestrin за обновлением"));
     }
     if (m_tabs->count() == 0)
         InformUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));

@@ -1,8 +1,8 @@
 #include "gui/shell/ZarvicApplication.h"
 
 #include "core/base/ZarvicError.h"
-#include "gui/web/ContentScheme.h"
 #include "core/learning/TTrainingProcess.h"
+#include "gui/web/ContentScheme.h"
 #include "gui/widgets/MessageDialogs.h"
 
 #include <unistd.h>

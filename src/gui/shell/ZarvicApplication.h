@@ -11,7 +11,6 @@ class ZarvicApplication : public QApplication
 public:
     ZarvicApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
-
 };
 
 // Prepares Qt WebEngine for this process (before the application object exists): registers the

@@ -1,11 +1,11 @@
 #include "gui/testing/TMainTestingForm.h"
 
-#include "gui/testing/TReportTestCardWindow.h"
-#include "gui/testing/TTestingForm.h"
-#include "core/package/TGlobal.h"
 #include "core/base/Variants.h"
 #include "core/learning/TestResults.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
+#include "gui/testing/TReportTestCardWindow.h"
+#include "gui/testing/TTestingForm.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -21,7 +21,8 @@ TMainTestingForm::TMainTestingForm(QWidget* parent)
         if (const int id = FocusedItemId())
             ShowTestCard(id);
     });
-    connect(Tree(), &QTreeWidget::currentItemChanged, this, [this] { m_print->setEnabled(FocusedItemId() != 0); });
+    connect(Tree(), &QTreeWidget::currentItemChanged, this,
+            [this] { m_print->setEnabled(FocusedItemId() != 0); });
     m_print->setEnabled(false);
     if (Global)
         ReadScene(*Global->GetTesting());
@@ -58,11 +59,12 @@ void TMainTestingForm::ReadDetails(int testId)
         AddDetailItem(tr("Дата актуализации: %1").arg(ShortDate(DaysToDateTime(since).date())));
     const TTestResult result = LoadTestResult(testId, 0);
     if (result.count > 0)
-        AddDetailItem(tr("Результат тестирования:") + QLatin1Char(' ') +
-                      tr("Вы уже %1 раз(-а) проходили этот тест. Наилучший результат %2% получен %3")
-                          .arg(result.count)
-                          .arg(Variants::roundHalfEven(double(result.best)))
-                          .arg(result.date));
+        AddDetailItem(
+            tr("Результат тестирования:") + QLatin1Char(' ') +
+            tr("Вы уже %1 раз(-а) проходили этот тест. Наилучший результат %2% получен %3")
+                .arg(result.count)
+                .arg(Variants::roundHalfEven(double(result.best)))
+                .arg(result.date));
     AddDetailGroup(tr("Разделы теста"), dkStructure);
     for (int i = 0; i < test->ChildrenCount(); ++i)
         AddDetailItem(test->Children(i)->Text());

@@ -1,10 +1,10 @@
 #include "gui/testing/TReportTestCardWindow.h"
 
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
-#include "gui/library/DocumentViewers.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TestingPages.h"
+#include "core/package/TGlobal.h"
+#include "gui/library/DocumentViewers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,10 +144,11 @@ void TReportTestCardWindow::Print()
     TReportProgressWindow* progress = TReportProgressWindow::instance();
     const QString title = tr("Тест-анкета");
     try {
-        m_lastCard = BuildTestCard(*m_process, m_maxQty->value(), m_random->isChecked(), [&](int percent) {
-            progress->ShowProgress(title, tr("Генерация отчета"), percent);
-            return !progress->BreakSignaled();
-        });
+        m_lastCard =
+            BuildTestCard(*m_process, m_maxQty->value(), m_random->isChecked(), [&](int percent) {
+                progress->ShowProgress(title, tr("Генерация отчета"), percent);
+                return !progress->BreakSignaled();
+            });
     } catch (const EBreakSignaledException&) {
         progress->hide();
         return;

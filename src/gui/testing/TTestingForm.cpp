@@ -1,14 +1,14 @@
 #include "gui/testing/TTestingForm.h"
 
-#include "gui/testing/TViewTestingResultForm.h"
-#include "core/package/TGlobal.h"
 #include "core/base/ZarvicError.h"
-#include "gui/web/TNavigatorFrame.h"
 #include "core/learning/TTestingProcess.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
+#include "gui/testing/TViewTestingResultForm.h"
 #include "gui/web/HelpWindow.h"
+#include "gui/web/TNavigatorFrame.h"
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/TInfoPanel.h"
 
@@ -106,7 +106,8 @@ void TTestingForm::SetTest(int testId)
     m_testId = testId;
     m_process = TTestingProcess::CreateTest(*Global, testId);
     if (m_process->StepCount() == 0)
-        throw ZarvicError(tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
+        throw ZarvicError(
+            tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
     m_process->Start();
     RefreshPage();
 }
@@ -117,8 +118,9 @@ void TTestingForm::SetCourse(int courseId)
     m_testId = 0;
     m_process = TTestingProcess::Create(*Global, courseId);
     if (m_process->StepCount() == 0) {
-        InformUser(tr("К сожалению, тестирование по вопросам этого курса не предусмотрено разработчиком"),
-                   tr("Информация"), mkInformation);
+        InformUser(
+            tr("К сожалению, тестирование по вопросам этого курса не предусмотрено разработчиком"),
+            tr("Информация"), mkInformation);
         throw EBreakSignaledException();
     }
     m_process->Start();
@@ -139,8 +141,10 @@ void TTestingForm::RefreshPage()
 
 namespace {
 // The sum of the values of the checked options of the page's form.
-const char* kChoiceScript = "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
-                            "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return s;})()";
+const char* kChoiceScript =
+    "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
+    "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return "
+    "s;})()";
 } // namespace
 
 int TTestingForm::GetChoice()
@@ -151,16 +155,18 @@ int TTestingForm::GetChoice()
 void TTestingForm::SelectOption(int option)
 {
     const int page = m_pageSerial;
-    m_navigator->evaluate(QStringLiteral("(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
-                                         "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
-                              .arg(option)
-                              .arg(QString::fromLatin1(kChoiceScript)),
-                          [this, page](const QVariant& sum) {
-                              if (page != m_pageSerial)
-                                  return;
-                              m_choice = sum.toInt();
-                              updateCommands();
-                          });
+    m_navigator->evaluate(
+        QStringLiteral(
+            "(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
+            "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
+            .arg(option)
+            .arg(QString::fromLatin1(kChoiceScript)),
+        [this, page](const QVariant& sum) {
+            if (page != m_pageSerial)
+                return;
+            m_choice = sum.toInt();
+            updateCommands();
+        });
 }
 
 void TTestingForm::answerSteps()
@@ -184,7 +190,8 @@ void TTestingForm::answerSteps()
 
 void TTestingForm::Answer()
 {
-    if (!m_process || m_process->Status() != psRunning || m_completing || m_asking || m_navigator->isLoading())
+    if (!m_process || m_process->Status() != psRunning || m_completing || m_asking ||
+        m_navigator->isLoading())
         return;
     // The exact choice is asked from the page before acting; the answer counts only for the
     // page it was asked from.
@@ -222,7 +229,8 @@ void TTestingForm::Prev()
 void TTestingForm::Tick()
 {
     updateInfo();
-    if (m_process && m_process->Status() == psRunning && !m_completing && NowDays() > m_process->TTL)
+    if (m_process && m_process->Status() == psRunning && !m_completing &&
+        NowDays() > m_process->TTL)
         answerSteps();
 }
 
@@ -267,9 +275,11 @@ void TTestingForm::updateInfo()
 {
     if (!m_process)
         return;
-    m_info->setRows({{tr("Вопрос"), tr("%1 из %2").arg(m_process->StepNo()).arg(m_process->StepCount())},
-                     {tr("Тест"), m_process->CourseName()},
-                     {tr("Время"), TestingTimeText(*m_process, Global->TestingConditions.TimeLimit, NowDays())}});
+    m_info->setRows(
+        {{tr("Вопрос"), tr("%1 из %2").arg(m_process->StepNo()).arg(m_process->StepCount())},
+         {tr("Тест"), m_process->CourseName()},
+         {tr("Время"),
+          TestingTimeText(*m_process, Global->TestingConditions.TimeLimit, NowDays())}});
 }
 
 bool TTestingForm::handleKey(QKeyEvent* event)
@@ -286,14 +296,15 @@ bool TTestingForm::handleKey(QKeyEvent* event)
             close();
         return true;
     }
-    if (key >= Qt::Key_1 && key <= Qt::Key_6 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (key >= Qt::Key_1 && key <= Qt::Key_6 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (press)
             SelectOption(key - Qt::Key_0);
         return true;
     }
     if (key == Qt::Key_F1 || (key == Qt::Key_F4 && event->modifiers() & Qt::AltModifier))
         return false; // the frame's own handling
-    return true; // the page itself gets no keyboard input
+    return true;      // the page itself gets no keyboard input
 }
 
 void TTestingForm::showEvent(QShowEvent* event)

@@ -66,7 +66,7 @@ private:
     int m_courseId = 0;
     int m_testId = 0;
     int m_choice = 0;
-    int m_pageSerial = 0; // the question page shown; answers of an earlier page are dropped
+    int m_pageSerial = 0;  // the question page shown; answers of an earlier page are dropped
     bool m_asking = false; // the page is being asked for the choice
     bool m_ok = false;
     bool m_completing = false;

@@ -1,9 +1,9 @@
 #include "gui/testing/TViewTestingResultForm.h"
 
-#include "core/settings/ProgramSettings.h"
-#include "core/package/TGlobal.h"
-#include "gui/desktop/DesktopServices.h"
 #include "core/learning/TTestingProcess.h"
+#include "core/package/TGlobal.h"
+#include "core/settings/ProgramSettings.h"
+#include "gui/desktop/DesktopServices.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/widgets/MessageDialogs.h"
 
@@ -93,12 +93,13 @@ TViewTestingResultForm::TViewTestingResultForm(QWidget* parent) : TAbstractForm(
     picture->setGeometry(12, 12, 100, 71);
     m_certInfo = new QLabel(m_certificatePage);
     m_certInfo->setWordWrap(true);
-    m_certInfo->setText(tr("Поздравляем, Вы успешно прошли курс! Теперь Вы вправе получить сертификат, удостоверяющий "
-                           "успешное изучение материала. (*)\nДля получения сертификата предпримите следующие шаги:\n"
-                           "1) Заполните личные прилагаемую форму и нажмите кнопку \"Отправить запрос\"\n"
-                           "2) Программа сформирует и отправит в Агентство электронное письмо с запросом. Специалисты "
-                           "Агентства свяжутся с Вами по остальным вопросам.\n"
-                           "*) Вам придется возместить расходы по оформлению и пересылке сертификата."));
+    m_certInfo->setText(tr(
+        "Поздравляем, Вы успешно прошли курс! Теперь Вы вправе получить сертификат, удостоверяющий "
+        "успешное изучение материала. (*)\nДля получения сертификата предпримите следующие шаги:\n"
+        "1) Заполните личные прилагаемую форму и нажмите кнопку \"Отправить запрос\"\n"
+        "2) Программа сформирует и отправит в Агентство электронное письмо с запросом. Специалисты "
+        "Агентства свяжутся с Вами по остальным вопросам.\n"
+        "*) Вам придется возместить расходы по оформлению и пересылке сертификата."));
     for (const EditSpec& spec : kEdits) {
         auto* label = new QLabel(tr(spec.caption), m_certificatePage);
         auto* edit = new QLineEdit(m_certificatePage);
@@ -196,7 +197,8 @@ void TViewTestingResultForm::Fill(const TTestingProcess& process)
     m_analysis->clear();
     for (const TAnalysisRow& row : BuildAnalysis(process)) {
         auto* item = new QTreeWidgetItem(
-            QStringList{row.caption, row.rated ? QString::number(row.rating) : QStringLiteral("—"), QString::number(row.count)});
+            QStringList{row.caption, row.rated ? QString::number(row.rating) : QStringLiteral("—"),
+                        QString::number(row.count)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (row.rated) {
@@ -223,9 +225,12 @@ void TViewTestingResultForm::Fill(const TTestingProcess& process)
         QHash<int, QTreeWidgetItem*> rows;
         for (TLiveTreeNode* node = advice->GetFirst(); node; node = node->GetNext()) {
             const int count = int(node->Weight());
-            auto* item = new QTreeWidgetItem(QStringList{node->Text() + QLatin1Char(' '), count >= 1 ? QString::number(count) : QString()});
+            auto* item = new QTreeWidgetItem(QStringList{
+                node->Text() + QLatin1Char(' '), count >= 1 ? QString::number(count) : QString()});
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            QTreeWidgetItem* parent = node->Parent() && node->Parent()->Parent() ? rows.value(node->Parent()->Id().toInt()) : nullptr;
+            QTreeWidgetItem* parent = node->Parent() && node->Parent()->Parent()
+                                          ? rows.value(node->Parent()->Id().toInt())
+                                          : nullptr;
             if (parent) {
                 parent->addChild(item);
                 parent->setExpanded(true);
@@ -240,12 +245,15 @@ void TViewTestingResultForm::Fill(const TTestingProcess& process)
         }
     }
 
-    const bool passed = process.Grade == gtPassed || process.Grade == gtWeak || process.Grade == gtGood ||
-                        process.Grade == gtExcellent;
+    const bool passed = process.Grade == gtPassed || process.Grade == gtWeak ||
+                        process.Grade == gtGood || process.Grade == gtExcellent;
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);
     m_pages->setTabVisible(2, anyWrong && m_advices->topLevelItemCount() > 0);
-    m_pages->setTabVisible(3, Global && Global->Config.AsInteger(QStringLiteral("IS_AGENCY")) == 1 && !process.IsTest && passed);
-    setWindowTitle(process.IsTest ? tr("Просмотр результата тестирования") : tr("Просмотр результата обучения"));
+    m_pages->setTabVisible(3, Global &&
+                                  Global->Config.AsInteger(QStringLiteral("IS_AGENCY")) == 1 &&
+                                  !process.IsTest && passed);
+    setWindowTitle(process.IsTest ? tr("Просмотр результата тестирования")
+                                  : tr("Просмотр результата обучения"));
     m_pages->setCurrentIndex(0);
     if (m_results->topLevelItemCount() > 0)
         m_results->setCurrentItem(m_results->topLevelItem(0));
@@ -283,14 +291,18 @@ void TViewTestingResultForm::Send()
     mail.setScheme(QStringLiteral("mailto"));
     mail.setPath(to);
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(CertificateSubject())));
+    query.addQueryItem(QStringLiteral("subject"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(CertificateSubject())));
     query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(body)));
     mail.setQuery(query);
     if (!DesktopServices::openUrl(mail)) {
         if (AskUser(tr("Error while trying to send email") + QStringLiteral("\r\n\r\n") +
-                        tr("Скопировать текст запроса в буфер обмена, чтобы отправить его по адресу %1 самостоятельно?").arg(to),
+                        tr("Скопировать текст запроса в буфер обмена, чтобы отправить его по "
+                           "адресу %1 самостоятельно?")
+                            .arg(to),
                     tr("Error"), mkError) == mrYes)
-            QApplication::clipboard()->setText(tr("Кому: %1").arg(to) + QStringLiteral("\r\n") + tr("Тема: ") + m_lastRequest);
+            QApplication::clipboard()->setText(tr("Кому: %1").arg(to) + QStringLiteral("\r\n") +
+                                               tr("Тема: ") + m_lastRequest);
     }
     showNormal();
     activateWindow();
@@ -315,7 +327,8 @@ void TViewTestingResultForm::layoutCertificate()
         label->setGeometry(left, m_layout.LabelTop(line), editWidth, m_layout.CaptionHeight + 4);
         edit->setGeometry(left, m_layout.EntryTop(line), editWidth, m_layout.EntryHeight);
     }
-    m_send->setGeometry(m_layout.GetColumnPosition(2), m_layout.EntryTop(2) + m_layout.EntryHeight + 16, w, 30);
+    m_send->setGeometry(m_layout.GetColumnPosition(2),
+                        m_layout.EntryTop(2) + m_layout.EntryHeight + 16, w, 30);
 }
 
 bool TViewTestingResultForm::eventFilter(QObject* watched, QEvent* event)
@@ -329,7 +342,8 @@ void TViewTestingResultForm::resizeEvent(QResizeEvent* event)
 {
     TAbstractForm::resizeEvent(event);
     layoutCertificate();
-    m_results->setColumnWidth(1, std::max(100, m_results->viewport()->width() - m_results->columnWidth(0)));
+    m_results->setColumnWidth(
+        1, std::max(100, m_results->viewport()->width() - m_results->columnWidth(0)));
 }
 
 QMap<QString, QString> TViewTestingResultForm::storedProperties() const

@@ -1,10 +1,10 @@
 #include "gui/training/TMainTrainingForm.h"
 
-#include "gui/training/TTrainingForm.h"
-#include "core/package/TGlobal.h"
 #include "core/base/Variants.h"
 #include "core/learning/TestResults.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
+#include "gui/training/TTrainingForm.h"
 
 TMainTrainingForm::TMainTrainingForm(QWidget* parent)
     : TCatalogueForm(tr("Выберите курс"), tr("Сведения о курсе"), parent)
@@ -27,8 +27,10 @@ void TMainTrainingForm::ReadDetails(int courseId)
         if (method == etVerbal) {
             AddDetailItem(tr("По итогам обучения") + QStringLiteral(": ") + tr("собеседование"));
         } else {
-            AddDetailItem(tr("По итогам обучения") + QStringLiteral(": ") + tr("тестирование по вопросам курса"));
-            AddDetailItem(tr("Порог прохождения") + QStringLiteral(": ") + QString::number(Global->Scale.Poor) + QLatin1Char('%'));
+            AddDetailItem(tr("По итогам обучения") + QStringLiteral(": ") +
+                          tr("тестирование по вопросам курса"));
+            AddDetailItem(tr("Порог прохождения") + QStringLiteral(": ") +
+                          QString::number(Global->Scale.Poor) + QLatin1Char('%'));
         }
     }
     int questions = 0;
@@ -47,7 +49,8 @@ void TMainTrainingForm::ReadDetails(int courseId)
     const TTestResult result = LoadTestResult(0, courseId);
     if (result.count > 0)
         AddDetailItem(tr("Результат обучения:") + QLatin1Char(' ') +
-                      tr("Вы уже %1 раз(-а) проходили тестрование по этому курсу. Наилучший результат %2% получен %3")
+                      tr("Вы уже %1 раз(-а) проходили тестрование по этому курсу. Наилучший "
+                         "результат %2% получен %3")
                           .arg(result.count)
                           .arg(Variants::roundHalfEven(double(result.best)))
                           .arg(result.date));

@@ -1,13 +1,13 @@
 #include "gui/training/TTrainingForm.h"
 
-#include "gui/training/TSelectTrainingStepForm.h"
+#include "core/learning/TTestingProcess.h"
 #include "core/package/TGlobal.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "core/text/TextUtils.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/testing/TTestingForm.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/text/TextUtils.h"
+#include "gui/training/TSelectTrainingStepForm.h"
 #include "gui/web/HelpWindow.h"
+#include "gui/web/TNavigatorFrame.h"
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/TInfoPanel.h"
 
@@ -24,8 +24,18 @@
 #include <QVBoxLayout>
 
 namespace {
-enum NodeRole { StepRole = Qt::UserRole + 1, SectionRole, KindRole };
-enum NodeKind { kindCourse = 0, kindSection = 1, kindStep = 2 };
+enum NodeRole
+{
+    StepRole = Qt::UserRole + 1,
+    SectionRole,
+    KindRole
+};
+enum NodeKind
+{
+    kindCourse = 0,
+    kindSection = 1,
+    kindStep = 2
+};
 
 QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 {
@@ -50,7 +60,8 @@ QString TTrainingForm::StepNodeText(const TProcessStep& step)
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (int i = 0; i < 51 && text.contains(QLatin1String("  ")); ++i)
         text.replace(QLatin1String("  "), QLatin1String(" "));
-    if (text.isEmpty() || step.FStepType == stIntro || step.FStepType == stProps || step.FStepType == stOutro)
+    if (text.isEmpty() || step.FStepType == stIntro || step.FStepType == stProps ||
+        step.FStepType == stOutro)
         return step.FTitle;
     return text;
 }
@@ -175,11 +186,13 @@ void TTrainingForm::SetCourse(int courseId)
         } else {
             for (int k = 0; k < course->childCount() && !parent; ++k) {
                 QTreeWidgetItem* child = course->child(k);
-                if (child->data(0, KindRole).toInt() == kindSection && child->data(0, SectionRole).toInt() == step->FSectionId)
+                if (child->data(0, KindRole).toInt() == kindSection &&
+                    child->data(0, SectionRole).toInt() == step->FSectionId)
                     parent = child;
             }
             if (!parent) {
-                parent = makeNode(m_process->SectionNameById(step->FSectionId), -1, step->FSectionId, kindSection);
+                parent = makeNode(m_process->SectionNameById(step->FSectionId), -1,
+                                  step->FSectionId, kindSection);
                 course->addChild(parent);
             }
         }
@@ -215,7 +228,8 @@ void TTrainingForm::SyncTree()
     QTreeWidgetItemIterator it(m_tree);
     for (; *it; ++it) {
         QTreeWidgetItem* item = *it;
-        if (item->data(0, KindRole).toInt() == kindStep && item->data(0, StepRole).toInt() + 1 == m_process->StepNo()) {
+        if (item->data(0, KindRole).toInt() == kindStep &&
+            item->data(0, StepRole).toInt() + 1 == m_process->StepNo()) {
             m_syncing = true;
             m_tree->setCurrentItem(item);
             m_tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
@@ -269,7 +283,8 @@ void TTrainingForm::CompleteCourse()
         return;
     const TExamType method = Global->ExamMethod;
     if (method == etVerbal) {
-        InformUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти собеседование, после чего "
+        InformUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти "
+                      "собеседование, после чего "
                       "обучение будет завершено."),
                    ApplicationTitle(), mkInformation);
         return;
@@ -305,7 +320,8 @@ void TTrainingForm::ShowSolution()
 {
     if (!m_process || !m_process->CurrentStep())
         return;
-    ShowTextDocument({BuildSolutionPage(*m_process)}, tr("Дополнительные сведения по этому вопросу"));
+    ShowTextDocument({BuildSolutionPage(*m_process)},
+                     tr("Дополнительные сведения по этому вопросу"));
 }
 
 void TTrainingForm::ToggleCompact()
@@ -316,7 +332,8 @@ void TTrainingForm::ToggleCompact()
 
 void TTrainingForm::ApplyCompactMode()
 {
-    m_compactLink->setText(m_compact ? tr("<a href=\"normal\">Обычный вид</a>") : tr("<a href=\"compact\">Компактный вид</a>"));
+    m_compactLink->setText(m_compact ? tr("<a href=\"normal\">Обычный вид</a>")
+                                     : tr("<a href=\"compact\">Компактный вид</a>"));
     m_tree->setVisible(!m_compact);
     m_info->setVisible(!m_compact);
     m_buttons->setFixedHeight(m_compact ? 45 : 54);
@@ -332,7 +349,8 @@ QString TTrainingForm::stepCaption() const
     case stOutro:
         if (step->FSectionId == -1)
             return step->FTitle;
-        return tr("Тема") + QStringLiteral(": ") + m_process->CurrentSection() + QStringLiteral(" -  ") + step->FTitle;
+        return tr("Тема") + QStringLiteral(": ") + m_process->CurrentSection() +
+               QStringLiteral(" -  ") + step->FTitle;
     case stQuestion:
         return tr("Вопрос") + QStringLiteral(" N ") + step->FTitle;
     default:
@@ -346,7 +364,10 @@ void TTrainingForm::updateInfo()
         return;
     m_info->setRows({{tr("Курс"), m_process->CourseName()},
                      {tr("Тема"), m_process->CurrentSection()},
-                     {tr("Шаг"), tr("%1 из %2. %3").arg(m_process->StepNo()).arg(m_process->StepCount()).arg(stepCaption())}});
+                     {tr("Шаг"), tr("%1 из %2. %3")
+                                     .arg(m_process->StepNo())
+                                     .arg(m_process->StepCount())
+                                     .arg(stepCaption())}});
 }
 
 void TTrainingForm::updateCommands()
@@ -363,7 +384,8 @@ void TTrainingForm::updateCommands()
         if (item->data(0, KindRole).toInt() != kindStep || !m_process)
             continue;
         const TProcessStep* step = m_process->StepAt(item->data(0, StepRole).toInt());
-        item->setForeground(0, step && step->FStatus == ssCompleted ? palette().text().color() : QColor(51, 51, 51));
+        item->setForeground(0, step && step->FStatus == ssCompleted ? palette().text().color()
+                                                                    : QColor(51, 51, 51));
         QFont font = item->font(0);
         font.setItalic(step && step->FStatus != ssCompleted);
         item->setFont(0, font);

@@ -109,12 +109,14 @@ public:
             replyHtml(job, device->readAll(), images);
             return;
         }
-        const QByteArray mime = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
+        const QByteArray mime =
+            QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
         job->reply(mime, device);
     }
 
 private:
-    static void replyHtml(QWebEngineUrlRequestJob* job, const QByteArray& html, const QString& images)
+    static void replyHtml(QWebEngineUrlRequestJob* job, const QByteArray& html,
+                          const QString& images)
     {
         auto* buffer = new QBuffer(job);
         buffer->setData(ContentScheme::servedHtml(html, images));
@@ -130,9 +132,11 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        const bool mainFrame =
+            info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
         if (!ContentScheme::requestAllowed(info.requestUrl(), mainFrame)) {
-            qCDebug(lcContentPages) << "blocked" << info.requestUrl() << "type" << info.resourceType();
+            qCDebug(lcContentPages)
+                << "blocked" << info.requestUrl() << "type" << info.resourceType();
             info.block(true);
         }
     }
@@ -199,7 +203,8 @@ QUrl publishDocument(const QString& path)
         return url;
     }
     const QString suffix = QFileInfo(path).suffix();
-    const QString key = QStringLiteral("/.zarvic-doc-") + newToken() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString key = QStringLiteral("/.zarvic-doc-") + newToken() +
+                        (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     published().insert(key, Published{QByteArray(), QFileInfo(path).absoluteFilePath()});
     QUrl url;
     url.setScheme(QString::fromLatin1(kScheme));
@@ -219,10 +224,12 @@ void withdraw(const QUrl& url)
 
 QByteArray contentSecurityPolicy()
 {
-    return QByteArrayLiteral("default-src 'none'; script-src zarvic: 'unsafe-inline'; style-src zarvic: 'unsafe-inline'; "
-                             "img-src zarvic: data: blob:; font-src zarvic: data:; media-src zarvic: data: blob:; "
-                             "frame-src zarvic:; connect-src 'none'; object-src 'none'; worker-src 'none'; "
-                             "manifest-src 'none'; form-action 'none'; base-uri zarvic:");
+    return QByteArrayLiteral(
+        "default-src 'none'; script-src zarvic: 'unsafe-inline'; style-src zarvic: "
+        "'unsafe-inline'; "
+        "img-src zarvic: data: blob:; font-src zarvic: data:; media-src zarvic: data: blob:; "
+        "frame-src zarvic:; connect-src 'none'; object-src 'none'; worker-src 'none'; "
+        "manifest-src 'none'; form-action 'none'; base-uri zarvic:");
 }
 
 QByteArray withContentPolicy(const QByteArray& source)
@@ -239,7 +246,8 @@ QByteArray withContentPolicy(const QByteArray& source)
     }
     qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (;;) {
-        while (at < html.size() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\r' || html[at] == '\n' || html[at] == '\f'))
+        while (at < html.size() && (html[at] == ' ' || html[at] == '\t' || html[at] == '\r' ||
+                                    html[at] == '\n' || html[at] == '\f'))
             ++at;
         qsizetype end = -1;
         if (html.mid(at, 4) == "<!--") {
@@ -254,7 +262,8 @@ QByteArray withContentPolicy(const QByteArray& source)
         at = end;
     }
     const QByteArray meta =
-        QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + contentSecurityPolicy() + QByteArrayLiteral("\">");
+        QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+        contentSecurityPolicy() + QByteArrayLiteral("\">");
     return html.insert(at, meta);
 }
 
@@ -280,7 +289,8 @@ QByteArray servedHtml(const QByteArray& html, const QString& imagesDir)
             const qsizetype end = rest + form.size();
             if (form.isEmpty() || html.mid(rest, form.size()) != form)
                 continue;
-            if (end < html.size() && html[end] != '/' && html[end] != '\\' && html[end] != '"' && html[end] != '\'')
+            if (end < html.size() && html[end] != '/' && html[end] != '\\' && html[end] != '"' &&
+                html[end] != '\'')
                 continue;
             out += html.mid(from, at - from);
             out += "zarvic://content";
@@ -301,13 +311,15 @@ QString resolveContentFile(const QUrl& url, const QString& imagesDir)
     if (parts.isEmpty())
         return QString();
     for (const QString& part : parts) {
-        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\')))
+        if (part == QLatin1String(".") || part == QLatin1String("..") ||
+            part.contains(QLatin1Char('\\')))
             return QString();
     }
     const QString root = QFileInfo(imagesDir).canonicalFilePath();
     const QFileInfo file(imagesDir + QLatin1Char('/') + parts.join(QLatin1Char('/')));
     const QString real = file.canonicalFilePath();
-    if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) || !QFileInfo(real).isFile())
+    if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) ||
+        !QFileInfo(real).isFile())
         return QString();
     return real;
 }
@@ -320,7 +332,8 @@ bool requestAllowed(const QUrl& url, bool mainFrame)
     if (scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
         return true;
     if (scheme == QLatin1String("file"))
-        return mainFrame && archives().contains(url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery));
+        return mainFrame &&
+               archives().contains(url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery));
     return false;
 }
 } // namespace ContentScheme

@@ -1,10 +1,10 @@
 #include "gui/web/TNavigatorFrame.h"
 
-#include "gui/web/ContentScheme.h"
-#include "core/package/TGlobal.h"
 #include "core/base/TempFiles.h"
-#include "gui/desktop/DesktopServices.h"
+#include "core/package/TGlobal.h"
 #include "core/text/TextUtils.h"
+#include "gui/desktop/DesktopServices.h"
+#include "gui/web/ContentScheme.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/widgets/TAbstractForm.h"
 
@@ -62,19 +62,23 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (isMainFrame) {
-            if (expected.isValid() && type != NavigationTypeBackForward && type != NavigationTypeReload &&
+            if (expected.isValid() && type != NavigationTypeBackForward &&
+                type != NavigationTypeReload &&
                 url.adjusted(QUrl::RemoveFragment) == expected.adjusted(QUrl::RemoveFragment)) {
                 expected = QUrl();
                 return true;
             }
-        } else if (url.scheme() == QLatin1String("zarvic") || url.scheme() == QLatin1String("about")) {
+        } else if (url.scheme() == QLatin1String("zarvic") ||
+                   url.scheme() == QLatin1String("about")) {
             return true; // frames of the page itself; the profile serves nothing else
         }
-        qCDebug(lcContentPages) << "navigation refused" << url << type << (isMainFrame ? "main frame" : "frame");
+        qCDebug(lcContentPages) << "navigation refused" << url << type
+                                << (isMainFrame ? "main frame" : "frame");
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line, const QString& source) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override
     {
         qCDebug(lcContentPages) << "console" << source << line << message;
     }
@@ -181,8 +185,11 @@ TNavigatorFrame::TNavigatorFrame(QWidget* parent) : QFrame(parent)
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("zarvicBridge"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
-    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-channel"), resourceScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
-    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"), resourceScript(QStringLiteral(":/scripts/page-links.js"))));
+    m_page->scripts().insert(
+        makeScript(QStringLiteral("zarvic-channel"),
+                   resourceScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"),
+                                        resourceScript(QStringLiteral(":/scripts/page-links.js"))));
     m_page->action(QWebEnginePage::Reload)->setEnabled(false);
     m_page->action(QWebEnginePage::ReloadAndBypassCache)->setEnabled(false);
 
@@ -227,7 +234,8 @@ bool TNavigatorFrame::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const bool press = event->type() == QEvent::KeyPress;
-        if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
+        if (key->key() == Qt::Key_F5 ||
+            (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
             (key->key() == Qt::Key_N && key->modifiers() & Qt::ControlModifier)) {
             event->accept();
             return true; // no reload, no new window
@@ -290,7 +298,8 @@ void TNavigatorFrame::HandleLink(const QString& href)
             DesktopServices::openFile(path);
         return;
     }
-    if (parts.protocol == QLatin1String("fileopen") || parts.protocol == QLatin1String("localfile")) {
+    if (parts.protocol == QLatin1String("fileopen") ||
+        parts.protocol == QLatin1String("localfile")) {
         const QString path = LocalFileLinkPath(href);
         if (!path.isEmpty())
             DesktopServices::openFile(path);
@@ -306,10 +315,12 @@ void TNavigatorFrame::HandleLink(const QString& href)
 
 void TNavigatorFrame::ScrollToAnchor(const QString& anchor)
 {
-    m_page->runJavaScript(QStringLiteral("(function(a){var e=document.getElementById(a)||document.getElementsByName(a)[0];"
-                                         "if(e)e.scrollIntoView();})(%1)")
-                              .arg(jsString(anchor)),
-                          QWebEngineScript::ApplicationWorld);
+    m_page->runJavaScript(
+        QStringLiteral(
+            "(function(a){var e=document.getElementById(a)||document.getElementsByName(a)[0];"
+            "if(e)e.scrollIntoView();})(%1)")
+            .arg(jsString(anchor)),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void TNavigatorFrame::showUrl(const QUrl& url)
@@ -335,8 +346,10 @@ void TNavigatorFrame::LoadStrings(const QStringList& lines)
 void TNavigatorFrame::LoadString(const QString& text)
 {
     LoadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
-                 QStringLiteral("<html><head>"), QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
-                 QStringLiteral("</head>"), QStringLiteral("<body>") + text.trimmed() + QStringLiteral("</body>"),
+                 QStringLiteral("<html><head>"),
+                 QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
+                 QStringLiteral("</head>"),
+                 QStringLiteral("<body>") + text.trimmed() + QStringLiteral("</body>"),
                  QStringLiteral("</html>")});
 }
 
@@ -371,21 +384,23 @@ bool TNavigatorFrame::WaitLoaded(int timeoutMs)
 
 void TNavigatorFrame::evaluate(const QString& script, std::function<void(const QVariant&)> done)
 {
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [alive = m_alive, done = std::move(done)](const QVariant& value) {
-        if (*alive && done)
-            done(value);
-    });
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [alive = m_alive, done = std::move(done)](const QVariant& value) {
+                              if (*alive && done)
+                                  done(value);
+                          });
 }
 
 QVariant TNavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
 {
     auto pending = std::make_shared<PendingResult>();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [pending](const QVariant& value) {
-        pending->value = value;
-        pending->done = true;
-        if (pending->loop)
-            pending->loop->quit();
-    });
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [pending](const QVariant& value) {
+                              pending->value = value;
+                              pending->done = true;
+                              if (pending->loop)
+                                  pending->loop->quit();
+                          });
     if (!pending->done) {
         QEventLoop loop;
         pending->loop = &loop;
@@ -430,11 +445,12 @@ bool TNavigatorFrame::SavePdf(const QString& path)
     bool ok = false;
     bool done = false;
     QEventLoop loop;
-    auto connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [&](const QString&, bool success) {
-        ok = success;
-        done = true;
-        loop.quit();
-    });
+    auto connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                              [&](const QString&, bool success) {
+                                  ok = success;
+                                  done = true;
+                                  loop.quit();
+                              });
     m_page->printToPdf(path);
     if (!done) {
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);

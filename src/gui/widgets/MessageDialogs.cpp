@@ -91,10 +91,10 @@ QString GetMessageTitle(TMessageKind kind)
     }
 }
 
-TMessageForm::TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttonKinds,
-                           TMessageButton defaultButton)
-    : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                                                Qt::WindowTitleHint)
+TMessageForm::TMessageForm(const QString& text, TMessageKind kind,
+                           const QList<TMessageButton>& buttonKinds, TMessageButton defaultButton)
+    : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setLayoutDirection(QApplication::layoutDirection());
@@ -117,7 +117,8 @@ TMessageForm::TMessageForm(const QString& text, TMessageKind kind, const QList<T
     static QHash<int, int> captionWidths; // measured once per run
     for (TMessageButton b : kinds) {
         if (!captionWidths.contains(b))
-            captionWidths.insert(b, fm.horizontalAdvance(GetButtonCaption(b).remove(QLatin1Char('&'))) + 8);
+            captionWidths.insert(
+                b, fm.horizontalAdvance(GetButtonCaption(b).remove(QLatin1Char('&'))) + 8);
         buttonWidth = std::max(buttonWidth, captionWidths.value(b));
     }
 
@@ -192,7 +193,8 @@ QString TMessageForm::clipboardText() const
     for (const QPushButton* b : m_buttons)
         captions += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
     const QString crlf = QStringLiteral("\r\n");
-    return line + crlf + windowTitle() + crlf + line + crlf + text() + crlf + line + crlf + captions + crlf + line;
+    return line + crlf + windowTitle() + crlf + line + crlf + text() + crlf + line + crlf +
+           captions + crlf + line;
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* event)
@@ -209,21 +211,24 @@ void TMessageForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
-                                TMessageButton defaultButton)
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
+                                const QList<TMessageButton>& buttons, TMessageButton defaultButton)
 {
     return new TMessageForm(text, kind, buttons, defaultButton);
 }
 
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons)
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
+                                const QList<TMessageButton>& buttons)
 {
-    const TMessageButton def = buttons.contains(mbOK) ? mbOK : buttons.contains(mbYes) ? mbYes : mbRetry;
+    const TMessageButton def = buttons.contains(mbOK)    ? mbOK
+                               : buttons.contains(mbYes) ? mbYes
+                                                         : mbRetry;
     return CreateMessageForm(text, kind, buttons, def);
 }
 
 namespace {
-int show(const QString& text, const QString& caption, TMessageKind kind, const QList<TMessageButton>& buttons,
-         TMessageButton def)
+int show(const QString& text, const QString& caption, TMessageKind kind,
+         const QList<TMessageButton>& buttons, TMessageButton def)
 {
     std::unique_ptr<TMessageForm> dialog(CreateMessageForm(text, kind, buttons, def));
     if (!caption.isEmpty())

@@ -9,11 +9,43 @@
 class QLabel;
 class QPushButton;
 
-enum TMessageKind { mkWarning, mkError, mkInformation, mkConfirmation, mkCustom };
-enum TMessageButton { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMessageKind
+{
+    mkWarning,
+    mkError,
+    mkInformation,
+    mkConfirmation,
+    mkCustom
+};
+enum TMessageButton
+{
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 // Modal results of the buttons.
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-                    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+enum TModalResult
+{
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10
+};
 
 QString GetButtonCaption(TMessageButton button);
 // The window title of a kind; empty for mkCustom.
@@ -25,7 +57,8 @@ class TMessageForm : public QDialog
 {
     Q_OBJECT
 public:
-    TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons, TMessageButton defaultButton);
+    TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
+                 TMessageButton defaultButton);
 
     QString text() const;
     QList<QPushButton*> buttons() const { return m_buttons; }
@@ -47,9 +80,10 @@ private:
 
 // Builds the dialog, not shown; the caller owns it. Without a default button: OK when asked for,
 // else Yes, else Retry.
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons);
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
-                                TMessageButton defaultButton);
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
+                                const QList<TMessageButton>& buttons);
+TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
+                                const QList<TMessageButton>& buttons, TMessageButton defaultButton);
 
 // One OK button. A non-empty caption replaces the title; the default kind is mkCustom with the
 // application title.

@@ -13,7 +13,11 @@
 namespace {
 QString rectText(const QRect& r)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.right() + 1)
+        .arg(r.bottom() + 1);
 }
 
 bool parseRect(const QString& text, QRect& r)
@@ -56,7 +60,8 @@ TAbstractForm::~TAbstractForm()
 QString TAbstractForm::SettingsFileName()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return LocalDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) + QStringLiteral(".cfg");
+    return LocalDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) +
+           QStringLiteral(".cfg");
 }
 
 namespace {
@@ -157,7 +162,8 @@ void TAbstractForm::savePlacement()
             ini.setValue(section, QStringLiteral("ShowCmd"), QString::number(showCmd));
             ini.setValue(section, QStringLiteral("PixelsPerInch"), QString::number(dpi));
             ini.setValue(section, QStringLiteral("MinMaxPos"), QStringLiteral("-1,-1,-1,-1"));
-            ini.setValue(section, QStringLiteral("MinMaxPos") + suffix, QStringLiteral("-1,-1,-1,-1"));
+            ini.setValue(section, QStringLiteral("MinMaxPos") + suffix,
+                         QStringLiteral("-1,-1,-1,-1"));
             ini.setValue(section, QStringLiteral("NormPos"), rectText(normal));
             ini.setValue(section, QStringLiteral("NormPos") + suffix, rectText(normal));
         }

@@ -28,8 +28,11 @@ void TInfoPanel::paintEvent(QPaintEvent*)
         p.drawLine(line.bottomLeft() + QPoint(0, 1), line.bottomRight() + QPoint(0, 1));
         p.drawLine(columnWidth, line.top(), columnWidth, line.bottom());
         p.setPen(palette().text().color());
-        p.drawText(QRect(2, line.top() + 2, columnWidth - 4, 19), Qt::AlignLeft | Qt::AlignVCenter, m_rows[row].first);
-        p.drawText(QRect(columnWidth + 2, line.top() + 2, width() - columnWidth - 4, 19), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(m_rows[row].second, Qt::ElideRight, width() - columnWidth - 4));
+        p.drawText(QRect(2, line.top() + 2, columnWidth - 4, 19), Qt::AlignLeft | Qt::AlignVCenter,
+                   m_rows[row].first);
+        p.drawText(QRect(columnWidth + 2, line.top() + 2, width() - columnWidth - 4, 19),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_rows[row].second, Qt::ElideRight,
+                                            width() - columnWidth - 4));
     }
 }

@@ -21,7 +21,10 @@ public:
     void SetColumns(int columns);
     // Recomputes everything for a client area of `width` x `height`.
     void CalculateBounds(int width, int height);
-    int GetColumnPosition(int column) const { return column * (m_controlWidth + ColumnSpacing) + LeftRightMargin; }
+    int GetColumnPosition(int column) const
+    {
+        return column * (m_controlWidth + ColumnSpacing) + LeftRightMargin;
+    }
     int ControlWidth() const { return m_controlWidth; }
     int ControlLines() const { return m_controlLines; }
     // Each number followed by ";".
