@@ -33,6 +33,8 @@ const char* kTemplate =
     "#TERNARY##\r\n"
     "<?[PLAIN] ? yes : no?>|<?FLAG ? yes : no?>|<?if FLAG then if STEP_NO then a else b else "
     "c?>\r\n"
+    "#TERNARY_ELSE##\r\n"
+    "<?[EMPTY] ? yes : no?>|<?STEP_NO ? [URL] : [PLAIN]?>\r\n"
     "#FOOTER####\r\n"
     "</body></html>\r\n"
     "#ITEM###\r\n"
@@ -102,6 +104,10 @@ private slots:
         // The else-part of the outer condition starts at the first "else".
         QTest::newRow("ternary, else") << "TERNARY" << QVariantMap{{"FLAG", "0"}, {"STEP_NO", 1}}
                                        << "yes|FLAG ? yes : no|b else c";
+        QTest::newRow("ternary, empty detail and zero go to the else part")
+            << "TERNARY_ELSE" << QVariantMap{{"STEP_NO", 0}} << "no|plain";
+        QTest::newRow("ternary, a number goes to the then part")
+            << "TERNARY_ELSE" << QVariantMap{{"STEP_NO", 2}} << "no|url 2";
         QTest::newRow("ternary, nested then")
             << "TERNARY" << QVariantMap{{"FLAG", "1"}, {"STEP_NO", 1}} << "yes|FLAG ? yes : no|a";
     }

@@ -1,5 +1,6 @@
 #include "core/learning/FormatCount.h"
 #include "core/text/AnswerOptions.h"
+#include "core/text/TIniFile.h"
 #include "core/text/TextUtils.h"
 
 #include <QLocale>
@@ -22,6 +23,7 @@ private slots:
         QTest::newRow("indented, LF only") << "Q\n   5) five" << 5;
         QTest::newRow("lone CR ends a line") << "Q\r2) two" << 2;
         QTest::newRow("six") << "Q\r\nе) six" << 6;
+        QTest::newRow("exactly one option") << "Вопрос?\r\n1) единственный ответ" << 1;
         QTest::newRow("seventh letter is not an option") << "Q\r\nж) seven\r\n7) seven" << 0;
         QTest::newRow("marker inside a line") << "Choose 1) or 2)" << 0;
         QTest::newRow("none") << "Вопрос без вариантов" << 0;
@@ -50,6 +52,18 @@ private slots:
             TagOption(text, 2, QStringLiteral("b")),
             QStringLiteral(
                 "Кто подписывает?<br>Вторая строка<br>1) заемщик<br><b>2) банк</b><br>3) оба"));
+    }
+
+    // Section and value names ignore letter case, as profile files on the format's home platform.
+    void iniNamesIgnoreCase()
+    {
+        TIniFile ini(QByteArray("[Results]\r\nCount=3\r\n[Other]\r\nx=1\r\n"));
+        QCOMPARE(ini.value(QStringLiteral("RESULTS"), QStringLiteral("count")),
+                 QStringLiteral("3"));
+        QVERIFY(ini.contains(QStringLiteral("results"), QStringLiteral("COUNT")));
+        ini.setValue(QStringLiteral("RESULTS"), QStringLiteral("best"), QStringLiteral("90"));
+        ini.setValue(QStringLiteral("results"), QStringLiteral("COUNT"), QStringLiteral("4"));
+        QCOMPARE(ini.bytes(), QByteArray("[Results]\r\nCOUNT=4\r\nbest=90\r\n[Other]\r\nx=1\r\n"));
     }
 
     void htmlText_data()
