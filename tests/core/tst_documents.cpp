@@ -114,6 +114,20 @@ private slots:
                  qPrintable(names.join(QLatin1Char(' '))));
     }
 
+    // A blob member stored without the leading "./" is found too.
+    void blobWithoutLeadingDotSlash()
+    {
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<DOC DOC_ID=\"9\" NAME=\"d\" FILETYPE=\"TXT\"/></root>";
+        const QString pkg = m_dir.path() + QStringLiteral("/nodot.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index},
+                       {QStringLiteral("Blob/00000009.blb"), blobOf("plain text")}});
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(readFile(g.ExtractDoc(9)), QByteArray("plain text"));
+    }
+
     void onlyDocumentTypesAreWritten_data()
     {
         QTest::addColumn<QString>("fileType");

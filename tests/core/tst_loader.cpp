@@ -193,6 +193,141 @@ private slots:
         QCOMPARE(g.Docs.Find(0, 3)->Text(), QStringLiteral("attr"));
     }
 
+    // A value is the text as stored: a byte-order mark at its start is a character like any other.
+    void byteOrderMarksAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("packed"); // through our packer, or the index written as it is
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("attribute") << QByteArray("<CAT CAT_ID=\"1\" NAME=\"\xEF\xBB\xBFимя\"/>")
+                                   << mark + QStringLiteral("имя") << false;
+        QTest::newRow("CDATA")
+            << QByteArray("<CAT CAT_ID=\"1\"><NAME><![CDATA[\xEF\xBB\xBFимя]]></NAME></CAT>")
+            << mark + QStringLiteral("имя") << false;
+        QTest::newRow("two marks")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"\xEF\xBB\xBF\xEF\xBB\xBFx\"/>")
+            << mark + mark + QStringLiteral("x") << false;
+        QTest::newRow("a mark alone")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"\xEF\xBB\xBF\"/>") << mark << false;
+        QTest::newRow("inside") << QByteArray("<CAT CAT_ID=\"1\" NAME=\"и\xEF\xBB\xBFмя\"/>")
+                                << QStringLiteral("и") + mark + QStringLiteral("мя") << false;
+        QTest::newRow("packed attribute")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"\xEF\xBB\xBFимя\"/>")
+            << mark + QStringLiteral("имя") << true;
+    }
+    void byteOrderMarksAreKept()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, expected);
+        QFETCH(bool, packed);
+        const QByteArray index = QByteArray(kHeader) + record + "\n</root>\n";
+        QString pkg = m_dir.path() + QStringLiteral("/mark.zarviccontent");
+        if (packed)
+            pkg = packIndex(QString::fromUtf8(index), m_dir.path(), QStringLiteral("mark-packed"));
+        else
+            writeZip(pkg, {{QStringLiteral("index.xml"), index}});
+        TGlobal g;
+        g.Open(pkg);
+        QVERIFY(g.Docs.Find(0, 1));
+        QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
+    }
+
+    // XML 1.0 allows tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD and
+    // U+10000-U+10FFFF; an index with any other character is not well-formed.
+    void charactersOutsideXmlFailTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("U+FFFE in an attribute")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xEF\xBF\xBEz\"/>") << false;
+        QTest::newRow("U+FFFF in an attribute")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xEF\xBF\xBFz\"/>") << false;
+        QTest::newRow("U+0001 inside CDATA")
+            << QByteArray("<CAT CAT_ID=\"1\"><NAME><![CDATA[a\x01z]]></NAME></CAT>") << false;
+        QTest::newRow("U+001F in an attribute")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\x1F\"/>") << false;
+        QTest::newRow("U+0000 in text")
+            << QByteArrayLiteral("<CAT CAT_ID=\"1\"><NAME>a\0b</NAME></CAT>") << false;
+        QTest::newRow("a lone surrogate written as UTF-8")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xED\xA0\x80z\"/>") << false;
+        QTest::newRow("malformed UTF-8")
+            << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xC3(b\"/>") << false;
+        QTest::newRow("tab, line breaks, U+FFFD, U+10000 and U+10FFFF")
+            << QByteArray("<CAT "
+                          "CAT_ID=\"1\"><NAME>"
+                          "a\tb\r\nc\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF</NAME></CAT>")
+            << true;
+    }
+    void charactersOutsideXmlFailTheLoad()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, loads);
+        const QString pkg = m_dir.path() + QStringLiteral("/chars.zarviccontent");
+        writeZip(pkg,
+                 {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
+        TGlobal g;
+        if (loads) {
+            g.Open(pkg);
+            QVERIFY(g.Docs.Find(0, 1));
+            return;
+        }
+        try {
+            g.Open(pkg);
+            QFAIL("the index loaded");
+        } catch (const ZarvicError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Файл обновления был поврежден")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!g.Docs.Find(0, 1));
+    }
+
+    // What the reader accepts beyond the letter of the format (docs/package-format.md).
+    void leniencies_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank text around a CDATA section")
+            << QByteArray("<CAT CAT_ID=\"1\"><NAME>\n  <![CDATA[x y]]>\n</NAME></CAT>")
+            << QStringLiteral("x y");
+        QTest::newRow("a value element with a nested element: its own text only")
+            << QByteArray("<CAT CAT_ID=\"1\"><NAME>a<B>b</B>c</NAME></CAT>")
+            << QStringLiteral("ac");
+    }
+    void leniencies()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, expected);
+        const QString pkg = m_dir.path() + QStringLiteral("/lenient.zarviccontent");
+        writeZip(pkg,
+                 {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
+        TGlobal g;
+        g.Open(pkg);
+        QVERIFY(g.Docs.Find(0, 1));
+        QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
+    }
+
+    // Integers with blanks, tabs, line breaks or no-break spaces around them read as the number.
+    void integersWithBlanksAround_data()
+    {
+        QTest::addColumn<QByteArray>("exam");
+        QTest::newRow("tab and line break in an attribute")
+            << QByteArray("<EXAM TESTING_TIMELIMIT=\"\t5\n\"/>");
+        QTest::newRow("no-break spaces") << QByteArray("<EXAM TESTING_TIMELIMIT=\"\xC2\xA0"
+                                                       "5\xC2\xA0\"/>");
+        QTest::newRow("line breaks in an element")
+            << QByteArray("<EXAM><TESTING_TIMELIMIT>\r\n\t5\r\n</TESTING_TIMELIMIT></EXAM>");
+    }
+    void integersWithBlanksAround()
+    {
+        QFETCH(QByteArray, exam);
+        const QString pkg = m_dir.path() + QStringLiteral("/blanks.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), QByteArray(kHeader) + exam + "\n</root>\n"}});
+        TGlobal g;
+        g.Open(pkg);
+        QCOMPARE(g.TestingConditions.TimeLimit, 5);
+    }
+
     void integerForms_data()
     {
         QTest::addColumn<QString>("value");

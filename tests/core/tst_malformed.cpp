@@ -254,15 +254,25 @@ private slots:
         p = zipOf(QStringLiteral("emptyindex"), {{QStringLiteral("index.xml"), QByteArray()}});
         QTest::newRow("empty index") << p << indexError << QString() << none << none << 0;
 
-        // Deep nesting: the parser and the reader do not recurse per level.
-        const QByteArray open = QByteArray("<a>").repeated(100000);
-        const QByteArray close = QByteArray("</a>").repeated(100000);
-        p = zipOf(QStringLiteral("deep"),
+        // Deep nesting: nothing recurses per level, and an index nested far deeper than the
+        // format ever does is refused before anything walks it.
+        const auto nested = [](int depth, int closed) {
+            return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(closed);
+        };
+        for (const int depth : {100000, 200000}) {
+            p = zipOf(QStringLiteral("deep%1").arg(depth),
+                      {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" +
+                                                             nested(depth, depth) + "</CAT>")}});
+            QTest::newRow(qPrintable(QStringLiteral("%1 nested elements").arg(depth)))
+                << p << indexError << QString() << none << none << 0;
+        }
+        p = zipOf(QStringLiteral("deep-enough"),
                   {{QStringLiteral("index.xml"),
-                    indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open + close + "</CAT>")}});
-        QTest::newRow("100,000 nested elements")
+                    indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + nested(250, 250) + "</CAT>")}});
+        QTest::newRow("250 nested elements")
             << p << QString() << QStringLiteral("Docs")
             << QStringList{QStringLiteral(" [0]-[1] \"deep\"; {}")} << none << 0;
+        const QByteArray open = QByteArray("<a>").repeated(100000);
         p = zipOf(
             QStringLiteral("deepopen"),
             {{QStringLiteral("index.xml"), indexOf("<CAT CAT_ID=\"1\" NAME=\"deep\">" + open)}});
@@ -747,6 +757,9 @@ private slots:
         QTest::newRow("blob shorter than its salt")
             << packageWith(QStringLiteral("doc-salt"), blob.left(5))
             << damaged + QStringLiteral("он короче заголовка") << 0;
+        QTest::newRow("blob of its salt only")
+            << packageWith(QStringLiteral("doc-salt-only"), blob.left(11))
+            << damaged + QStringLiteral("данные обрываются") << 0;
         QTest::newRow("truncated blob")
             << packageWith(QStringLiteral("doc-cut"), blob.left(blob.size() / 2))
             << damaged + QStringLiteral("данные обрываются") << 0;

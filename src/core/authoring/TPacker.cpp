@@ -2,6 +2,7 @@
 
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
+#include "core/package/IndexValues.h"
 #include "core/package/TGlobal.h"
 #include "core/package/TIndexReader.h"
 #include "core/settings/ContentKeys.h"
@@ -154,12 +155,22 @@ QByteArray readFile(const QString& path)
 QByteArray buildIndex(const QString& path)
 {
     QByteArray source = readFile(path);
+    if (const qsizetype bad = IndexValues::firstNonXmlChar(source.constData(), source.size());
+        bad >= 0)
+        throw ZarvicError(
+            tr("Файл %1 не является правильным XML: недопустимый символ (смещение %2)")
+                .arg(path)
+                .arg(bad));
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
         source.data(), size_t(source.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed)
         throw ZarvicError(tr("Файл %1 не является правильным XML: %2")
                               .arg(path, QString::fromUtf8(parsed.description())));
+    if (IndexValues::nestsDeeperThan(doc, IndexValues::kMaxIndexDepth))
+        throw ZarvicError(tr("Файл %1 не является указателем: элементы вложены глубже %2 уровней")
+                              .arg(path)
+                              .arg(IndexValues::kMaxIndexDepth));
     pugi::xml_node root = doc.document_element();
     if (!root)
         throw ZarvicError(tr("В файле %1 нет корневого элемента").arg(path));
@@ -177,7 +188,7 @@ QByteArray buildIndex(const QString& path)
         }
         for (pugi::xml_attribute attr = record.first_attribute(); attr;
              attr = attr.next_attribute()) {
-            const QString plain = TIndexReader::replaceCharRefs(QString::fromUtf8(attr.value()));
+            const QString plain = TIndexReader::replaceCharRefs(IndexValues::toText(attr.value()));
             const QString value =
                 isEnciphered(recordName, attr.name())
                     ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)
@@ -192,7 +203,7 @@ QByteArray buildIndex(const QString& path)
             QByteArray raw;
             for (pugi::xml_node t = child.first_child(); t; t = t.next_sibling())
                 raw += t.value();
-            const QString plain = TIndexReader::replaceCharRefs(QString::fromUtf8(raw));
+            const QString plain = TIndexReader::replaceCharRefs(IndexValues::toText(raw));
             const QString value =
                 isEnciphered(recordName, child.name())
                     ? encipheredValue(plain, ContentKeys::content(), ContentKeys::kContentChaos)

@@ -83,6 +83,86 @@ bool isAscii(const char* data, qsizetype size)
     return true;
 }
 
+QString toText(const char* data, qsizetype size)
+{
+    qsizetype marks = 0;
+    while (size - 3 * marks >= 3 && std::memcmp(data + 3 * marks, "\xEF\xBB\xBF", 3) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(data, size);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * marks, size - 3 * marks);
+}
+
+bool nestsDeeperThan(const pugi::xml_node& document, int maxDepth)
+{
+    int depth = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (const pugi::xml_node child = node.first_child()) {
+            if (++depth > maxDepth)
+                return true;
+            node = child;
+            continue;
+        }
+        while (node && !node.next_sibling() && node != document) {
+            node = node.parent();
+            --depth;
+        }
+        if (!node || node == document)
+            break;
+        node = node.next_sibling();
+    }
+    return false;
+}
+
+qsizetype firstNonXmlChar(const char* data, qsizetype size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    auto continuation = [&](qsizetype at) { return at < size && (s[at] & 0xC0) == 0x80; };
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
+                return i;
+            ++i;
+            continue;
+        }
+        // The second byte's range excludes overlong forms, surrogates (ED A0-BF) and code
+        // points past U+10FFFF.
+        unsigned low = 0x80, high = 0xBF;
+        int length = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + 1 >= size || s[i + 1] < low || s[i + 1] > high)
+            return i;
+        for (int k = 2; k < length; ++k) {
+            if (!continuation(i + k))
+                return i;
+        }
+        // U+FFFE and U+FFFF are not characters.
+        if (c == 0xEF && s[i + 1] == 0xBF && (s[i + 2] == 0xBE || s[i + 2] == 0xBF))
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
 bool replaceCharRefs(const QChar* text, qsizetype size, QString& out)
 {
     return replaceRefs(text, size, out);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+
 namespace pugi {
 class xml_node;
 }
@@ -22,6 +24,30 @@ struct Bytes
 Bytes bytes(const pugi::xml_node& element, const char* name);
 
 bool isAscii(const char* data, qsizetype size);
+
+// The text of UTF-8 bytes exactly as stored: byte-order marks at the start are characters of the
+// value too (QString::fromUtf8 would drop the first).
+QString toText(const char* data, qsizetype size);
+inline QString toText(const char* text)
+{
+    return toText(text, qsizetype(std::strlen(text)));
+}
+inline QString toText(const QByteArray& bytes)
+{
+    return toText(bytes.constData(), bytes.size());
+}
+
+// True when the parsed document nests elements deeper than `maxDepth` levels (the document
+// node itself not counted). Walks without recursion, so it can be asked of any document before
+// anything that recurses over nodes (freeing a node frees its subtree recursively).
+bool nestsDeeperThan(const pugi::xml_node& document, int maxDepth);
+// How deep an index may nest: the format uses four levels (root, record, value, text).
+constexpr int kMaxIndexDepth = 256;
+
+// The offset of the first byte of `data` that does not start a character XML 1.0 allows (tab,
+// line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD, U+10000-U+10FFFF) in well-formed
+// UTF-8: a C0 control, U+FFFE, U+FFFF, a surrogate, or a malformed sequence. -1 when all are.
+qsizetype firstNonXmlChar(const char* data, qsizetype size);
 
 // The character reference rule of the index: appends the text with every "&#N;" (N = 0..31 in
 // plain decimal, no leading zero) turned into that character to `out`. Returns false, leaving

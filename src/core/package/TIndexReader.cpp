@@ -29,7 +29,7 @@ QString nodeText(const pugi::xml_node& node)
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             bytes += child.value();
     }
-    return QString::fromUtf8(bytes);
+    return IndexValues::toText(bytes);
 }
 
 // "C2Q COURSE_ID=5 SECT_ID=7 QST_ID=9": the record with the values that identify it.
@@ -74,7 +74,7 @@ QString TIndexReader::rawValue(const pugi::xml_node& element, const char* name, 
     if (const pugi::xml_attribute attr = element.attribute(name)) {
         if (found)
             *found = true;
-        return QString::fromUtf8(attr.value());
+        return IndexValues::toText(attr.value());
     }
     if (const pugi::xml_node child = element.child(name)) {
         if (found)
@@ -97,7 +97,7 @@ QString TIndexReader::text(const pugi::xml_node& element, const char* name)
     const IndexValues::Bytes raw = IndexValues::bytes(element, name);
     if (raw.size == 0)
         return replaceCharRefs(rawValue(element, name));
-    return replaceCharRefs(QString::fromUtf8(raw.data, raw.size));
+    return replaceCharRefs(IndexValues::toText(raw.data, raw.size));
 }
 
 bool TIndexReader::parseInt(const QString& text, int& value)
@@ -137,18 +137,25 @@ void TIndexReader::report(const QString& record, const QString& problem) const
 
 void TIndexReader::read(QByteArray& xml)
 {
+    const QString damaged =
+        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
+           "обновления!!!\r\n(%1)");
+    // The parser does not check characters: an index with one that XML 1.0 does not allow is
+    // not well-formed, and is refused like any other.
+    if (const qsizetype bad = IndexValues::firstNonXmlChar(xml.constData(), xml.size()); bad >= 0)
+        throw ZarvicError(damaged.arg(tr("недопустимый в XML символ (offset %1)").arg(bad)));
     pugi::xml_document doc;
     const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                            pugi::parse_comments | pugi::parse_doctype;
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(xml.data(), size_t(xml.size()), flags, pugi::encoding_utf8);
-    const QString damaged =
-        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
-           "обновления!!!\r\n(%1)");
     if (!result)
         throw ZarvicError(damaged.arg(QStringLiteral("%1 (offset %2)")
                                           .arg(QString::fromUtf8(result.description()))
                                           .arg(qint64(result.offset))));
+    if (IndexValues::nestsDeeperThan(doc, IndexValues::kMaxIndexDepth))
+        throw ZarvicError(
+            damaged.arg(tr("элементы вложены глубже %1 уровней").arg(IndexValues::kMaxIndexDepth)));
     // The document element is the second top-level node: the first is the XML declaration.
     const pugi::xml_node first = doc.first_child();
     pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
