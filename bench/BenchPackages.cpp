@@ -2,7 +2,7 @@
 
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@ namespace {
 BenchConfig g_config;
 std::map<int, GeneratedPackage> g_questions;
 GeneratedPackage g_documents;
-std::unique_ptr<TGlobal> g_base;
+std::unique_ptr<Content> g_base;
 
 PackageRecipe questionRecipe(int questions, const BenchConfig& config)
 {
@@ -111,10 +111,10 @@ const GeneratedPackage& BenchPackages::documents()
     return g_documents;
 }
 
-TGlobal& BenchPackages::openedBase()
+Content& BenchPackages::openedBase()
 {
     if (!g_base) {
-        g_base = std::make_unique<TGlobal>();
+        g_base = std::make_unique<Content>();
         g_base->Open(questions(g_config.baseSize()).path);
     }
     return *g_base;

@@ -2,7 +2,7 @@
 
 #include "SyntheticText.h"
 #include "core/archive/ZipArchive.h"
-#include "core/authoring/TPacker.h"
+#include "core/authoring/Packer.h"
 #include "core/base/ZarvicError.h"
 
 #include <QDir>
@@ -291,7 +291,7 @@ GeneratedPackage make(const PackageRecipe& recipe, const QString& packagePath, b
         QDir().mkpath(QFileInfo(packagePath).absolutePath());
         const QString source = packagePath + QStringLiteral(".src");
         writeSource(recipe, source);
-        TPacker::pack(source, packagePath);
+        Packer::pack(source, packagePath);
         QDir(source).removeRecursively();
         writeFile(stampPath, recipe.stamp().toUtf8());
     }

@@ -2,7 +2,7 @@
 
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,7 +70,7 @@ int childOpen(const QString& package, const QString& tempFolder)
 {
     try {
         TempFiles::setFolder(tempFolder);
-        TGlobal global;
+        Content global;
         if (!resetPeak())
             return 2;
         const qint64 before = statusBytes("VmRSS");
@@ -86,7 +86,7 @@ int childDocument(const QString& package, int docId, const QString& tempFolder)
 {
     try {
         TempFiles::setFolder(tempFolder);
-        TGlobal global;
+        Content global;
         global.Open(package);
         if (!resetPeak())
             return 2;

@@ -7,9 +7,9 @@
 #include "core/archive/ZipArchive.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/learning/TTrainingProcess.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/learning/TrainingProcess.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +80,7 @@ bool readAndParse(const QString& package, double& readSeconds, double& parseSeco
 
 double openSeconds(const QString& package)
 {
-    auto global = std::make_unique<TGlobal>();
+    auto global = std::make_unique<Content>();
     const Clock::time_point t0 = Clock::now();
     global->Open(package);
     const double seconds = since(t0);
@@ -142,7 +142,7 @@ QByteArray blobStream(const GeneratedPackage& pkg, int docId)
     QByteArray blob;
     if (!zip.open(pkg.path))
         return QByteArray();
-    const int entry = zip.indexOfLower(TGlobal::BlobName(docId).toLower());
+    const int entry = zip.indexOfLower(Content::BlobName(docId).toLower());
     if (entry < 0 || !zip.read(entry, blob) || blob.size() <= ContentKeys::kBlobSalt)
         return QByteArray();
     ChaosState state;
@@ -185,7 +185,7 @@ void benchDocument(benchmark::State& state, int docId)
         state.SkipWithError("the document's blob does not decipher");
         return;
     }
-    TGlobal global;
+    Content global;
     global.Open(pkg.path);
     double open = 0, inflateTime = 0;
     for (auto _ : state) {
@@ -259,10 +259,10 @@ void benchKeystream(benchmark::State& state)
 // 5a. The page of a question step; the iterations walk through the question steps of a course.
 void benchStepPage(benchmark::State& state)
 {
-    TGlobal& global = BenchPackages::openedBase();
-    TTrainingProcess process(
+    Content& global = BenchPackages::openedBase();
+    TrainingProcess process(
         global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
-    std::vector<TProcessStep*> steps;
+    std::vector<ProcessStep*> steps;
     for (int i = 0; i < process.StepCount(); ++i) {
         if (process.StepAt(i)->FStepType == stQuestion)
             steps.push_back(process.StepAt(i));
@@ -291,15 +291,15 @@ void benchStepPage(benchmark::State& state)
 // 5b. Assembling a test: a catalogue test (CreateTest) or the final test of a course (Create).
 void benchTestAssembly(benchmark::State& state, bool catalogue)
 {
-    TGlobal& global = BenchPackages::openedBase();
+    Content& global = BenchPackages::openedBase();
     const GeneratedPackage& pkg = BenchPackages::questions(BenchPackages::config().baseSize());
     const int expected = BenchPackages::config().testQuestions;
     double total = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        std::unique_ptr<TTestingProcess> test =
-            catalogue ? TTestingProcess::CreateTest(global, pkg.firstTestId)
-                      : TTestingProcess::Create(global, pkg.firstCourseId);
+        std::unique_ptr<TestingProcess> test =
+            catalogue ? TestingProcess::CreateTest(global, pkg.firstTestId)
+                      : TestingProcess::Create(global, pkg.firstCourseId);
         const double t = since(t0);
         total += t;
         state.SetIterationTime(t);

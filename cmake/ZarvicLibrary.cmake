@@ -5,7 +5,7 @@
 #   zarvic_library(<target> SOURCES <files...> [DEPENDS <zarvic libraries...>] [LIBS <others...>])
 #
 # The folder is the one of the calling CMakeLists.txt; headers are included from src/ as
-# "core/model/TLiveTree.h".
+# "core/model/LiveTree.h".
 
 function(zarvic_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})

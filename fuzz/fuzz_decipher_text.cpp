@@ -6,7 +6,7 @@
 
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
-#include "core/codec/TDataConverter.h"
+#include "core/codec/DataConverter.h"
 #include "core/settings/ContentKeys.h"
 
 namespace {
@@ -36,10 +36,10 @@ Outcome viaChain(const QByteArray& data, const QByteArray& key, int chaos)
     if (data.isEmpty())
         return o;
     try {
-        TMemoryStream result;
-        TZLibDecompressor unzip(&result);
-        TCSDecoder cipher(&unzip, key, chaos);
-        TBase64Decoder base64(&cipher);
+        MemoryStream result;
+        ZLibDecompressor unzip(&result);
+        CSDecoder cipher(&unzip, key, chaos);
+        Base64Decoder base64(&cipher);
         base64.WriteBytes(data);
         base64.Finish();
         cipher.Finish();

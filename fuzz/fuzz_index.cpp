@@ -1,14 +1,14 @@
 // The package loader on a package held in memory: the input is a whole package when it starts
 // like a ZIP archive, otherwise the content index, put into a package as index.xml. The
-// package is loaded the player's way and the author's way (TContentChecker), and what was
+// package is loaded the player's way and the author's way (ContentChecker), and what was
 // built is walked: queries, the training steps and pages of the first course, a test of it.
 #include "FuzzSupport.h"
 
-#include "core/authoring/TContentChecker.h"
+#include "core/authoring/ContentChecker.h"
 #include "core/base/ZarvicError.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/learning/TTrainingProcess.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/learning/TrainingProcess.h"
+#include "core/package/Content.h"
 
 #include <QDir>
 #include <sys/mman.h>
@@ -40,44 +40,44 @@ private:
     int m_fd;
 };
 
-void walk(TGlobal& g)
+void walk(Content& g)
 {
     g.GetTraining();
     g.GetTesting();
     g.GetCatalogue();
-    TIdList questions;
-    for (TLiveTreeNode* q = g.Questions.GetFirst(); q && questions.Count() < 50;
+    IdList questions;
+    for (LiveTreeNode* q = g.Questions.GetFirst(); q && questions.Count() < 50;
          q = q->GetNextSibling())
         questions.Add(q->Id().toInt());
     g.GetAdvice(questions);
-    TIdList acts;
-    for (TLiveTreeNode* d = g.DCT.GetFirst(); d && acts.Count() < 50; d = d->GetNext())
+    IdList acts;
+    for (LiveTreeNode* d = g.DCT.GetFirst(); d && acts.Count() < 50; d = d->GetNext())
         acts.Add(d->Id().toInt());
     g.GetProps(acts);
-    for (TLiveTreeNode* t = g.Tests.GetFirst(); t; t = t->GetNext()) {
+    for (LiveTreeNode* t = g.Tests.GetFirst(); t; t = t->GetNext()) {
         if (t->Tag() == tagItem) {
-            auto test = TTestingProcess::CreateTest(g, t->Id().toInt());
+            auto test = TestingProcess::CreateTest(g, t->Id().toInt());
             test->Start();
             test->Stop(psCompleted);
             break;
         }
     }
-    for (TLiveTreeNode* c = g.Courses.GetFirst(); c; c = c->GetNext()) {
+    for (LiveTreeNode* c = g.Courses.GetFirst(); c; c = c->GetNext()) {
         if (c->Tag() != tagItem)
             continue;
-        TTrainingProcess training(g, c->Id().toInt());
+        TrainingProcess training(g, c->Id().toInt());
         training.FirstStep();
         for (int i = 0; i < training.StepCount() && i < 20; ++i) {
             BuildStepPage(training);
             BuildSolutionPage(training);
             training.NextStep();
         }
-        auto test = TTestingProcess::Create(g, c->Id().toInt());
+        auto test = TestingProcess::Create(g, c->Id().toInt());
         test->Start();
         test->Stop(psTimedOut);
         break;
     }
-    for (TLiveTreeNode* d = g.Docs.GetFirst(); d; d = d->GetNext()) {
+    for (LiveTreeNode* d = g.Docs.GetFirst(); d; d = d->GetNext()) {
         if (d->Tag() != tagItem)
             continue;
         try {
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MemoryFile file(package);
     const QString images = FuzzSupport::workDir() + QStringLiteral("images");
     {
-        TGlobal g;
+        Content g;
         g.ImagesDir = images;
         try {
             g.Open(file.path());
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         walk(g);
     }
     try {
-        TContentChecker::check(file.path());
+        ContentChecker::check(file.path());
     } catch (const ZarvicError&) {
     }
     checkNothingElseWritten();

@@ -6,7 +6,7 @@
 
 #include "core/base/ZarvicError.h"
 #include "core/learning/TestResults.h"
-#include "core/text/TIniFile.h"
+#include "core/text/IniFile.h"
 
 #include <QFile>
 #include <limits>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes = FuzzSupport::bytes(data, size);
 
-    TIniFile ini(bytes);
+    IniFile ini(bytes);
     const QStringList keys = ini.keys(QStringLiteral("RESULTS"));
     for (const QString& key : keys)
         ini.value(QStringLiteral("RESULTS"), key);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzSupport::check(ini.value(QStringLiteral("results"), QStringLiteral("t1c0-count")) ==
                            QLatin1String("1"),
                        "a value set is not read back");
-    TIniFile again(ini.bytes());
+    IniFile again(ini.bytes());
     FuzzSupport::check(again.value(QStringLiteral("RESULTS"), QStringLiteral("T1C0-COUNT")) ==
                            QLatin1String("1"),
                        "a value written is not read back");
@@ -40,27 +40,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file.write(bytes) != bytes.size())
             FuzzSupport::fail("cannot write the history file");
     }
-    const QList<TTestResult> all = LoadAllTestResults();
+    const QList<TestResult> all = LoadAllTestResults();
     const int testId = all.isEmpty() ? 7 : all.first().testId;
     const int courseId = all.isEmpty() ? 0 : all.first().courseId;
-    const TTestResult before = LoadTestResult(testId, courseId);
+    const TestResult before = LoadTestResult(testId, courseId);
     try {
         SaveTestResult(testId, courseId, 42.5f);
     } catch (const ZarvicError&) {
         FuzzSupport::fail("an attempt could not be recorded");
     }
-    const TTestResult after = LoadTestResult(testId, courseId);
+    const TestResult after = LoadTestResult(testId, courseId);
     if (before.count < std::numeric_limits<int>::max())
         FuzzSupport::check(after.count == before.count + 1, "the count did not rise by one");
     else
         FuzzSupport::check(after.count == before.count, "the largest count moved");
     FuzzSupport::check(after.best >= std::min(before.best, 42.5f) || before.count == 0,
                        "the best result went down");
-    const QList<TTestResult> allAfter = LoadAllTestResults();
-    for (const TTestResult& r : all) {
+    const QList<TestResult> allAfter = LoadAllTestResults();
+    for (const TestResult& r : all) {
         if (r.testId == testId && r.courseId == courseId)
             continue;
-        const TTestResult now = LoadTestResult(r.testId, r.courseId);
+        const TestResult now = LoadTestResult(r.testId, r.courseId);
         FuzzSupport::check(now.count == r.count && now.best == r.best && now.date == r.date,
                            "another entry changed");
     }

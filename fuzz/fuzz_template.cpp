@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "core/base/ZarvicError.h"
-#include "core/html/TBasicReportExpert.h"
+#include "core/html/BasicReportExpert.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray templateBytes = split < 0 ? input : input.left(split);
     const QString bindings = split < 0 ? QString() : QString::fromUtf8(input.mid(split + 1));
 
-    TBasicReportExpert engine;
+    BasicReportExpert engine;
     try {
         engine.LoadTemplateFromStream(templateBytes);
     } catch (const ZarvicError&) {
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.BeginOutput();
     auto it = marker.globalMatch(text);
     for (int n = 0; it.hasNext() && n < 64; ++n)
-        engine.Process(it.next().captured(1));
+        engine.process(it.next().captured(1));
     engine.WarnIfDetailNotExists = false;
-    engine.Process(QStringLiteral("NO_SUCH_DETAIL"));
+    engine.process(QStringLiteral("NO_SUCH_DETAIL"));
     engine.EndOutput();
     engine.ReportText();
     return 0;

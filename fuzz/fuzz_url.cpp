@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString url = QString::fromUtf8(FuzzSupport::bytes(data, size));
-    const TUrlParts parts = SplitUrl(url);
+    const UrlParts parts = SplitUrl(url);
     // Every part is a piece of the link; together they hold no more than it.
     const qsizetype total = parts.protocol.size() + parts.host.size() + parts.port.size() +
                             parts.path.size() + parts.query.size() + parts.anchor.size();

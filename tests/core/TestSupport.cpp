@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "core/authoring/TPacker.h"
+#include "core/authoring/Packer.h"
 #include "core/base/TempFiles.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ QString packFixture(const QString& name, const QString& outDir)
 {
     QDir().mkpath(outDir);
     const QString out = outDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
-    TPacker::pack(dataDir(name), out);
+    Packer::pack(dataDir(name), out);
     return out;
 }
 
@@ -34,7 +34,7 @@ QString packIndex(const QString& indexXml, const QString& outDir, const QString&
     QDir().mkpath(source);
     writeFile(source + QStringLiteral("/index.xml"), indexXml.toUtf8());
     const QString out = outDir + QLatin1Char('/') + name + QStringLiteral(".zarviccontent");
-    TPacker::pack(source, out);
+    Packer::pack(source, out);
     return out;
 }
 

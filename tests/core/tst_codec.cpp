@@ -2,7 +2,7 @@
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
 #include "core/codec/ContentCipher.h"
-#include "core/codec/TDataConverter.h"
+#include "core/codec/DataConverter.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -99,10 +99,10 @@ QString decipherByChain(const QByteArray& data, const QByteArray& key, int chaos
     try {
         if (data.isEmpty())
             return QString();
-        TMemoryStream result;
-        TZLibDecompressor unzip(&result);
-        TCSDecoder cipher(&unzip, key, chaosLength);
-        TBase64Decoder base64(&cipher);
+        MemoryStream result;
+        ZLibDecompressor unzip(&result);
+        CSDecoder cipher(&unzip, key, chaosLength);
+        Base64Decoder base64(&cipher);
         base64.WriteBytes(data);
         base64.Finish();
         cipher.Finish();
@@ -425,8 +425,8 @@ private slots:
     {
         QFETCH(int, bytes);
         QFETCH(QList<int>, lineLengths);
-        TMemoryStream out;
-        TBase64Encoder enc(&out);
+        MemoryStream out;
+        Base64Encoder enc(&out);
         enc.WriteBytes(QByteArray(bytes, 'A'));
         enc.Finish();
         QList<int> got;
@@ -443,8 +443,8 @@ private slots:
 
     void base64DecoderLinesApart()
     {
-        TMemoryStream out;
-        TBase64Decoder dec(&out);
+        MemoryStream out;
+        Base64Decoder dec(&out);
         dec.WriteBytes("QQ==\r\nQg==\r\n");
         dec.Finish();
         QCOMPARE(out.data(), QByteArray("AB"));
@@ -453,13 +453,13 @@ private slots:
     void filterErrors()
     {
         try {
-            TBase64Encoder enc(nullptr);
+            Base64Encoder enc(nullptr);
             QFAIL("no error for a missing target");
         } catch (const ZarvicError& e) {
             QCOMPARE(e.message(), QStringLiteral("DataFilter: not specified target stream"));
         }
-        TMemoryStream out;
-        TZLibDecompressor dec(&out);
+        MemoryStream out;
+        ZLibDecompressor dec(&out);
         char buf[4];
         try {
             dec.Read(buf, 4);
@@ -474,7 +474,7 @@ private slots:
 
     void writeStringUtf16()
     {
-        TMemoryStream out;
+        MemoryStream out;
         out.WriteString(QStringLiteral("ab"));
         QCOMPARE(out.data(), QByteArray("a\0b\0", 4));
     }
@@ -486,8 +486,8 @@ private slots:
             plain[i] = char(Random::byte()); // little to compress: the fault sits mid-output
         QByteArray z = qCompress(plain).mid(4);
         z[z.size() / 2] = char(z[z.size() / 2] ^ 0x55);
-        TMemoryStream out;
-        TZLibDecompressor dec(&out);
+        MemoryStream out;
+        ZLibDecompressor dec(&out);
         dec.WriteBytes(z);
         dec.Finish();
         // Whole reads of 4,096 bytes before the fault stay, and they are the right bytes.
@@ -566,10 +566,10 @@ private slots:
 
     void cipherStream()
     {
-        TCipherStream writer("Key");
+        CipherStream writer("Key");
         writer.Write("secret bytes", 12);
         QVERIFY(writer.data() != QByteArray("secret bytes"));
-        TCipherStream reader("Key");
+        CipherStream reader("Key");
         reader.data() = writer.data(); // loading moves bytes unchanged
         char buf[12];
         QCOMPARE(reader.Read(buf, 12), 12);

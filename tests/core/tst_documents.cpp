@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "core/authoring/TContentChecker.h"
-#include "core/authoring/TPacker.h"
+#include "core/authoring/ContentChecker.h"
+#include "core/authoring/Packer.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 
 #include <QBuffer>
@@ -45,7 +45,7 @@ private slots:
 
     void extractsNamedAfterFileType()
     {
-        TGlobal g;
+        Content g;
         g.Open(m_basic);
         QString opened, type, bookmark;
         g.setDocumentOpener([&](const QString& f, const QString& t, const QString& b) {
@@ -69,7 +69,7 @@ private slots:
 
     void missingDocumentsOpenNothing()
     {
-        TGlobal g;
+        Content g;
         g.Open(m_basic);
         int calls = 0;
         g.setDocumentOpener([&](const QString&, const QString&, const QString&) { ++calls; });
@@ -90,13 +90,13 @@ private slots:
                  {{QStringLiteral("index.xml"), index},
                   {QStringLiteral("./blob/000000ff.blb"), blobOf("%PDF-1.4 test")}},
                  true);
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         const QString file = g.ExtractDoc(255);
         QVERIFY(file.endsWith(QStringLiteral(".pdf")));
         QCOMPARE(readFile(file), QByteArray("%PDF-1.4 test"));
-        QCOMPARE(TGlobal::BlobName(255), QStringLiteral("./Blob/000000FF.blb"));
-        QCOMPARE(TGlobal::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
+        QCOMPARE(Content::BlobName(255), QStringLiteral("./Blob/000000FF.blb"));
+        QCOMPARE(Content::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
     }
 
     // A source folder named relative to the working folder packs the same members.
@@ -105,7 +105,7 @@ private slots:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dataDir(QString())));
         const QString out = m_dir.path() + QStringLiteral("/relative.zarviccontent");
-        TPacker::pack(QStringLiteral("basic"), out);
+        Packer::pack(QStringLiteral("basic"), out);
         QDir::setCurrent(before);
         QStringList names;
         for (const auto& entry : readZip(out))
@@ -123,7 +123,7 @@ private slots:
         const QString pkg = m_dir.path() + QStringLiteral("/nodot.zarviccontent");
         writeZip(pkg, {{QStringLiteral("index.xml"), index},
                        {QStringLiteral("Blob/00000009.blb"), blobOf("plain text")}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QCOMPARE(readFile(g.ExtractDoc(9)), QByteArray("plain text"));
     }
@@ -155,7 +155,7 @@ private slots:
         writeZip(pkg, {{QStringLiteral("index.xml"), index},
                        {QStringLiteral("./Blob/00000009.blb"),
                         blobOf("[Desktop Entry]\nExec=xterm\n")}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         const QStringList before = QDir(TempFiles::folder()).entryList(QDir::Files);
         if (written) {
@@ -182,7 +182,7 @@ private slots:
         const QString pkg = m_dir.path() + QStringLiteral("/corrupt.zarviccontent");
         writeZip(pkg, {{QStringLiteral("index.xml"), index},
                        {QStringLiteral("./Blob/00000007.blb"), blob}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
     }
@@ -209,7 +209,7 @@ private slots:
             {{QStringLiteral("index.xml"), index}, {QStringLiteral("./Blob/00000007.blb"), blob}},
             true);
         {
-            TGlobal g;
+            Content g;
             g.Open(pkg);
             const QString file = g.ExtractDoc(7);
             QCOMPARE(readFile(file), plain);
@@ -231,7 +231,7 @@ private slots:
         }
         writeFile(pkg, zip);
         QFile::remove(TempFiles::folder() + QStringLiteral("0.TXT"));
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         try {
             g.ExtractDoc(7);
@@ -257,7 +257,7 @@ private slots:
                            "<QUESTION QST_ID=\"3\"><QUESTION><![CDATA[Q\nа) да\nб) "
                            "нет]]></QUESTION></QUESTION></root>");
         const QStringList findings =
-            TContentChecker::check(packIndex(index, m_dir.path(), QStringLiteral("answers")));
+            ContentChecker::check(packIndex(index, m_dir.path(), QStringLiteral("answers")));
         QCOMPARE(findings.size(), 2);
         QVERIFY(findings[0].startsWith(
             QStringLiteral("QUESTION QST_ID=1: правильный ответ 4 не входит в варианты 1..3")));

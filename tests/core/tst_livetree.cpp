@@ -1,15 +1,15 @@
 #include "core/base/Random.h"
-#include "core/model/TDataRecords.h"
-#include "core/model/TLiveTree.h"
+#include "core/model/DataRecords.h"
+#include "core/model/LiveTree.h"
 #include "core/model/TreeNodeIndex.h"
 
 #include <QTest>
 
 namespace {
-TLiveTreeNode* add(TLiveTree& tree, TLiveTreeNode* parent, int tag, int id,
-                   const QString& text = QString())
+LiveTreeNode* add(LiveTree& tree, LiveTreeNode* parent, int tag, int id,
+                  const QString& text = QString())
 {
-    TLiveTreeNode* node = tree.AddChild(parent);
+    LiveTreeNode* node = tree.AddChild(parent);
     node->SetTag(tag);
     node->SetId(id);
     node->SetText(text);
@@ -23,12 +23,12 @@ class TestLiveTree : public QObject
 private slots:
     void walks()
     {
-        TLiveTree tree;
-        TLiveTreeNode* a = add(tree, nullptr, 1, 1, QStringLiteral("a"));
-        TLiveTreeNode* a1 = add(tree, a, 2, 11);
-        TLiveTreeNode* a2 = add(tree, a, 2, 12);
-        TLiveTreeNode* a21 = add(tree, a2, 3, 121);
-        TLiveTreeNode* b = add(tree, nullptr, 1, 2);
+        LiveTree tree;
+        LiveTreeNode* a = add(tree, nullptr, 1, 1, QStringLiteral("a"));
+        LiveTreeNode* a1 = add(tree, a, 2, 11);
+        LiveTreeNode* a2 = add(tree, a, 2, 12);
+        LiveTreeNode* a21 = add(tree, a2, 3, 121);
+        LiveTreeNode* b = add(tree, nullptr, 1, 2);
         QCOMPARE(tree.GetPrev(a1), a);
         QCOMPARE(tree.GetPrev(a), nullptr);
         QCOMPARE(tree.GetPrev(b), a21);
@@ -50,10 +50,10 @@ private slots:
 
     void usedMarks()
     {
-        TLiveTree tree;
-        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
-        TLiveTreeNode* b = add(tree, a, 0, 2);
-        TLiveTreeNode* c = add(tree, b, 0, 3);
+        LiveTree tree;
+        LiveTreeNode* a = add(tree, nullptr, 0, 1);
+        LiveTreeNode* b = add(tree, a, 0, 2);
+        LiveTreeNode* c = add(tree, b, 0, 3);
         add(tree, nullptr, 0, 4);
         c->SetUsed(true);
         QVERIFY(a->Used() && b->Used());
@@ -70,11 +70,11 @@ private slots:
 
     void markBranch()
     {
-        TLiveTree tree;
-        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
-        TLiveTreeNode* b = add(tree, a, 0, 2);
+        LiveTree tree;
+        LiveTreeNode* a = add(tree, nullptr, 0, 1);
+        LiveTreeNode* b = add(tree, a, 0, 2);
         add(tree, b, 0, 3);
-        TLiveTreeNode* d = add(tree, a, 0, 4);
+        LiveTreeNode* d = add(tree, a, 0, 4);
         tree.MarkBranchAsUsed(b);
         QCOMPARE(tree.UsedNodeCount(), 3);
         QVERIFY(!d->Used());
@@ -82,9 +82,9 @@ private slots:
 
     void findFirstInPreOrder()
     {
-        TLiveTree tree;
-        TLiveTreeNode* a = add(tree, nullptr, 0, 1);
-        TLiveTreeNode* deep = add(tree, a, 5, 9);
+        LiveTree tree;
+        LiveTreeNode* a = add(tree, nullptr, 0, 1);
+        LiveTreeNode* deep = add(tree, a, 5, 9);
         add(tree, nullptr, 5, 9);
         QCOMPARE(tree.Find(5, 9), deep);
         QCOMPARE(tree.Find(0, 0), nullptr); // the default root (tag 0, id 0) hides it
@@ -100,14 +100,14 @@ private slots:
     {
         Random::seed(99);
         for (int round = 0; round < 20; ++round) {
-            TLiveTree tree;
+            LiveTree tree;
             TreeNodeIndex index;
-            std::vector<TLiveTreeNode*> nodes;
+            std::vector<LiveTreeNode*> nodes;
             for (int i = 0; i < 300; ++i) {
-                TLiveTreeNode* parent = nodes.empty() || Random::below(5) == 0
-                                            ? nullptr
-                                            : nodes[Random::below(uint(nodes.size()))];
-                TLiveTreeNode* node =
+                LiveTreeNode* parent = nodes.empty() || Random::below(5) == 0
+                                           ? nullptr
+                                           : nodes[Random::below(uint(nodes.size()))];
+                LiveTreeNode* node =
                     add(tree, parent, int(Random::below(3)), int(Random::below(40)));
                 index.add(node);
                 nodes.push_back(node);
@@ -116,7 +116,7 @@ private slots:
                         const int tag = int(Random::below(3));
                         const int id = int(Random::below(40));
                         QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
-                        TLiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
+                        LiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
                         QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
                     }
                 }
@@ -141,14 +141,14 @@ private slots:
                                   QStringLiteral("")};
         Random::seed(5);
         for (int round = 0; round < 10; ++round) {
-            TLiveTree tree;
+            LiveTree tree;
             TreeNodeIndex index;
-            std::vector<TLiveTreeNode*> nodes;
+            std::vector<LiveTreeNode*> nodes;
             for (int i = 0; i < 120; ++i) {
-                TLiveTreeNode* parent = nodes.empty() || Random::below(4) == 0
-                                            ? nullptr
-                                            : nodes[Random::below(uint(nodes.size()))];
-                TLiveTreeNode* node = tree.AddChild(parent);
+                LiveTreeNode* parent = nodes.empty() || Random::below(4) == 0
+                                           ? nullptr
+                                           : nodes[Random::below(uint(nodes.size()))];
+                LiveTreeNode* node = tree.AddChild(parent);
                 node->SetTag(int(Random::below(2)));
                 node->SetId(ids[Random::below(uint(ids.size()))]);
                 index.add(node);
@@ -157,7 +157,7 @@ private slots:
             for (const QVariant& id : ids) {
                 for (int tag = 0; tag < 2; ++tag) {
                     QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
-                    TLiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
+                    LiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
                     QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
                 }
             }
@@ -166,10 +166,10 @@ private slots:
 
     void sortAndDelete()
     {
-        TLiveTree tree;
-        TLiveTreeNode* c = add(tree, nullptr, 0, 3, QStringLiteral("c"));
+        LiveTree tree;
+        LiveTreeNode* c = add(tree, nullptr, 0, 3, QStringLiteral("c"));
         add(tree, nullptr, 0, 1, QStringLiteral("a"));
-        TLiveTreeNode* b = add(tree, nullptr, 0, 2, QStringLiteral("b"));
+        LiveTreeNode* b = add(tree, nullptr, 0, 2, QStringLiteral("b"));
         add(tree, c, 0, 32, QStringLiteral("z"));
         add(tree, c, 0, 31, QStringLiteral("y"));
         tree.NamesSort();
@@ -188,9 +188,9 @@ private slots:
 
     void getTreeLines()
     {
-        TLiveTree tree;
-        TLiveTreeNode* f = add(tree, nullptr, 0, 1, QStringLiteral("Папка"));
-        TLiveTreeNode* c = add(tree, f, 1, 10, QStringLiteral("Курс"));
+        LiveTree tree;
+        LiveTreeNode* f = add(tree, nullptr, 0, 1, QStringLiteral("Папка"));
+        LiveTreeNode* c = add(tree, f, 1, 10, QStringLiteral("Курс"));
         c->Data().SetValue(QStringLiteral("OID"), QStringLiteral("1.8"));
         c->Data().SetValue(QStringLiteral("NOTES"), QStringLiteral("a\r\nb"));
         QCOMPARE(tree.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""),
@@ -201,9 +201,9 @@ private slots:
 
     void fromRecords()
     {
-        TDataRecords records;
+        DataRecords records;
         auto rec = [&](int id, int parent, const QString& name) {
-            TDataBinding* r = records.Insert();
+            DataBinding* r = records.Insert();
             r->SetValue(QStringLiteral("ID"), id);
             r->SetValue(QStringLiteral("PARENT"), parent);
             r->SetValue(QStringLiteral("NAME"), name);
@@ -213,13 +213,13 @@ private slots:
         rec(1, 0, QStringLiteral("top"));
         rec(2, 0, QStringLiteral("second top"));
         rec(4, 99, QStringLiteral("orphan"));
-        TLiveTree tree;
+        LiveTree tree;
         tree.FromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"),
                          QStringLiteral("NAME"), QStringLiteral("PARENT"));
         // The root (tag 0) does not match parent tag 7, so records are placed in tree order only
         // under nodes of tag 7; top-level records need the root's own tag.
         QCOMPARE(tree.NodeCount(), 0);
-        TLiveTree tree0;
+        LiveTree tree0;
         tree0.FromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"),
                           QStringLiteral("NAME"), QStringLiteral("PARENT"));
         QCOMPARE(tree0.GetTree(false),

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "core/authoring/TContentChecker.h"
+#include "core/authoring/ContentChecker.h"
 #include "core/base/ZarvicError.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ class TestLoader : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_basic;
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
 
 private slots:
     void initTestCase()
@@ -34,7 +34,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         usePrivateTemp(m_dir.path());
         m_basic = packFixture(QStringLiteral("basic"), m_dir.path());
-        m_global = std::make_unique<TGlobal>();
+        m_global = std::make_unique<Content>();
         m_global->Open(m_basic);
     }
 
@@ -61,7 +61,7 @@ private slots:
             QStringLiteral(" [1]-[11] \"Курс без папки\""), // its folder 77 does not exist
         };
         QCOMPARE(m_global->Courses.GetTree(false), expected);
-        TLiveTreeNode* intro = m_global->Courses.Find(101, 100);
+        LiveTreeNode* intro = m_global->Courses.Find(101, 100);
         QCOMPARE(intro->Data().AsString(QStringLiteral("BODY")),
                  QStringLiteral("<p>Вводное слово темы</p>\r\n<p>Вторая строка</p>"));
         QCOMPARE(m_global->Courses.Find(1, 10)->Data().GetAsReadableString(QStringLiteral(";")),
@@ -85,7 +85,7 @@ private slots:
 
     void questionValues()
     {
-        TLiveTreeNode* q = m_global->FindQuestion(1000);
+        LiveTreeNode* q = m_global->FindQuestion(1000);
         QVERIFY(q);
         QCOMPARE(q->Data().AsString(QStringLiteral("QUESTION")),
                  QStringLiteral("Кто подписывает кредитный договор?\r\n1) Только заемщик\r\n2) "
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(m_global->FindQuestion(1002)->Data().AsString(QStringLiteral("SOLUTION")),
                  QString());
         // Course questions carry a copy of the question's record, entries in the same order.
-        TLiveTreeNode* inCourse = m_global->Courses.Find(105, 1000);
+        LiveTreeNode* inCourse = m_global->Courses.Find(105, 1000);
         QCOMPARE(inCourse->Data().GetAsReadableString(QStringLiteral(";")),
                  q->Data().GetAsReadableString(QStringLiteral(";")));
         QCOMPARE(q->Data().NameAt(7), QStringLiteral("ACTLIST"));
@@ -126,13 +126,13 @@ private slots:
     void examAndConfig()
     {
         QCOMPARE(int(m_global->ExamMethod), int(etCourse));
-        QVERIFY(!m_global->TrainingConditions.Skipping);
-        QCOMPARE(m_global->TestingConditions.TimeLimit, 20);
-        QCOMPARE(m_global->TestingConditions.Attempts, 2);
-        QVERIFY(m_global->TestingConditions.Random);
-        QCOMPARE(m_global->Scale.Excellent, 85);
-        QCOMPARE(m_global->Config.AsInteger(QStringLiteral("SINCE")), 42034);
-        QCOMPARE(m_global->Config.AsString(QStringLiteral("TITLE")),
+        QVERIFY(!m_global->trainingConditions.Skipping);
+        QCOMPARE(m_global->testingConditions.TimeLimit, 20);
+        QCOMPARE(m_global->testingConditions.Attempts, 2);
+        QVERIFY(m_global->testingConditions.Random);
+        QCOMPARE(m_global->scale.Excellent, 85);
+        QCOMPARE(m_global->config.AsInteger(QStringLiteral("SINCE")), 42034);
+        QCOMPARE(m_global->config.AsString(QStringLiteral("TITLE")),
                  QStringLiteral("Банковское дело=2015"));
         QVERIFY(m_global->IsCourseContent() && m_global->IsTestContent() &&
                 m_global->IsDocContent());
@@ -162,15 +162,15 @@ private slots:
         const QString pkg =
             packIndex(indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"x\"/>")),
                       m_dir.path(), QStringLiteral("noexam"));
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QCOMPARE(int(g.ExamMethod), int(etCourse));
-        QVERIFY(g.TrainingConditions.Skipping && g.TrainingConditions.Hints &&
-                g.TestingConditions.Skipping);
-        QCOMPARE(g.TestingConditions.Attempts, 3);
-        QCOMPARE(g.Scale.Basis, 2);
-        QCOMPARE(g.Scale.Poor, 50);
-        QCOMPARE(g.Config.Count(), 0);
+        QVERIFY(g.trainingConditions.Skipping && g.trainingConditions.Hints &&
+                g.testingConditions.Skipping);
+        QCOMPARE(g.testingConditions.Attempts, 3);
+        QCOMPARE(g.scale.Basis, 2);
+        QCOMPARE(g.scale.Poor, 50);
+        QCOMPARE(g.config.Count(), 0);
         QVERIFY(!g.IsCourseContent());
     }
 
@@ -184,10 +184,10 @@ private slots:
                           "<CAT CAT_ID=\"2\"><NAME><![CDATA[c&#9;d&#09;e&#32;f]]></NAME></CAT>"
                           "<CAT CAT_ID=\"3\" NAME=\"attr\"><NAME>child</NAME></CAT>")),
                       m_dir.path(), QStringLiteral("values"));
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QCOMPARE(int(g.ExamMethod), 2); // low 8 bits
-        QCOMPARE(g.TestingConditions.Attempts, 0);
+        QCOMPARE(g.testingConditions.Attempts, 0);
         QCOMPARE(g.Docs.Find(0, 1)->Text(), QStringLiteral("a\r\nb"));
         QCOMPARE(g.Docs.Find(0, 2)->Text(), QStringLiteral("c\td&#09;e&#32;f"));
         QCOMPARE(g.Docs.Find(0, 3)->Text(), QStringLiteral("attr"));
@@ -227,7 +227,7 @@ private slots:
             pkg = packIndex(QString::fromUtf8(index), m_dir.path(), QStringLiteral("mark-packed"));
         else
             writeZip(pkg, {{QStringLiteral("index.xml"), index}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QVERIFY(g.Docs.Find(0, 1));
         QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
@@ -266,7 +266,7 @@ private slots:
         const QString pkg = m_dir.path() + QStringLiteral("/chars.zarviccontent");
         writeZip(pkg,
                  {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
-        TGlobal g;
+        Content g;
         if (loads) {
             g.Open(pkg);
             QVERIFY(g.Docs.Find(0, 1));
@@ -301,7 +301,7 @@ private slots:
         const QString pkg = m_dir.path() + QStringLiteral("/lenient.zarviccontent");
         writeZip(pkg,
                  {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QVERIFY(g.Docs.Find(0, 1));
         QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
@@ -323,9 +323,9 @@ private slots:
         QFETCH(QByteArray, exam);
         const QString pkg = m_dir.path() + QStringLiteral("/blanks.zarviccontent");
         writeZip(pkg, {{QStringLiteral("index.xml"), QByteArray(kHeader) + exam + "\n</root>\n"}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
-        QCOMPARE(g.TestingConditions.TimeLimit, 5);
+        QCOMPARE(g.testingConditions.TimeLimit, 5);
     }
 
     void integerForms_data()
@@ -352,9 +352,9 @@ private slots:
         const QString pkg =
             packIndex(indexOf(QStringLiteral("<EXAM TESTING_TIMELIMIT=\"%1\"/>").arg(value)),
                       m_dir.path(), QStringLiteral("integer"));
-        TGlobal g;
+        Content g;
         g.Open(pkg);
-        QCOMPARE(g.TestingConditions.TimeLimit, expected);
+        QCOMPARE(g.testingConditions.TimeLimit, expected);
     }
 
     void tolerantAndStrictLoadsAgree()
@@ -376,12 +376,12 @@ private slots:
                     .arg(QStringLiteral("Длинный текст заключения. ").repeated(400))),
             m_dir.path(), QStringLiteral("paths"));
         auto trees = [&](bool tolerant) {
-            TGlobal g;
-            TLoadOptions options;
+            Content g;
+            LoadOptions options;
             options.tolerant = tolerant;
             g.Open(pkg, options);
             QStringList lines;
-            for (TLiveTree* tree : {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs})
+            for (LiveTree* tree : {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs})
                 lines += tree->GetTree(true);
             return lines;
         };
@@ -391,8 +391,8 @@ private slots:
             strict.join(QLatin1Char('\n')).contains(QStringLiteral("BODY=Строка\tс табуляцией")));
         QVERIFY(strict.join(QLatin1Char('\n')).contains(QStringLiteral("QUESTION=Вопрос?")));
         // The basic sample as well.
-        TGlobal a, b;
-        TLoadOptions tolerant;
+        Content a, b;
+        LoadOptions tolerant;
         tolerant.tolerant = true;
         a.Open(m_basic);
         b.Open(m_basic, tolerant);
@@ -428,8 +428,8 @@ private slots:
                     .arg(q % 40 + 1);
         }
         const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("many"));
-        TGlobal strict, tolerant;
-        TLoadOptions options;
+        Content strict, tolerant;
+        LoadOptions options;
         options.tolerant = true;
         strict.Open(pkg);
         tolerant.Open(pkg, options);
@@ -463,7 +463,7 @@ private slots:
                           QByteArray(11, 'x').toBase64());
         }
         writeZip(pkg, {{QStringLiteral("index.xml"), index}});
-        TGlobal g;
+        Content g;
         try {
             g.Open(pkg);
             QFAIL("no error for a value that does not decipher");
@@ -518,7 +518,7 @@ private slots:
                 "<DCT DCT_ID=\"8\" PARENT_ID=\"7\" FULLNAME=\"ст 8\" SUBJ=\"3\" DOC_ID=\"18\"/>"
                 "<DCT DCT_ID=\"3\" PARENT_ID=\"0\" FULLNAME=\"Дубль\" SUBJ=\"2\" DOC_ID=\"19\"/>")),
             m_dir.path(), QStringLiteral("actedges"));
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         const QString ACTLIST = QStringLiteral("ACTLIST");
         QCOMPARE(
@@ -530,7 +530,7 @@ private slots:
         QCOMPARE(g.FindQuestion(2)->Data().AsString(ACTLIST),
                  QStringLiteral(
                      "<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
-        TLiveTreeNode* course = g.Courses.Find(tagItem, 10);
+        LiveTreeNode* course = g.Courses.Find(tagItem, 10);
         QCOMPARE(course->Find(tagThemeActs, 100)->Data().AsString(ACTLIST),
                  QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a "
                                 "href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
@@ -548,10 +548,10 @@ private slots:
             packFixture(QStringLiteral("basic"), m_dir.path() + QStringLiteral("/other"));
         qunsetenv("ZARVIC_DESCRIPTOR_KEY");
         ContentKeys::reload();
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QVERIFY(!g.IsCourseContent());
-        const QStringList findings = TContentChecker::check(pkg);
+        const QStringList findings = ContentChecker::check(pkg);
         QVERIFY(findings.first().startsWith(QStringLiteral("LOCATION: ")));
     }
 
@@ -565,19 +565,19 @@ private slots:
                        {QStringLiteral("Image\\..\\..\\up.txt"), "x"},
                        {QStringLiteral("./Image/ok.gif"), "gif"},
                        {QStringLiteral("index.xml"), index}});
-        TGlobal g;
+        Content g;
         g.Open(pkg);
         QCOMPARE(readFile(g.ImagesDir + QStringLiteral("/Image/ok.gif")), QByteArray("gif"));
         QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../escape.txt")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/abs.txt")));
         QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../up.txt")));
-        const QStringList findings = TContentChecker::check(pkg);
+        const QStringList findings = ContentChecker::check(pkg);
         QCOMPARE(findings.size(), 4);
     }
 
     void checkReportsWhatTheLoaderDrops()
     {
-        const QStringList findings = TContentChecker::check(m_basic);
+        const QStringList findings = ContentChecker::check(m_basic);
         const QString all = findings.join(QLatin1Char('\n'));
         for (const char* expected :
              {"COURSE CFOLD_ID=77 COURSE_ID=11:", "COURSETHEME COURSE_ID=99 SECT_ID=102:",
@@ -608,7 +608,7 @@ private slots:
         QVERIFY(m_global->GetDoc(255));
         QVERIFY(!m_global->GetDoc(1));
 
-        TIdList errors;
+        IdList errors;
         errors.Add(1000);
         errors.Add(1000);
         errors.Add(4242);
@@ -619,8 +619,8 @@ private slots:
                               QStringLiteral("   [0]-[510] \"Статья 10\"")}));
         QCOMPARE(advice->Find(0, 502)->Weight(), 1.0);
         QCOMPARE(advice->Find(0, 500)->Weight(), 0.0);
-        QCOMPARE(m_global->GetAdvice(TIdList())->NodeCount(), 0);
-        TIdList props;
+        QCOMPARE(m_global->GetAdvice(IdList())->NodeCount(), 0);
+        IdList props;
         props.Add(503);
         QCOMPARE(m_global->GetProps(props)->NodeCount(), 3);
     }
@@ -643,7 +643,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(int, basis);
         QFETCH(int, grade);
-        QCOMPARE(int(GradeOf(rate, TScale{basis, basis == 2 ? 50 : 40, 60, 85})), grade);
+        QCOMPARE(int(GradeOf(rate, Scale{basis, basis == 2 ? 50 : 40, 60, 85})), grade);
     }
 
     void gradeNamesAndColours()
@@ -657,7 +657,7 @@ private slots:
 
     void describeDoc()
     {
-        TDataBinding doc;
+        DataBinding doc;
         doc.SetValue(QStringLiteral("FULLNAME"), QStringLiteral(" Закон "));
         doc.SetValue(QStringLiteral("AUTHOR"), QStringLiteral("-"));
         doc.SetValue(QStringLiteral("ISSUER"), QStringLiteral("-"));
@@ -703,7 +703,7 @@ private slots:
                             .arg(q % 5000 + 1);
         }
         const QString pkg = packIndex(indexOf(body), m_dir.path(), QStringLiteral("large"));
-        TGlobal g;
+        Content g;
         QElapsedTimer timer;
         timer.start();
         g.Open(pkg);

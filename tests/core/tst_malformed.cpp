@@ -5,8 +5,8 @@
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
 #include "core/codec/ContentCipher.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/settings/ProgramSettings.h"
 
@@ -155,7 +155,7 @@ class TestMalformed : public QObject
     // The program is still usable: a good package loads as it always does.
     void checkStillUsable()
     {
-        TGlobal good;
+        Content good;
         good.Open(m_basic);
         QCOMPARE(good.Courses.GetTree(false), m_basicCourses);
     }
@@ -175,7 +175,7 @@ private slots:
         m_packages = m_root.path() + QStringLiteral("/packages");
         QVERIFY(QDir().mkpath(m_packages));
         m_basic = packFixture(QStringLiteral("basic"), m_packages);
-        TGlobal g;
+        Content g;
         g.Open(m_basic);
         m_basicCourses = g.Courses.GetTree(false);
         QVERIFY(m_basicCourses.size() > 10);
@@ -472,7 +472,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(int, limitMB);
 
-        TGlobal g;
+        Content g;
         QVERIFY(QDir(g.ImagesDir).removeRecursively());
         const QSet<QString> before = entriesUnder(m_root.path());
         QString message;
@@ -498,7 +498,7 @@ private slots:
         QCOMPARE(filesRelativeTo(added, g.ImagesDir), files);
 
         if (!tree.isEmpty()) {
-            TLiveTree* trees[] = {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs};
+            LiveTree* trees[] = {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs};
             const QStringList names = {QStringLiteral("Courses"), QStringLiteral("Tests"),
                                        QStringLiteral("DCT"), QStringLiteral("Questions"),
                                        QStringLiteral("Docs")};
@@ -589,17 +589,17 @@ private slots:
         // Packed by our packer, which enciphers the question's text and passes the rest on.
         const QString package =
             packIndex(QString::fromUtf8(indexOf(body)), m_packages, QStringLiteral("integers"));
-        TGlobal g;
+        Content g;
         g.Open(package);
 
         QCOMPARE(int(g.ExamMethod), expected & 0xFF);
-        QCOMPARE(g.TrainingConditions.Skipping, expected != 0);
-        QCOMPARE(g.TestingConditions.TimeLimit, expected);
-        QCOMPARE(g.TestingConditions.Questions, expected);
-        QCOMPARE(g.TestingConditions.Attempts, expected);
-        QCOMPARE(g.TestingConditions.Random, expected != 0);
-        QCOMPARE(g.Scale.Basis, expected);
-        QCOMPARE(g.Scale.Excellent, expected);
+        QCOMPARE(g.trainingConditions.Skipping, expected != 0);
+        QCOMPARE(g.testingConditions.TimeLimit, expected);
+        QCOMPARE(g.testingConditions.Questions, expected);
+        QCOMPARE(g.testingConditions.Attempts, expected);
+        QCOMPARE(g.testingConditions.Random, expected != 0);
+        QCOMPARE(g.scale.Basis, expected);
+        QCOMPARE(g.scale.Excellent, expected);
         QCOMPARE(g.Questions.GetFirst()->Data().AsInteger(QStringLiteral("ANSWER")), expected);
         QCOMPARE(g.DCT.GetFirst()->Data().AsInteger(QStringLiteral("SUBJ")), expected);
         QCOMPARE(g.DCT.GetFirst()->Data().AsInteger(QStringLiteral("DOC_ID")), expected);
@@ -624,7 +624,7 @@ private slots:
 
         // A test over these values runs: extreme time limits, question counts and answer keys
         // are just numbers. (A question id 0 is never found, so that test has no steps.)
-        auto process = TTestingProcess::CreateTest(g, expected);
+        auto process = TestingProcess::CreateTest(g, expected);
         QCOMPARE(process->StepCount(), expected != 0 ? 1 : 0);
         process->Start();
         const double allowed = process->TTL - process->FStarted; // days
@@ -636,7 +636,7 @@ private slots:
         QCOMPARE(process->FRate, expected != 0 ? 100.0f : 0.0f);
         QCOMPARE(process->Attempts, 1);
         // A document id at either end of the range still makes a member name of 8 digits.
-        QCOMPARE(TGlobal::BlobName(expected).size(), 19);
+        QCOMPARE(Content::BlobName(expected).size(), 19);
     }
 
     // --- deep trees ---------------------------------------------------------------------------
@@ -658,7 +658,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         {
-            TGlobal g;
+            Content g;
             g.Open(package);
             QCOMPARE(g.FindAct(depth)->Level(), depth);
             QString path;
@@ -669,7 +669,7 @@ private slots:
                      QStringLiteral("<li>") + path + QStringLiteral("</li>"));
 
             // Walks, copies and sorts over the whole depth.
-            TIdList errors;
+            IdList errors;
             errors.Add(1);
             auto advice = g.GetAdvice(errors);
             QCOMPARE(advice->NodeCount(), depth);
@@ -705,14 +705,14 @@ private slots:
             zipOf(QStringLiteral("oneid"), {{QStringLiteral("index.xml"), indexOf(body)}});
         QElapsedTimer timer;
         timer.start();
-        TGlobal g;
+        Content g;
         g.Open(package);
         qInfo("%d records sharing each id loaded in %lld ms", 3 * n, timer.elapsed());
         QVERIFY(timer.elapsed() < timeBound(5000));
         QCOMPARE(g.Docs.Root()->ChildrenCount(), 1);
         QCOMPARE(g.Docs.GetFirst()->Text(), QStringLiteral("0"));
         QCOMPARE(g.Docs.GetFirst()->ChildrenCount(), n - 1);
-        TLiveTreeNode* course = g.Courses.Find(tagItem, 1);
+        LiveTreeNode* course = g.Courses.Find(tagItem, 1);
         QCOMPARE(course->ChildrenCount(), n);
         QCOMPARE(course->Children(0)->Find(tagThemeQuestions, 1)->ChildrenCount(), n);
         QCOMPARE(course->Children(1)->Find(tagThemeQuestions, 1)->ChildrenCount(), 0);
@@ -791,7 +791,7 @@ private slots:
         QFETCH(QString, package);
         QFETCH(QString, error);
         QFETCH(int, limitMB);
-        TGlobal g;
+        Content g;
         g.Open(package);
         int opened = 0;
         g.setDocumentOpener([&](const QString&, const QString&, const QString&) { ++opened; });

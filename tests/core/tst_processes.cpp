@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/base/Random.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
 #include "core/text/TextUtils.h"
 
 #include <QFileInfo>
@@ -14,9 +14,9 @@ class TestProcesses : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
 
-    QStringList stepTypes(const TProcess& p)
+    QStringList stepTypes(const Process& p)
     {
         QStringList types;
         for (int i = 0; i < p.StepCount(); ++i)
@@ -29,7 +29,7 @@ private slots:
     void initTestCase()
     {
         usePrivateTemp(m_dir.path());
-        m_global = std::make_unique<TGlobal>();
+        m_global = std::make_unique<Content>();
         m_global->Open(packFixture(QStringLiteral("course"), m_dir.path()));
         Random::seed(1);
     }
@@ -37,23 +37,23 @@ private slots:
     void init()
     {
         m_global->ExamMethod = etCourse;
-        m_global->TrainingConditions.Hints = true;
-        m_global->TestingConditions = TTestingConditions{0, 0, 0, true, false};
-        m_global->Scale = TScale{2, 50, 0, 0};
+        m_global->trainingConditions.Hints = true;
+        m_global->testingConditions = TestingConditions{0, 0, 0, true, false};
+        m_global->scale = Scale{2, 50, 0, 0};
     }
 
     void baseProcess()
     {
-        TProcess p;
+        Process p;
         QCOMPARE(p.StepCount(), 0);
         QCOMPARE(p.StepNo(), 0);
         p.FirstStep();
         p.LastStep();
         QVERIFY(!p.CurrentStep());
         QCOMPARE(p.Position(), -1);
-        TProcessStep* a = p.AddStep();
+        ProcessStep* a = p.AddStep();
         p.AddStep();
-        TProcessStep* c = p.AddStep();
+        ProcessStep* c = p.AddStep();
         QVERIFY(p.CanMoveNext()); // no current step: the first counts as next
         QVERIFY(!p.CanMovePrev());
         p.NextStep();
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(!p.CanMoveNext());
         QCOMPARE(p.StepNo(), 3);
         QVERIFY(!p.StepAt(3));
-        TProcessStep stranger;
+        ProcessStep stranger;
         p.SetCurrentStep(&stranger);
         QCOMPARE(p.Position(), -1);
         QCOMPARE(p.StepNo(), 0);
@@ -77,7 +77,7 @@ private slots:
 
     void trainingSteps()
     {
-        TTrainingProcess p(*m_global, 40);
+        TrainingProcess p(*m_global, 40);
         QCOMPARE(p.CourseName(), QStringLiteral("Кассовые операции"));
         QCOMPARE(p.CourseCode(), QStringLiteral("1.40"));
         QCOMPARE(stepTypes(p),
@@ -95,7 +95,7 @@ private slots:
         p.AddSection(401, QStringLiteral("другое имя"));
         QCOMPARE(p.SectionNameById(401), QStringLiteral("Прием наличных"));
 
-        const TProcessStep* q1 = p.StepAt(2);
+        const ProcessStep* q1 = p.StepAt(2);
         QCOMPARE(q1->FContent,
                  QStringLiteral("Слайд 1<br>вторая строка")); // plain text gets line breaks
         QCOMPARE(q1->FHint, QStringLiteral("Подсказка 1"));
@@ -114,8 +114,8 @@ private slots:
     void noTestStepWithoutExam()
     {
         QFETCH(int, method);
-        m_global->ExamMethod = TExamType(method);
-        TTrainingProcess p(*m_global, 40);
+        m_global->ExamMethod = ExamType(method);
+        TrainingProcess p(*m_global, 40);
         QCOMPARE(p.StepCount(), 11);
         QCOMPARE(p.SectionNameById(-2), QString());
     }
@@ -141,7 +141,7 @@ private slots:
 
     void stepPages()
     {
-        TTrainingProcess p(*m_global, 40);
+        TrainingProcess p(*m_global, 40);
         p.SetCurrentStep(p.StepAt(2));
         QString page = BuildStepPage(p);
         QCOMPARE(p.StepAt(2)->FStatus, ssCompleted);
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("Источники")));
         QVERIFY(page.contains(QStringLiteral("<title>Кассовые операции[4.1]</title>")));
 
-        m_global->TrainingConditions.Hints = false;
+        m_global->trainingConditions.Hints = false;
         page = BuildStepPage(p);
         QVERIFY(!page.contains(QStringLiteral("Подсказка 1")));
         p.SetCurrentStep(p.StepAt(3)); // a question without act references
@@ -170,7 +170,7 @@ private slots:
 
     void testingPageLimits()
     {
-        TTrainingProcess p(*m_global, 40);
+        TrainingProcess p(*m_global, 40);
         p.LastStep();
         QString page = BuildStepPage(p);
         QVERIFY(!page.contains(QStringLiteral("Ограничение времени")));
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(!page.contains(QStringLiteral("Количество попыток")));
         QVERIFY(page.contains(QStringLiteral(
             "<li>Прием наличных</li>\r\n<li>Выдача наличных</li>\r\n<li>Пустая тема</li>")));
-        m_global->TestingConditions = TTestingConditions{30, 10, 2, true, false};
+        m_global->testingConditions = TestingConditions{30, 10, 2, true, false};
         page = BuildStepPage(p);
         QVERIFY(page.contains(QStringLiteral("Ограничение времени, минуты: 30<br>")));
         QVERIFY(page.contains(QStringLiteral("Количество вопросов: 10<br>")));
@@ -187,7 +187,7 @@ private slots:
 
     void courseTestAssembly()
     {
-        auto t = TTestingProcess::Create(*m_global, 40);
+        auto t = TestingProcess::Create(*m_global, 40);
         QVERIFY(!t->IsTest);
         QCOMPARE(t->StepCount(), 3);    // question 13 has no answer options
         QCOMPARE(t->SectionCount(), 2); // the empty theme adds no section
@@ -214,11 +214,11 @@ private slots:
         QFETCH(bool, random);
         QFETCH(int, steps);
         QFETCH(bool, contentOrder);
-        m_global->TestingConditions.Questions = questions;
-        m_global->TestingConditions.Random = random;
+        m_global->testingConditions.Questions = questions;
+        m_global->testingConditions.Random = random;
         QSet<QString> orders;
         for (int round = 0; round < 10; ++round) {
-            auto t = TTestingProcess::CreateTest(*m_global, 30);
+            auto t = TestingProcess::CreateTest(*m_global, 30);
             QVERIFY(t->IsTest);
             QCOMPARE(t->StepCount(), steps);
             QCOMPARE(t->SectionCount(), 3); // also the section whose question has no options
@@ -239,7 +239,7 @@ private slots:
 
     void attemptsAndScoring()
     {
-        auto t = TTestingProcess::CreateTest(*m_global, 30);
+        auto t = TestingProcess::CreateTest(*m_global, 30);
         QVERIFY(!t->CanStop());
         t->Start();
         QCOMPARE(t->Status(), psRunning);
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(t->Attempts, 1);
         QCOMPARE(t->Status(), psTimedOut);
 
-        m_global->TestingConditions.TimeLimit = 90;
+        m_global->testingConditions.TimeLimit = 90;
         t->Start();
         QCOMPARE(t->StepAt(0)->FChoice, 0);
         QVERIFY(qAbs((t->TTL - t->FStarted) * 1440 - 90.0) < 1e-6);
@@ -292,10 +292,10 @@ private slots:
         QFETCH(int, total);
         QFETCH(int, basis);
         QFETCH(int, grade);
-        m_global->Scale = basis == 5 ? TScale{5, 50, 63, 88} : TScale{2, 50, 0, 0};
-        auto t = TTestingProcess::CreateTest(*m_global, 12345); // no such test: steps added by hand
+        m_global->scale = basis == 5 ? Scale{5, 50, 63, 88} : Scale{2, 50, 0, 0};
+        auto t = TestingProcess::CreateTest(*m_global, 12345); // no such test: steps added by hand
         for (int i = 0; i < total; ++i) {
-            TProcessStep* s = t->AddStep();
+            ProcessStep* s = t->AddStep();
             s->FMask = 1;
         }
         t->Start();
@@ -307,7 +307,7 @@ private slots:
 
     void emptyTestCanStop()
     {
-        auto t = TTestingProcess::CreateTest(*m_global, 12345);
+        auto t = TestingProcess::CreateTest(*m_global, 12345);
         QCOMPARE(t->StepCount(), 0);
         QVERIFY(t->CanStop());
         t->Start();

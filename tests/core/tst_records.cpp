@@ -1,9 +1,9 @@
 #include "core/base/Random.h"
 #include "core/base/Variants.h"
-#include "core/model/TDataBinding.h"
-#include "core/model/TDataRecords.h"
-#include "core/model/TIdList.h"
-#include "core/model/TTranslationTable.h"
+#include "core/model/DataBinding.h"
+#include "core/model/DataRecords.h"
+#include "core/model/IdList.h"
+#include "core/model/TranslationTable.h"
 
 #include <QTest>
 
@@ -15,7 +15,7 @@ private slots:
 
     void bindingKeepsOrderAndCase()
     {
-        TDataBinding d;
+        DataBinding d;
         d.SetValue(QStringLiteral("A"), 1);
         d.SetValue(QStringLiteral("B"), QStringLiteral("x"));
         d.SetValue(QStringLiteral("a"), 2);
@@ -49,14 +49,14 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(int, expected);
-        TDataBinding d;
+        DataBinding d;
         d.SetValue(QStringLiteral("V"), value);
         QCOMPARE(d.AsInteger(QStringLiteral("V")), expected);
     }
 
     void textForms()
     {
-        TDataBinding d;
+        DataBinding d;
         d.SetValue(QStringLiteral("A"), 1);
         d.SetValue(QStringLiteral("B"), QStringLiteral("x"));
         d.SetValue(QStringLiteral("E"), QString());
@@ -69,7 +69,7 @@ private slots:
 
     void assignMerges()
     {
-        TDataBinding a, b;
+        DataBinding a, b;
         a.SetValue(QStringLiteral("X"), 1);
         a.SetValue(QStringLiteral("Y"), 2);
         b.SetValue(QStringLiteral("Y"), 20);
@@ -81,7 +81,7 @@ private slots:
 
     void idListText()
     {
-        TIdList list;
+        IdList list;
         QCOMPARE(list.AsString(), QStringLiteral("-2e9"));
         list.SetAsString(QStringLiteral("-2e9"));
         QCOMPARE(list.Count(), 0);
@@ -90,7 +90,7 @@ private slots:
         list.Add(5);
         list.Add(3);
         QCOMPARE(list.AsString(), QStringLiteral("3,17,5"));
-        TIdList copy;
+        IdList copy;
         copy.SetAsString(list.AsString());
         QCOMPARE(copy.ids(), list.ids());
         copy.SetAsString(QStringLiteral(" 4,x,4,-2000000000,9 "));
@@ -118,18 +118,18 @@ private slots:
         QFETCH(int, slice);
         QFETCH(int, size);
         QFETCH(QString, expected);
-        TIdList ids;
+        IdList ids;
         ids.SetAsString(list);
         QCOMPARE(ids.GetSlice(slice, size), expected);
     }
 
     void idListSliceCountAndMerge()
     {
-        TIdList ids;
+        IdList ids;
         ids.SetAsString(QStringLiteral("1,2,3"));
         QCOMPARE(ids.GetSliceCount(2), 2);
         QCOMPARE(ids.GetSliceCount(3), 1);
-        TIdList other;
+        IdList other;
         other.SetAsString(QStringLiteral("3,4,1,5"));
         ids.Merge(other);
         QCOMPARE(ids.AsString(), QStringLiteral("1,2,3,4,5"));
@@ -148,13 +148,13 @@ private slots:
     {
         QFETCH(int, maxSize);
         QFETCH(int, remaining);
-        TIdList ids;
+        IdList ids;
         ids.SetAsString(QStringLiteral("1,2,3,4,5"));
         ids.Shuffle(maxSize);
         QCOMPARE(ids.Count(), remaining);
         for (int i = 0; i < ids.Count(); ++i)
             QVERIFY(ids.InList(ids.GetItem(i)) && ids.GetItem(i) >= 1 && ids.GetItem(i) <= 5);
-        TDataRecords records;
+        DataRecords records;
         for (int i = 1; i <= 5; ++i)
             records.Insert()->SetValue(QStringLiteral("ID"), i);
         records.Shuffle(maxSize);
@@ -165,7 +165,7 @@ private slots:
     {
         QSet<QString> orders;
         for (int i = 0; i < 600; ++i) {
-            TIdList ids;
+            IdList ids;
             ids.SetAsString(QStringLiteral("1,2,3"));
             ids.Shuffle(0);
             orders.insert(ids.AsString());
@@ -175,10 +175,10 @@ private slots:
 
     void sortRecords()
     {
-        TDataRecords records;
+        DataRecords records;
         const QStringList names = {QStringLiteral("в"), QStringLiteral("А"), QStringLiteral("б")};
         for (int i = 0; i < names.size(); ++i) {
-            TDataBinding* r = records.Insert();
+            DataBinding* r = records.Insert();
             r->SetValue(QStringLiteral("N"), QString::number(10 - i * 4));
             r->SetValue(QStringLiteral("S"), names[i]);
         }
@@ -192,7 +192,7 @@ private slots:
 
     void translationTable()
     {
-        TTranslationTable t;
+        TranslationTable t;
         QCOMPARE(t.GetValue(42), 0);
         QVERIFY(t.IsEmpty(42));
         t.SetValue(42, 1);

@@ -50,7 +50,7 @@ private slots:
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-DATE")).toString(), today);
         }
         SaveTestResult(17, 0, 30.0f);
-        TTestResult r = LoadTestResult(17, 0);
+        TestResult r = LoadTestResult(17, 0);
         QCOMPARE(r.count, 2);
         QCOMPARE(r.best, 40.0f);
         SaveTestResult(17, 0, 40.0f); // equal to the best: not replaced
@@ -82,7 +82,7 @@ private slots:
                    "\r\nz=2\r\n");
         file.close();
         SaveTestResult(5, 0, 10.0f);
-        const TTestResult r = LoadTestResult(5, 0);
+        const TestResult r = LoadTestResult(5, 0);
         QCOMPARE(r.count, 1); // "x" reads as 0, so this attempt is the first and sets the best
         QCOMPARE(r.best, 10.0f);
         QSettings ini(ResultsFileName(), QSettings::IniFormat);

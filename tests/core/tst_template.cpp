@@ -1,5 +1,5 @@
 #include "core/base/ZarvicError.h"
-#include "core/html/TBasicReportExpert.h"
+#include "core/html/BasicReportExpert.h"
 #include "core/text/AnsiCodec.h"
 
 #include <QTemporaryDir>
@@ -44,7 +44,7 @@ const char* kTemplate =
     "not read\r\n"
     "#END#\r\n";
 
-QString render(TBasicReportExpert& engine, const QString& detail)
+QString render(BasicReportExpert& engine, const QString& detail)
 {
     return engine.ProcessDetail(detail);
 }
@@ -56,7 +56,7 @@ class TestTemplate : public QObject
 private slots:
     void details()
     {
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
         // A second marker of the same name starts the detail afresh, keeping its place.
         QCOMPARE(render(engine, QStringLiteral("ITEM")), QStringLiteral("again NAME"));
@@ -71,7 +71,7 @@ private slots:
 
     void leadingEmptyLinesVanish()
     {
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromString(QStringLiteral("#A#\r\n\r\n\r\nx\r\n\r\ny\r\n#B#\r\n\r\n"));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("x\r\n\r\ny"));
         QCOMPARE(render(engine, QStringLiteral("B")), QString());
@@ -116,7 +116,7 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QVariantMap, bindings);
         QFETCH(QString, expected);
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
         for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
             engine.Bind(it.key(), it.value());
@@ -125,17 +125,17 @@ private slots:
 
     void valuesAreReadWhenRendered()
     {
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromString(QStringLiteral(
             "#HEADER#\r\n<head></head><body>\r\n#ROW#\r\n<?N?>\r\n#FOOTER#\r\n</body>"));
         engine.Bind(QStringLiteral("N"), 1);
         engine.BeginOutput();
-        engine.Process(QStringLiteral("ROW"));
+        engine.process(QStringLiteral("ROW"));
         engine.Bind(QStringLiteral("N"), 2);
-        engine.Process(QStringLiteral("ROW"));
-        engine.Process(QStringLiteral("NOPE"));
+        engine.process(QStringLiteral("ROW"));
+        engine.process(QStringLiteral("NOPE"));
         engine.WarnIfDetailNotExists = false;
-        engine.Process(QStringLiteral("NOPE"));
+        engine.process(QStringLiteral("NOPE"));
         engine.EndOutput();
         QCOMPARE(engine.Report.size(), 5);
         QCOMPARE(engine.Report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
@@ -148,7 +148,7 @@ private slots:
 
     void customHeaderAndFooter()
     {
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromString(QStringLiteral(
             "#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
             "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
@@ -163,7 +163,7 @@ private slots:
 
     void errors()
     {
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         QVERIFY_THROWS_EXCEPTION(ZarvicError,
                                  engine.LoadTemplate(QStringLiteral("/no/such/template.htm")));
         engine.LoadTemplateFromString(QStringLiteral("#A#\r\na"));
@@ -174,7 +174,7 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("Повторное создание detail-а A в шаблоне "));
         }
         QVERIFY(engine.ExistsDetail(QStringLiteral("B"))); // made before the failure
-        TBasicReportExpert cases;
+        BasicReportExpert cases;
         QVERIFY_THROWS_EXCEPTION(
             ZarvicError, cases.LoadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
     }
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(AnsiCodec::fromUnicode(QStringLiteral("#A#\r\nЭкзамен <?X?>")));
         file.close();
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplate(path);
         QCOMPARE(engine.TemplateName, QStringLiteral("PAGE"));
         QVERIFY(engine.FindDetail(QStringLiteral("page:a"), true));
@@ -204,7 +204,7 @@ private slots:
         for (const char* name : {"CPROGRESS", "TPROGRESS", "TESTCARD", "COMMONCSS", "HELP0",
                                  "HELP1", "HELP2", "HELP3", "HELP4"})
             QVERIFY2(!ResourceText(QLatin1String(name)).isEmpty(), name);
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
         for (const char* detail : {"HEADER", "SLIDE_QUESTION_HEADER", "SLIDE_QUESTION_HINT",
                                    "SLIDE_QUESTION_FOOTER", "SOURCES", "PROPS_SLIDE", "BASIC_SLIDE",
@@ -236,17 +236,17 @@ private slots:
         QFETCH(QByteArray, templateText);
         QFETCH(int, bigValue);
         QFETCH(QString, start);
-        TBasicReportExpert engine;
+        BasicReportExpert engine;
         engine.LoadTemplateFromStream(templateText);
         engine.Bind(QStringLiteral("BIG"), QString(bigValue, QLatin1Char('b')));
         const QString name =
             templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
-        engine.Process(name);
+        engine.process(name);
         const QString page = engine.Report.last();
         QVERIFY2(page.startsWith(start), qPrintable(page.left(40)));
-        QVERIFY(page.size() <= TBasicReportExpert::kMaxOutput);
+        QVERIFY(page.size() <= BasicReportExpert::kMaxOutput);
         // The bound is per outermost call: the engine renders in full afterwards.
-        engine.Binding.SetValue(QStringLiteral("N"), QStringLiteral("v"));
+        engine.binding.SetValue(QStringLiteral("N"), QStringLiteral("v"));
         QCOMPARE(engine.FieldValue(QStringLiteral("N")), QStringLiteral("v"));
         QCOMPARE(engine.FieldValue(QStringLiteral("if N then yes else no")), QStringLiteral("yes"));
     }

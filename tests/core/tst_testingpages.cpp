@@ -2,9 +2,9 @@
 #include "core/base/Random.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
-#include "core/learning/TTestingProcess.h"
 #include "core/learning/TestingPages.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/text/TextUtils.h"
 
@@ -50,22 +50,22 @@ class TestTestingPages : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
 
 private slots:
     void initTestCase()
     {
         usePrivateTemp(m_dir.path());
-        m_global = std::make_unique<TGlobal>();
+        m_global = std::make_unique<Content>();
         m_global->Open(thirtyQuestions(m_dir.path()));
-        m_global->TestingConditions = TTestingConditions{0, 0, 3, true, false};
-        m_global->Scale = TScale{2, 50, 0, 0};
+        m_global->testingConditions = TestingConditions{0, 0, 3, true, false};
+        m_global->scale = Scale{2, 50, 0, 0};
         Random::seed(5);
     }
 
     void questionPage()
     {
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::CreateTest(*m_global, 7);
         p->Start();
         QString page = BuildQuestionPage(*p);
         QVERIFY(page.contains(QStringLiteral("Вопрос 1?")));
@@ -95,7 +95,7 @@ private slots:
         QFETCH(int, limit);
         QFETCH(int, elapsed);
         QFETCH(QString, text);
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::CreateTest(*m_global, 7);
         QCOMPARE(TestingTimeText(*p, limit, NowDays()), QStringLiteral("н/д"));
         p->Start();
         QCOMPARE(TestingTimeText(*p, limit, p->FStarted + (elapsed + 0.2) / 86400.0), text);
@@ -104,15 +104,15 @@ private slots:
     void resultsOfATimeOut()
     {
         // 4 of 10 answered, 3 of them right, then the time ran out.
-        m_global->TestingConditions.Questions = 10;
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
-        m_global->TestingConditions.Questions = 0;
+        m_global->testingConditions.Questions = 10;
+        auto p = TestingProcess::CreateTest(*m_global, 7);
+        m_global->testingConditions.Questions = 0;
         p->Start();
         for (int i = 0; i < 4; ++i)
             p->Answer(*p->StepAt(i), i < 3 ? 2 : 1);
         p->Stop(psTimedOut);
         QStringList lines;
-        for (const TResultRow& row : BuildResults(*p))
+        for (const ResultRow& row : BuildResults(*p))
             lines.append(row.group ? row.caption : row.caption + QStringLiteral(" = ") + row.value);
         QVERIFY(
             lines.contains(QStringLiteral("Причина завершения = превышение отведенного времени")));
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("Использовано попыток = 1 из 3")));
         QCOMPARE(lines.last(), QStringLiteral("Тестирование не пройдено"));
         // The section without questions has no rating, and nothing was divided by zero.
-        const QList<TAnalysisRow> analysis = BuildAnalysis(*p);
+        const QList<AnalysisRow> analysis = BuildAnalysis(*p);
         QCOMPARE(analysis.size(), 2);
         QVERIFY(analysis[0].rated);
         QCOMPARE(analysis[0].rating, 75);
@@ -135,15 +135,15 @@ private slots:
 
     void certificateRequest()
     {
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::CreateTest(*m_global, 7);
         p->Start();
         for (int i = 0; i < p->StepCount(); ++i)
             p->Answer(*p->StepAt(i), i % 7 == 6 ? 1 : 2); // 26 of 30 right: 86.67%
         p->Stop(psCompleted);
-        TCertificateFields f{QStringLiteral("Иванова"),         QStringLiteral("Анна"),
-                             QStringLiteral("Петровна"),        QStringLiteral("+7 900 000-00-00"),
-                             QStringLiteral("Москва"),          QStringLiteral("101000"),
-                             QStringLiteral("ул. Мясницкая, 1")};
+        CertificateFields f{QStringLiteral("Иванова"),         QStringLiteral("Анна"),
+                            QStringLiteral("Петровна"),        QStringLiteral("+7 900 000-00-00"),
+                            QStringLiteral("Москва"),          QStringLiteral("101000"),
+                            QStringLiteral("ул. Мясницкая, 1")};
         QVERIFY(f.complete());
         const QString key = CertificateKey(f, *p);
         QVERIFY(key != CertificateKey(f, *p)); // a new salt every time
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(data, CertificateKeyData(f, *p).join(QStringLiteral("\r\n")));
         QVERIFY(data.startsWith(QStringLiteral("LNAME=Иванова\r\nFNAME=Анна")));
         QVERIFY(data.contains(QStringLiteral("\r\nGRADE=зачет")));
-        TCertificateFields partial = f;
+        CertificateFields partial = f;
         partial.city.clear();
         QVERIFY(!partial.complete());
         QVERIFY(!CertificateKeyData(partial, *p)
@@ -188,7 +188,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, random);
         QFETCH(bool, inTestOrder);
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::CreateTest(*m_global, 7);
         QSet<QString> orders;
         for (int round = 0; round < 4; ++round) {
             const QString html = BuildTestCard(*p, count, random);
@@ -212,7 +212,7 @@ private slots:
 
     void testCardStops()
     {
-        auto p = TTestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::CreateTest(*m_global, 7);
         int calls = 0;
         QVERIFY_THROWS_EXCEPTION(EBreakSignaledException,
                                  BuildTestCard(*p, 30, false, [&](int percent) {

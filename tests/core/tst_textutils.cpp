@@ -1,6 +1,6 @@
 #include "core/learning/FormatCount.h"
 #include "core/text/AnswerOptions.h"
-#include "core/text/TIniFile.h"
+#include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
 #include <QLocale>
@@ -57,7 +57,7 @@ private slots:
     // Section and value names ignore letter case, as profile files on the format's home platform.
     void iniNamesIgnoreCase()
     {
-        TIniFile ini(QByteArray("[Results]\r\nCount=3\r\n[Other]\r\nx=1\r\n"));
+        IniFile ini(QByteArray("[Results]\r\nCount=3\r\n[Other]\r\nx=1\r\n"));
         QCOMPARE(ini.value(QStringLiteral("RESULTS"), QStringLiteral("count")),
                  QStringLiteral("3"));
         QVERIFY(ini.contains(QStringLiteral("results"), QStringLiteral("COUNT")));
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QStringList, parts);
-        const TUrlParts p = SplitUrl(url);
+        const UrlParts p = SplitUrl(url);
         QCOMPARE(QStringList({p.protocol, p.host, p.port, p.path, p.query, p.anchor}), parts);
     }
 

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "gui/desktop/DesktopServices.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,7 +57,7 @@ void clearRecords()
     answers().clear();
 }
 
-bool clickElement(TNavigatorFrame* frame, const QString& selector, const QString& frameSelector,
+bool clickElement(NavigatorFrame* frame, const QString& selector, const QString& frameSelector,
                   bool doubleClick)
 {
     const QString script =
@@ -110,7 +110,7 @@ void prepareRun()
         desktopRequests().append(request);
         return true;
     });
-    MessageDialogs::setAnswerHook([](TMessageForm& dialog) {
+    MessageDialogs::setAnswerHook([](MessageForm& dialog) {
         shownMessages().append(dialog.windowTitle() + QLatin1Char('|') + dialog.text());
         if (!answers().isEmpty())
             return answers().takeFirst();

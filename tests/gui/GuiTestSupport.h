@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-class TNavigatorFrame;
+class NavigatorFrame;
 #include <QTest>
 
 // GUI tests run the real windows offscreen. ZARVIC_GUI_TEST_MAIN prepares WebEngine and the
@@ -24,7 +24,7 @@ void clearRecords();
 // Clicks (or double-clicks) the element `selector` finds in the frame's page with a real mouse
 // event, as a learner would, after scrolling it into view; inside the iframe `frameSelector`
 // finds when that is given. False when there is no such element.
-bool clickElement(TNavigatorFrame* frame, const QString& selector,
+bool clickElement(NavigatorFrame* frame, const QString& selector,
                   const QString& frameSelector = QString(), bool doubleClick = false);
 // The run's work folder (the program's private temporary folder and data folder lie inside it).
 QString workDir();

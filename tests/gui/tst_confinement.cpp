@@ -5,15 +5,15 @@
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "core/authoring/TPacker.h"
-#include "core/package/TGlobal.h"
+#include "core/authoring/Packer.h"
+#include "core/package/Content.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/library/DocViewerWindow.h"
 #include "gui/library/DocumentViewers.h"
-#include "gui/library/TDocViewerWindow.h"
-#include "gui/library/TMainLibForm.h"
-#include "gui/testing/TTestingForm.h"
-#include "gui/training/TTrainingForm.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "gui/library/MainLibForm.h"
+#include "gui/testing/TestingForm.h"
+#include "gui/training/TrainingForm.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,19 +55,19 @@ QString calls()
 class TestConfinement : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
     QTcpServer m_listener;
     QStringList m_arrived; // what reached the listener
     QString m_secret;
 
     // The page's own scripts have had their time once it has loaded and a little more.
-    void settle(TNavigatorFrame* frame)
+    void settle(NavigatorFrame* frame)
     {
         QVERIFY(frame->WaitLoaded());
         QTest::qWait(1500);
     }
 
-    void checkNothingEscaped(TNavigatorFrame* frame)
+    void checkNothingEscaped(NavigatorFrame* frame)
     {
         QVERIFY2(m_arrived.isEmpty(), qPrintable(m_arrived.join(QLatin1Char(' '))));
         QVERIFY2(calls().isEmpty(), qPrintable(calls()));
@@ -135,13 +135,13 @@ private slots:
                           .toUtf8());
         }
         const QString package = workDir() + QStringLiteral("/hostile.zarviccontent");
-        TPacker::pack(source, package);
-        m_global = std::make_unique<TGlobal>();
+        Packer::pack(source, package);
+        m_global = std::make_unique<Content>();
         m_global->Open(package);
-        Global = m_global.get();
+        g_content = m_global.get();
         InstallDocumentOpener(*m_global);
     }
-    void cleanupTestCase() { Global = nullptr; }
+    void cleanupTestCase() { g_content = nullptr; }
     void init()
     {
         clearRecords();
@@ -161,19 +161,19 @@ private slots:
     {
         QFETCH(QString, window);
         std::unique_ptr<QWidget> shown;
-        TNavigatorFrame* frame = nullptr;
+        NavigatorFrame* frame = nullptr;
         if (window == QLatin1String("training")) {
-            auto form = std::make_unique<TTrainingForm>();
+            auto form = std::make_unique<TrainingForm>();
             form->SetCourse(60);
             frame = form->Display();
             shown = std::move(form);
         } else if (window == QLatin1String("testing")) {
-            auto form = std::make_unique<TTestingForm>();
+            auto form = std::make_unique<TestingForm>();
             form->SetTest(70);
             frame = form->Navigator();
             shown = std::move(form);
         } else if (window == QLatin1String("card")) {
-            auto form = std::make_unique<TMainLibForm>();
+            auto form = std::make_unique<MainLibForm>();
             form->show();
             const QModelIndexList found = form->Model()->match(
                 form->Model()->index(0, 0), Qt::DisplayRole, QStringLiteral("\"Страница\""), 1,
@@ -183,7 +183,7 @@ private slots:
             frame = form->Display();
             shown = std::move(form);
         } else {
-            auto viewer = std::make_unique<TDocViewerWindow>();
+            auto viewer = std::make_unique<DocViewerWindow>();
             viewer->ShowHtml(m_global->ExtractDoc(801), QString());
             frame = viewer->Navigator();
             shown = std::move(viewer);
@@ -224,7 +224,7 @@ private slots:
         call.replace(QStringLiteral("PORT"), QString::number(m_listener.serverPort()))
             .replace(QStringLiteral("WORK"), workDir());
         message.replace(QStringLiteral("WORK"), workDir());
-        TDocViewerWindow viewer;
+        DocViewerWindow viewer;
         viewer.resize(1000, 760);
         viewer.show();
         viewer.ShowHtml(m_global->ExtractDoc(801), QString());

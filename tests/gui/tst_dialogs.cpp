@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "core/base/ZarvicError.h"
-#include "core/learning/TTrainingProcess.h"
-#include "gui/widgets/TLayout.h"
+#include "core/learning/TrainingProcess.h"
+#include "gui/widgets/Layout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +20,7 @@ private slots:
 
     void buttonsAndTitles()
     {
-        std::unique_ptr<TMessageForm> ask(
+        std::unique_ptr<MessageForm> ask(
             CreateMessageForm(QStringLiteral("Удалить?"), mkConfirmation, {mbNo, mbYes}));
         QCOMPARE(ask->windowTitle(), QStringLiteral("Подтверждение"));
         QCOMPARE(ask->buttons().size(), 2);
@@ -30,14 +30,14 @@ private slots:
         QVERIFY(ask->button(mbYes)->isDefault());
         QVERIFY(ask->findChild<QLabel*>(QStringLiteral("Image")));
 
-        std::unique_ptr<TMessageForm> custom(
+        std::unique_ptr<MessageForm> custom(
             CreateMessageForm(QStringLiteral("Готово"), mkCustom, {mbOK}));
         QCOMPARE(custom->windowTitle(), ApplicationTitle());
         QVERIFY(!custom->findChild<QLabel*>(QStringLiteral("Image")));
         QVERIFY(custom->width() >= custom->button(mbOK)->width());
 
         // A long text wraps within half the screen's width and makes the window taller.
-        std::unique_ptr<TMessageForm> longer(
+        std::unique_ptr<MessageForm> longer(
             CreateMessageForm(QStringLiteral("слово ").repeated(400), mkError, {mbOK}));
         const int half = QApplication::primaryScreen()->availableGeometry().width() / 2;
         QVERIFY(longer->width() <= half + 32 + 200);
@@ -58,7 +58,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, result);
-        std::unique_ptr<TMessageForm> ask(
+        std::unique_ptr<MessageForm> ask(
             CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QVERIFY(QTest::qWaitForWindowExposed(ask.get()));
@@ -69,7 +69,7 @@ private slots:
 
     void closeBoxIsCancel()
     {
-        std::unique_ptr<TMessageForm> ask(
+        std::unique_ptr<MessageForm> ask(
             CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         ask->close();
@@ -78,8 +78,8 @@ private slots:
 
     void copyWithCtrlC()
     {
-        std::unique_ptr<TMessageForm> ask(CreateMessageForm(QStringLiteral("Сохранить результат?"),
-                                                            mkConfirmation, {mbYes, mbNo}));
+        std::unique_ptr<MessageForm> ask(CreateMessageForm(QStringLiteral("Сохранить результат?"),
+                                                           mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(ask.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -108,7 +108,7 @@ private slots:
 
     void layoutGrid()
     {
-        TLayout layout;
+        Layout layout;
         layout.SetColumns(3);
         layout.SetColumns(0);
         layout.SetColumns(5);

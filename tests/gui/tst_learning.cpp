@@ -1,21 +1,21 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/codec/ContentCipher.h"
-#include "core/learning/TTestingProcess.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/text/TextUtils.h"
 #include "gui/desktop/DesktopServices.h"
-#include "gui/testing/TMainTestingForm.h"
-#include "gui/testing/TReportTestCardWindow.h"
-#include "gui/testing/TTestingForm.h"
-#include "gui/testing/TViewTestingResultForm.h"
-#include "gui/training/TSelectTrainingStepForm.h"
-#include "gui/training/TTrainingForm.h"
-#include "gui/web/TNavigatorFrame.h"
-#include "gui/widgets/TInfoPanel.h"
+#include "gui/testing/MainTestingForm.h"
+#include "gui/testing/ReportTestCardWindow.h"
+#include "gui/testing/TestingForm.h"
+#include "gui/testing/ViewTestingResultForm.h"
+#include "gui/training/SelectTrainingStepForm.h"
+#include "gui/training/TrainingForm.h"
+#include "gui/web/NavigatorFrame.h"
+#include "gui/widgets/InfoPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,14 +32,14 @@ using namespace GuiTestSupport;
 
 namespace {
 // Answers every question of the running attempt, rightly or wrongly, through the page.
-void answerAll(TTestingForm& form, bool right)
+void answerAll(TestingForm& form, bool right)
 {
     const int attempt = form.CurrentProcess()->Attempts;
     for (int guard = 0; guard < 100 && form.CurrentProcess()->Attempts == attempt &&
                         form.CurrentProcess()->Status() == psRunning && form.isVisible();
          ++guard) {
         QVERIFY(form.Navigator()->WaitLoaded());
-        const TProcessStep* step = form.CurrentProcess()->CurrentStep();
+        const ProcessStep* step = form.CurrentProcess()->CurrentStep();
         const int option = right ? step->FMask : step->FMask % 3 + 1;
         form.SelectOption(option);
         QTRY_COMPARE(form.GetChoice(), option);
@@ -67,18 +67,18 @@ QTreeWidgetItem* stepNode(QTreeWidget* tree, int stepIndex)
 class TestLearning : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
     QStringList m_results; // one line per result view shown: its pages and the value of "Результат"
-    QList<TTestingForm*> m_testForms;
+    QList<TestingForm*> m_testForms;
 
 private slots:
     void initTestCase()
     {
-        m_global = std::make_unique<TGlobal>();
+        m_global = std::make_unique<Content>();
         m_global->Open(TestSupport::packFixture(QStringLiteral("course"), workDir()));
-        Global = m_global.get();
-        TAbstractForm::setModalHook([this](TAbstractForm& form) {
-            if (auto* view = qobject_cast<TViewTestingResultForm*>(&form)) {
+        g_content = m_global.get();
+        AbstractForm::setModalHook([this](AbstractForm& form) {
+            if (auto* view = qobject_cast<ViewTestingResultForm*>(&form)) {
                 QString result;
                 for (int i = 0; i < view->Results()->topLevelItemCount(); ++i) {
                     QTreeWidgetItem* group = view->Results()->topLevelItem(i);
@@ -89,7 +89,7 @@ private slots:
                 }
                 m_results.append(view->visiblePages().join(QLatin1Char(',')) + QLatin1Char('|') +
                                  result + QLatin1Char('|') + view->windowTitle());
-            } else if (auto* testing = qobject_cast<TTestingForm*>(&form)) {
+            } else if (auto* testing = qobject_cast<TestingForm*>(&form)) {
                 testing->show();
                 answerAll(*testing, true);
             }
@@ -97,36 +97,36 @@ private slots:
     }
     void cleanupTestCase()
     {
-        TAbstractForm::setModalHook({});
-        Global = nullptr;
+        AbstractForm::setModalHook({});
+        g_content = nullptr;
     }
     void init()
     {
         clearRecords();
         m_results.clear();
         m_global->ExamMethod = etCourse;
-        m_global->TrainingConditions = TTrainingConditions{false, true};
-        m_global->TestingConditions = TTestingConditions{0, 0, 3, false, false};
-        m_global->Scale = TScale{2, 50, 0, 0};
+        m_global->trainingConditions = TrainingConditions{false, true};
+        m_global->testingConditions = TestingConditions{0, 0, 3, false, false};
+        m_global->scale = Scale{2, 50, 0, 0};
         QFile::remove(ResultsFileName());
     }
 
     void courseWalkWithoutSkipping()
     {
-        TTrainingForm form;
+        TrainingForm form;
         form.SetCourse(40);
         form.show();
         QVERIFY(form.CanTest());
         QVERIFY(form.Display()->WaitLoaded());
         QVERIFY(!form.PrevButton()->isVisible());
-        QCOMPARE(form.InfoPanel()->rows().value(2).second,
+        QCOMPARE(form.infoPanel()->rows().value(2).second,
                  QStringLiteral("1 из 12. Вводное слово"));
         // A step not shown yet cannot be reached through the tree.
         form.Tree()->setCurrentItem(stepNode(form.Tree(), 5));
         QCOMPARE(form.CurrentProcess()->StepNo(), 1);
         form.Next();
         form.Next();
-        QCOMPARE(form.InfoPanel()->rows().value(2).second, QStringLiteral("3 из 12. Вопрос N 4.1"));
+        QCOMPARE(form.infoPanel()->rows().value(2).second, QStringLiteral("3 из 12. Вопрос N 4.1"));
         QVERIFY(form.SolutionButton()->isVisible());
         form.Next();
         QVERIFY(!form.SolutionButton()->isVisible()); // a solution of tags and blanks only
@@ -147,31 +147,31 @@ private slots:
         QVERIFY(m_results.first().startsWith(
             QStringLiteral("Результаты,Анализ,Сертификат|100% (зачет)")));
         QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата обучения")));
-        const TTestResult history = LoadTestResult(0, 40);
+        const TestResult history = LoadTestResult(0, 40);
         QCOMPARE(history.count, 1);
         QCOMPARE(history.best, 100.0f);
     }
 
     void courseWalkWithSkippingAndCompactView()
     {
-        m_global->TrainingConditions.Skipping = true;
-        TTrainingForm form;
+        m_global->trainingConditions.Skipping = true;
+        TrainingForm form;
         form.SetCourse(40);
         form.show();
         form.Tree()->setCurrentItem(stepNode(form.Tree(), 9));
         QCOMPARE(form.CurrentProcess()->StepNo(), 10);
         form.ToggleCompact();
         QVERIFY(!form.Tree()->isVisible());
-        QVERIFY(!form.InfoPanel()->isVisible());
+        QVERIFY(!form.infoPanel()->isVisible());
         form.ToggleCompact();
         QVERIFY(form.Tree()->isVisible());
         // The course map jumps to the step picked there.
-        TSelectTrainingStepForm::setExecuteHook([](TSelectTrainingStepForm& map) {
+        SelectTrainingStepForm::setExecuteHook([](SelectTrainingStepForm& map) {
             map.Tree()->setCurrentItem(map.Tree()->topLevelItem(0)->child(0));
             return true;
         });
         form.CourseMap();
-        TSelectTrainingStepForm::setExecuteHook({});
+        SelectTrainingStepForm::setExecuteHook({});
         QCOMPARE(form.CurrentProcess()->StepNo(), 1);
         // Keys of the page: Right moves on, Left back.
         QVERIFY(form.Display()->WaitLoaded());
@@ -187,7 +187,7 @@ private slots:
     void verbalExamination()
     {
         m_global->ExamMethod = etVerbal;
-        TTrainingForm form;
+        TrainingForm form;
         form.SetCourse(40);
         form.show();
         form.CompleteCourse();
@@ -203,7 +203,7 @@ private slots:
 
     void testPassed()
     {
-        TTestingForm form;
+        TestingForm form;
         form.SetTest(30);
         form.show();
         QVERIFY(form.Navigator()->WaitLoaded());
@@ -218,7 +218,7 @@ private slots:
             "Результаты,Анализ|100% (зачет)"))); // no certificate for a catalogue test
         QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата тестирования")));
         // The history is in the catalogue's details.
-        TMainTestingForm catalogue;
+        MainTestingForm catalogue;
         catalogue.show();
         const QString history = catalogue.DetailLines().join(QLatin1Char('\n'));
         QVERIFY2(
@@ -230,8 +230,8 @@ private slots:
 
     void testFailedUntilAttemptsAreUsed()
     {
-        m_global->TestingConditions.Attempts = 2;
-        TTestingForm form;
+        m_global->testingConditions.Attempts = 2;
+        TestingForm form;
         form.SetTest(30);
         form.show();
         answerAll(form, false);
@@ -252,8 +252,8 @@ private slots:
 
     void timeOutWithAnUnansweredQuestion()
     {
-        m_global->TestingConditions.TimeLimit = 1;
-        TTestingForm form;
+        m_global->testingConditions.TimeLimit = 1;
+        TestingForm form;
         form.SetTest(30);
         form.show();
         QVERIFY(form.Navigator()->WaitLoaded());
@@ -277,7 +277,7 @@ private slots:
 
     void closingAsksAndDoesNotRecord()
     {
-        TTestingForm form;
+        TestingForm form;
         form.SetTest(30);
         form.show();
         queueAnswer(mrNo);
@@ -292,12 +292,12 @@ private slots:
 
     void certificateMail()
     {
-        auto process = TTestingProcess::Create(*m_global, 40);
+        auto process = TestingProcess::Create(*m_global, 40);
         process->Start();
         for (int i = 0; i < process->StepCount(); ++i)
             process->Answer(*process->StepAt(i), process->StepAt(i)->FMask);
         process->Stop(psCompleted);
-        TViewTestingResultForm view;
+        ViewTestingResultForm view;
         view.Fill(*process);
         QVERIFY(view.visiblePages().contains(QStringLiteral("Сертификат")));
         QVERIFY(!view.SendButton()->isEnabled());

@@ -1,14 +1,15 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
-#include "core/authoring/TPacker.h"
+#include "core/authoring/Packer.h"
 #include "core/base/ZarvicError.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
+#include "core/text/IniFile.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/library/DocViewerWindow.h"
 #include "gui/library/DocumentViewers.h"
-#include "gui/library/TDocViewerWindow.h"
-#include "gui/library/TMainLibForm.h"
-#include "gui/library/TPDFViewerWindow.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "gui/library/MainLibForm.h"
+#include "gui/library/PDFViewerWindow.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,7 +46,7 @@ QString packLibrary()
         }
     }
     const QString out = workDir() + QStringLiteral("/library.zarviccontent");
-    TPacker::pack(source, out);
+    Packer::pack(source, out);
     return out;
 }
 
@@ -65,21 +66,21 @@ QStringList captions(const QStandardItemModel* model, const QModelIndex& parent 
 class TestLibrary : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<Content> m_global;
     QList<QStringList> m_opened;
 
 private slots:
     void initTestCase()
     {
-        m_global = std::make_unique<TGlobal>();
+        m_global = std::make_unique<Content>();
         m_global->Open(packLibrary());
-        Global = m_global.get();
+        g_content = m_global.get();
         m_global->setDocumentOpener(
             [this](const QString& file, const QString& type, const QString& bookmark) {
                 m_opened.append({file, type, bookmark});
             });
     }
-    void cleanupTestCase() { Global = nullptr; }
+    void cleanupTestCase() { g_content = nullptr; }
     void init()
     {
         clearRecords();
@@ -88,7 +89,7 @@ private slots:
 
     void treeOfCategories()
     {
-        TMainLibForm form;
+        MainLibForm form;
         QCOMPARE(captions(form.Model()),
                  QStringList({QStringLiteral("Библиотека"),
                               QStringLiteral(" Банковское право -- 5 документов"),
@@ -106,7 +107,7 @@ private slots:
 
     void cardAndReading()
     {
-        TMainLibForm form;
+        MainLibForm form;
         form.show();
         QVERIFY(!form.BeginProcessAction()->isEnabled()); // the library root is focused
         const QModelIndex folder = form.Model()->index(0, 0, form.Model()->index(0, 0));
@@ -126,13 +127,13 @@ private slots:
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QString());
         // The title of a document with "--" in its description breaks the line there.
-        QVERIFY(TMainLibForm::CardLines(m_global->GetDoc(702)->Data())
+        QVERIFY(MainLibForm::CardLines(m_global->GetDoc(702)->Data())
                     .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
     }
 
     void fastFind()
     {
-        TMainLibForm form;
+        MainLibForm form;
         form.show();
         // A document inside a collapsed folder is found and its folder expanded.
         form.FastFind(QStringLiteral("синхрофазотрон"));
@@ -164,7 +165,7 @@ private slots:
     void treeHeightIsKept()
     {
         {
-            TMainLibForm form;
+            MainLibForm form;
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.resize(800, 700);
@@ -172,7 +173,11 @@ private slots:
             form.findChild<QSplitter*>()->setSizes({333, 300});
             QCOMPARE(form.findChild<QSplitter*>()->sizes().value(0), 333);
         }
-        TMainLibForm again;
+        // The section keeps the name the files of earlier versions use.
+        const IniFile settings = IniFile::load(AbstractForm::SettingsFileName());
+        QVERIFY(!settings.keys(QStringLiteral("TMainLibForm")).isEmpty());
+        QVERIFY(settings.keys(QStringLiteral("MainLibForm")).isEmpty());
+        MainLibForm again;
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QTRY_COMPARE(again.findChild<QSplitter*>()->sizes().value(0), 333);
@@ -181,7 +186,7 @@ private slots:
     void htmlDocumentAtItsBookmark()
     {
         const QString file = m_global->ExtractDoc(701);
-        TDocViewerWindow viewer;
+        DocViewerWindow viewer;
         viewer.resize(800, 600);
         viewer.show();
         viewer.ShowHtml(file, QStringLiteral("part2"));
@@ -222,7 +227,7 @@ private slots:
         QFETCH(int, page);
         const QString file = m_global->ExtractDoc(702);
         QVERIFY(file.endsWith(QStringLiteral(".PDF")));
-        TPDFViewerWindow viewer;
+        PDFViewerWindow viewer;
         viewer.ShowPDF(file, bookmark);
         viewer.show();
         QCOMPARE(viewer.currentPage(), page);
@@ -232,7 +237,7 @@ private slots:
     {
         const QString broken = workDir() + QStringLiteral("/broken.pdf");
         TestSupport::writeFile(broken, "%PDF-1.4 this is not really a PDF");
-        TPDFViewerWindow viewer;
+        PDFViewerWindow viewer;
         QVERIFY_THROWS_EXCEPTION(ZarvicError, viewer.ShowPDF(broken, QStringLiteral("1")));
     }
 

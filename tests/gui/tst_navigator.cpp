@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "gui/web/ContentScheme.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +34,7 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
 class TestNavigator : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TNavigatorFrame> m_frame;
+    std::unique_ptr<NavigatorFrame> m_frame;
     QList<QPair<int, QString>> m_docs;
     QStringList m_navigations;
 
@@ -44,7 +44,7 @@ class TestNavigator : public QObject
 private slots:
     void initTestCase()
     {
-        m_frame = std::make_unique<TNavigatorFrame>();
+        m_frame = std::make_unique<NavigatorFrame>();
         m_frame->resize(800, 600);
         m_frame->show();
         m_frame->OnOpenDoc = [this](int& id, const QString& anchor) {
@@ -210,7 +210,7 @@ private slots:
     // answer must find nothing of that call (AddressSanitizer checks this in the sanitizer run).
     void lateAnswersTouchNothing()
     {
-        TNavigatorFrame frame;
+        NavigatorFrame frame;
         frame.LoadHtml(QStringLiteral("<html><body><p id='p'>x</p></body></html>"));
         QVERIFY(frame.WaitLoaded());
         frame.Navigator()->page()->runJavaScript(
@@ -227,7 +227,7 @@ private slots:
         // A window gone before its answer arrives gets no call.
         bool called = false;
         {
-            TNavigatorFrame gone;
+            NavigatorFrame gone;
             gone.LoadHtml(QStringLiteral("<html><body>y</body></html>"));
             QVERIFY(gone.WaitLoaded());
             gone.Navigator()->page()->runJavaScript(
@@ -240,7 +240,7 @@ private slots:
 
     void largePagesLoad()
     {
-        TNavigatorFrame frame;
+        NavigatorFrame frame;
         QString big = QStringLiteral("<html><body><p id='end'>");
         big += QStringLiteral("Длинная строка текста. ").repeated(150000);
         big += QStringLiteral("</p></body></html>");

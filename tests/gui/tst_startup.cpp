@@ -1,10 +1,10 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/archive/EmbeddedContent.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 #include "core/text/TextUtils.h"
+#include "gui/shell/MainForm.h"
 #include "gui/shell/StartUp.h"
-#include "gui/shell/TMainForm.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -46,8 +46,8 @@ private slots:
 
     void params()
     {
-        const TParams p({QStringLiteral("open=C:\\x.zarviccontent"), QStringLiteral("OPEN=y"),
-                         QStringLiteral("/x"), QStringLiteral("a=1"), QStringLiteral("a=2=3")});
+        const Params p({QStringLiteral("open=C:\\x.zarviccontent"), QStringLiteral("OPEN=y"),
+                        QStringLiteral("/x"), QStringLiteral("a=1"), QStringLiteral("a=2=3")});
         QVERIFY(p.IsSet(QStringLiteral("open")));
         QCOMPARE(p.AsString(QStringLiteral("open")), QStringLiteral("C:\\x.zarviccontent"));
         QCOMPARE(p.AsString(QStringLiteral("OPEN")), QStringLiteral("y"));
@@ -60,13 +60,13 @@ private slots:
     void contentSources()
     {
         int asked = 0;
-        TContentSource none;
+        ContentSource none;
         none.askFile = [&] {
             ++asked;
             return QString();
         };
         {
-            TGlobal g;
+            Content g;
             QVERIFY(OpenContent(g, {QStringLiteral("open=") + m_package}, none));
             QVERIFY(g.IsDocContent());
             QCOMPARE(asked, 0);
@@ -74,13 +74,13 @@ private slots:
         {
             // A missing file falls through to the carried package, then to the dialog: cancelled,
             // nothing.
-            TGlobal g;
+            Content g;
             QVERIFY(!OpenContent(g, {QStringLiteral("open=/no/such.zarviccontent")}, none));
             QCOMPARE(asked, 1);
         }
         {
-            TGlobal g;
-            TContentSource pick;
+            Content g;
+            ContentSource pick;
             pick.askFile = [&] { return m_package; };
             QVERIFY(OpenContent(g, {}, pick));
             QVERIFY(g.GetDoc(5));
@@ -93,8 +93,8 @@ private slots:
         TestSupport::writeFile(player, QByteArray(4096, 'P'));
         const QString carrier = workDir() + QStringLiteral("/carrier.bin");
         EmbeddedContent::write(player, m_package, carrier);
-        TGlobal g;
-        TContentSource source;
+        Content g;
+        ContentSource source;
         source.executable = carrier;
         QVERIFY(OpenContent(g, {}, source));
         QVERIFY(g.GetDoc(5));
@@ -114,8 +114,8 @@ private slots:
     {
         const QString damaged = workDir() + QStringLiteral("/damaged.zarviccontent");
         TestSupport::writeFile(damaged, "not a package");
-        TGlobal g;
-        QVERIFY(OpenContent(g, {QStringLiteral("open=") + damaged}, TContentSource()));
+        Content g;
+        QVERIFY(OpenContent(g, {QStringLiteral("open=") + damaged}, ContentSource()));
         QCOMPARE(shownMessages().size(), 1);
         QVERIFY(shownMessages().first().startsWith(QStringLiteral("Проблема|Файл обновления ") +
                                                    damaged));
@@ -135,32 +135,32 @@ private slots:
     {
         QFETCH(QString, descriptor);
         QFETCH(QStringList, tabs);
-        TGlobal g;
+        Content g;
         g.Open(packageWith(descriptor + QStringLiteral("\r\nSINCE=%1").arg(today()),
                            QString::fromLatin1(QTest::currentDataTag())
                                .replace(QLatin1Char(' '), QLatin1Char('_'))));
-        Global = &g;
+        g_content = &g;
         {
-            TMainForm form;
+            MainForm form;
             form.show();
             QTRY_COMPARE(form.tabCaptions(), tabs);
             QCOMPARE(form.Tabs()->currentIndex(), 0);
         }
-        Global = nullptr;
+        g_content = nullptr;
         QVERIFY(shownMessages().isEmpty());
     }
 
     void noContentAndAgeWarning()
     {
-        TGlobal g;
+        Content g;
         g.Open(packageWith(QStringLiteral("SINCE=%1").arg(today() - 90), QStringLiteral("old")));
-        Global = &g;
+        g_content = &g;
         {
-            TMainForm form;
+            MainForm form;
             form.show();
             QTRY_COMPARE(shownMessages().size(), 2);
         }
-        Global = nullptr;
+        g_content = nullptr;
         QVERIFY(shownMessages()[0].contains(QStringLiteral("создан более 90 дней назад")));
         QCOMPARE(shownMessages()[1].section(QLatin1Char('|'), 1),
                  QStringLiteral("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));

@@ -1,14 +1,14 @@
 // zarvic-content: the command-line tool for content authors and QA.
 #include "core/archive/EmbeddedContent.h"
-#include "core/authoring/TContentChecker.h"
-#include "core/authoring/TPacker.h"
+#include "core/authoring/ContentChecker.h"
+#include "core/authoring/Packer.h"
 #include "core/base/Random.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
-#include "core/learning/TTestingProcess.h"
 #include "core/learning/TestResults.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/text/AnswerOptions.h"
 
@@ -92,18 +92,18 @@ int cmdTree(const QStringList& args)
             return usage();
         }
     }
-    TGlobal global;
+    Content global;
     QString error;
     try {
         global.Open(args[0]);
     } catch (const ZarvicError& e) {
         error = e.message();
     }
-    const std::pair<const char*, TLiveTree*> trees[] = {{"Courses", &global.Courses},
-                                                        {"Tests", &global.Tests},
-                                                        {"DCT", &global.DCT},
-                                                        {"Questions", &global.Questions},
-                                                        {"Docs", &global.Docs}};
+    const std::pair<const char*, LiveTree*> trees[] = {{"Courses", &global.Courses},
+                                                       {"Tests", &global.Tests},
+                                                       {"DCT", &global.DCT},
+                                                       {"Questions", &global.Questions},
+                                                       {"Docs", &global.Docs}};
     for (const auto& [name, tree] : trees) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(name)))
             continue;
@@ -122,21 +122,21 @@ int cmdExam(const QStringList& args)
 {
     if (args.size() != 1)
         return usage();
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
     auto b = [](bool v) { return QString::number(v ? 1 : 0); };
     out(QStringLiteral("ExamMethod=%1").arg(int(global.ExamMethod)));
-    out(QStringLiteral("TrainingConditions.Skipping=") + b(global.TrainingConditions.Skipping));
-    out(QStringLiteral("TrainingConditions.Hints=") + b(global.TrainingConditions.Hints));
-    out(QStringLiteral("TestingConditions.TimeLimit=%1").arg(global.TestingConditions.TimeLimit));
-    out(QStringLiteral("TestingConditions.Questions=%1").arg(global.TestingConditions.Questions));
-    out(QStringLiteral("TestingConditions.Attempts=%1").arg(global.TestingConditions.Attempts));
-    out(QStringLiteral("TestingConditions.Skipping=") + b(global.TestingConditions.Skipping));
-    out(QStringLiteral("TestingConditions.Random=") + b(global.TestingConditions.Random));
-    out(QStringLiteral("Scale.Basis=%1").arg(global.Scale.Basis));
-    out(QStringLiteral("Scale.Poor=%1").arg(global.Scale.Poor));
-    out(QStringLiteral("Scale.Good=%1").arg(global.Scale.Good));
-    out(QStringLiteral("Scale.Excellent=%1").arg(global.Scale.Excellent));
+    out(QStringLiteral("TrainingConditions.Skipping=") + b(global.trainingConditions.Skipping));
+    out(QStringLiteral("TrainingConditions.Hints=") + b(global.trainingConditions.Hints));
+    out(QStringLiteral("TestingConditions.TimeLimit=%1").arg(global.testingConditions.TimeLimit));
+    out(QStringLiteral("TestingConditions.Questions=%1").arg(global.testingConditions.Questions));
+    out(QStringLiteral("TestingConditions.Attempts=%1").arg(global.testingConditions.Attempts));
+    out(QStringLiteral("TestingConditions.Skipping=") + b(global.testingConditions.Skipping));
+    out(QStringLiteral("TestingConditions.Random=") + b(global.testingConditions.Random));
+    out(QStringLiteral("Scale.Basis=%1").arg(global.scale.Basis));
+    out(QStringLiteral("Scale.Poor=%1").arg(global.scale.Poor));
+    out(QStringLiteral("Scale.Good=%1").arg(global.scale.Good));
+    out(QStringLiteral("Scale.Excellent=%1").arg(global.scale.Excellent));
     return 0;
 }
 
@@ -144,11 +144,11 @@ int cmdConfig(const QStringList& args)
 {
     if (args.size() != 1)
         return usage();
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
-    for (int i = 0; i < global.Config.Count(); ++i)
-        out(global.Config.NameAt(i) + QLatin1Char('=') +
-            global.Config.AsString(global.Config.NameAt(i)));
+    for (int i = 0; i < global.config.Count(); ++i)
+        out(global.config.NameAt(i) + QLatin1Char('=') +
+            global.config.AsString(global.config.NameAt(i)));
     return 0;
 }
 
@@ -160,7 +160,7 @@ int cmdDoc(const QStringList& args)
     const int docId = args[1].toInt(&ok);
     if (!ok)
         return usage();
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
     if (!global.GetDoc(docId))
         throw ZarvicError(
@@ -170,7 +170,7 @@ int cmdDoc(const QStringList& args)
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В пакете нет файла документа %1 (%2)")
                 .arg(docId)
-                .arg(TGlobal::BlobName(docId)));
+                .arg(Content::BlobName(docId)));
     QFile::remove(args[2]);
     if (!QFile::copy(file, args[2]))
         throw ZarvicError(
@@ -183,7 +183,7 @@ int cmdCheck(const QStringList& args)
 {
     if (args.size() != 1)
         return usage();
-    const QStringList findings = TContentChecker::check(args[0]);
+    const QStringList findings = ContentChecker::check(args[0]);
     for (const QString& line : findings)
         out(line);
     return findings.isEmpty() ? 0 : 1;
@@ -206,7 +206,7 @@ int intOption(const QHash<QString, QString>& values, const QString& name, bool& 
     return values.value(name).toInt(&ok);
 }
 
-void printSections(const TTrainingProcess& process)
+void printSections(const TrainingProcess& process)
 {
     for (int i = 0; i < process.SectionCount(); ++i)
         out(QStringLiteral("section\t%1\t%2")
@@ -214,7 +214,7 @@ void printSections(const TTrainingProcess& process)
                 .arg(process.SectionName(i)));
 }
 
-void requireCourse(const TGlobal& global, int id)
+void requireCourse(const Content& global, int id)
 {
     if (!global.Courses.Find(tagItem, id))
         throw ZarvicError(
@@ -230,12 +230,12 @@ int cmdSteps(const QStringList& args)
     const int course = intOption(values, QStringLiteral("--course"), ok);
     if (!ok)
         return usage();
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
     requireCourse(global, course);
-    TTrainingProcess process(global, course);
+    TrainingProcess process(global, course);
     for (int i = 0; i < process.StepCount(); ++i) {
-        const TProcessStep* step = process.StepAt(i);
+        const ProcessStep* step = process.StepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4")
                 .arg(i + 1)
                 .arg(StepTypeName(step->FStepType))
@@ -262,15 +262,15 @@ int cmdTestSteps(const QStringList& args)
             return usage();
         Random::seed(seed);
     }
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
-    std::unique_ptr<TTestingProcess> process;
+    std::unique_ptr<TestingProcess> process;
     if (values.contains(QStringLiteral("--course"))) {
         const int course = intOption(values, QStringLiteral("--course"), ok);
         if (!ok)
             return usage();
         requireCourse(global, course);
-        process = TTestingProcess::Create(global, course);
+        process = TestingProcess::Create(global, course);
     } else {
         const int test = intOption(values, QStringLiteral("--test"), ok);
         if (!ok)
@@ -278,10 +278,10 @@ int cmdTestSteps(const QStringList& args)
         if (!global.Tests.Find(tagItem, test))
             throw ZarvicError(
                 QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
-        process = TTestingProcess::CreateTest(global, test);
+        process = TestingProcess::CreateTest(global, test);
     }
     for (int i = 0; i < process->StepCount(); ++i) {
-        const TProcessStep* step = process->StepAt(i);
+        const ProcessStep* step = process->StepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                 .arg(i + 1)
                 .arg(step->FContentId)
@@ -305,10 +305,10 @@ int cmdPage(const QStringList& args)
     const int stepNo = intOption(values, QStringLiteral("--step"), okStep);
     if (!okCourse || !okStep)
         return usage();
-    TGlobal global;
+    Content global;
     global.Open(args[0]);
     requireCourse(global, course);
-    TTrainingProcess process(global, course);
+    TrainingProcess process(global, course);
     if (stepNo < 1 || stepNo > process.StepCount())
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В курсе %1 нет шага %2 (шагов: %3)")
@@ -326,10 +326,10 @@ int cmdResults(const QStringList& args)
     const bool csv = args.size() == 1 && args[0] == QLatin1String("--csv");
     if (!args.isEmpty() && !csv)
         return usage();
-    const QList<TTestResult> results = LoadAllTestResults();
+    const QList<TestResult> results = LoadAllTestResults();
     if (csv) {
         out(QStringLiteral("test,course,count,best,date"));
-        for (const TTestResult& r : results)
+        for (const TestResult& r : results)
             out(QStringLiteral("%1,%2,%3,%4,\"%5\"")
                     .arg(r.testId)
                     .arg(r.courseId)
@@ -344,7 +344,7 @@ int cmdResults(const QStringList& args)
             .arg(QStringLiteral("попыток"), 8)
             .arg(QStringLiteral("лучший, %"), 10)
             .arg(QStringLiteral("дата")));
-    for (const TTestResult& r : results)
+    for (const TestResult& r : results)
         out(QStringLiteral("%1 %2 %3 %4  %5")
                 .arg(r.testId, 8)
                 .arg(r.courseId, 8)
@@ -397,7 +397,7 @@ int main(int argc, char** argv)
         else if (command == QLatin1String("doc"))
             rc = cmdDoc(args);
         else if (command == QLatin1String("pack") && args.size() == 2)
-            TPacker::pack(args[0], args[1]);
+            Packer::pack(args[0], args[1]);
         else if (command == QLatin1String("embed") && args.size() == 3)
             EmbeddedContent::write(args[0], args[1], args[2]);
         else if (command == QLatin1String("check"))

@@ -1,16 +1,16 @@
 // zarvic: the player.
 #include "core/base/TempFiles.h"
-#include "core/learning/TTestingProcess.h"
 #include "core/learning/TestingPages.h"
-#include "core/package/TGlobal.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
+#include "gui/library/DocViewerWindow.h"
 #include "gui/library/DocumentViewers.h"
-#include "gui/library/TDocViewerWindow.h"
+#include "gui/shell/MainForm.h"
 #include "gui/shell/StartUp.h"
-#include "gui/shell/TMainForm.h"
 #include "gui/shell/ZarvicApplication.h"
-#include "gui/testing/TTestingForm.h"
-#include "gui/testing/TViewTestingResultForm.h"
-#include "gui/training/TTrainingForm.h"
+#include "gui/testing/TestingForm.h"
+#include "gui/testing/ViewTestingResultForm.h"
+#include "gui/training/TrainingForm.h"
 #include "gui/widgets/MessageDialogs.h"
 
 #include <QPixmap>
@@ -28,31 +28,31 @@ QWidget* ShowWindowForPicture(const QString& spec)
     QWidget* window = nullptr;
     try {
         if (kind == QLatin1String("training")) {
-            auto* form = new TTrainingForm;
+            auto* form = new TrainingForm;
             form->SetCourse(id);
             window = form;
         } else if (kind == QLatin1String("test")) {
-            auto* form = new TTestingForm;
+            auto* form = new TestingForm;
             form->SetTest(id);
             window = form;
         } else if (kind == QLatin1String("result") || kind == QLatin1String("certificate")) {
-            std::unique_ptr<TTestingProcess> process =
-                kind == QLatin1String("result") ? TTestingProcess::CreateTest(*Global, id)
-                                                : TTestingProcess::Create(*Global, id);
+            std::unique_ptr<TestingProcess> process =
+                kind == QLatin1String("result") ? TestingProcess::CreateTest(*g_content, id)
+                                                : TestingProcess::Create(*g_content, id);
             process->Start();
             for (int i = 0; i < process->StepCount(); ++i)
                 process->Answer(*process->StepAt(i), i == 0 && kind == QLatin1String("result")
                                                          ? 0
                                                          : process->StepAt(i)->FMask);
             process->Stop(psCompleted);
-            auto* form = new TViewTestingResultForm;
+            auto* form = new ViewTestingResultForm;
             form->Fill(*process.release()); // kept for the life of the picture
             if (kind == QLatin1String("certificate"))
                 form->Pages()->setCurrentIndex(3);
             window = form;
         } else if (kind == QLatin1String("card")) {
-            std::unique_ptr<TTestingProcess> process = TTestingProcess::CreateTest(*Global, id);
-            auto* viewer = new TDocViewerWindow;
+            std::unique_ptr<TestingProcess> process = TestingProcess::CreateTest(*g_content, id);
+            auto* viewer = new DocViewerWindow;
             viewer->setWindowTitle(QStringLiteral("Тест-анкета"));
             viewer->ShowText({BuildTestCard(*process, std::min(10, process->StepCount()), false)});
             window = viewer;
@@ -94,12 +94,12 @@ int main(int argc, char** argv)
     // --quit-when-shown: ends as soon as the main window's tabs are shown (start-up timing).
     const bool quitWhenShown = arguments.removeAll(QStringLiteral("--quit-when-shown")) > 0;
     if (quitWhenShown)
-        MessageDialogs::setAnswerHook([](TMessageForm&) { return int(mrOk); });
+        MessageDialogs::setAnswerHook([](MessageForm&) { return int(mrOk); });
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
     if (at >= 0 && at + 1 < arguments.size()) {
         screenshot = arguments.at(at + 1);
         arguments.remove(at, 2);
-        MessageDialogs::setAnswerHook([](TMessageForm& dialog) {
+        MessageDialogs::setAnswerHook([](MessageForm& dialog) {
             std::fprintf(stderr, "%s\n", dialog.text().toUtf8().constData());
             return int(mrOk);
         });
@@ -107,17 +107,17 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        TGlobal global;
-        Global = &global;
+        Content global;
+        g_content = &global;
         InstallDocumentOpener(global);
-        TContentSource source;
+        ContentSource source;
         source.askFile = AskContentFile;
         source.executable = QCoreApplication::applicationFilePath();
         if (OpenContent(global, arguments, source)) {
-            TMainForm form;
+            MainForm form;
             if (!screenshot.isEmpty()) {
                 QObject::connect(
-                    &form, &TMainForm::tabsShown, &form,
+                    &form, &MainForm::tabsShown, &form,
                     [&form, screenshot, screenshotTab, showWindow] {
                         if (screenshotTab > 0 && screenshotTab < form.Tabs()->count())
                             QTimer::singleShot(0, &form, [&form, screenshotTab] {
@@ -145,12 +145,12 @@ int main(int argc, char** argv)
             }
             if (quitWhenShown)
                 QObject::connect(
-                    &form, &TMainForm::tabsShown, &app, [] { QCoreApplication::exit(0); },
+                    &form, &MainForm::tabsShown, &app, [] { QCoreApplication::exit(0); },
                     Qt::QueuedConnection);
             form.showMaximized();
             rc = app.exec();
         }
-        Global = nullptr;
+        g_content = nullptr;
     }
     TempFiles::deleteRegistered();
     return rc;

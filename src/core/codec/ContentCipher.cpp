@@ -4,7 +4,7 @@
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
-#include "core/codec/TDataConverter.h"
+#include "core/codec/DataConverter.h"
 #include "core/settings/ContentKeys.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ QString textFromUtf16(const char* bytes, qsizetype size)
 }
 
 // Collects the compressed output in memory, so it can be enciphered in one call.
-class TCollector : public TMemoryStream
+class Collector : public MemoryStream
 {
 };
 
@@ -74,10 +74,10 @@ qint64 readFull(QIODevice& source, char* data, qint64 size)
 
 QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLength)
 {
-    TMemoryStream result;
-    TBase64Encoder base64(&result);
-    TCSEncoder cipher(&base64, key, chaosLength);
-    TZLibCompressor zip(&cipher);
+    MemoryStream result;
+    Base64Encoder base64(&result);
+    CSEncoder cipher(&base64, key, chaosLength);
+    ZLibCompressor zip(&cipher);
     zip.WriteString(text);
     zip.Finish();
     cipher.Finish();
@@ -211,9 +211,9 @@ QString DecipherField(const QString& text)
 
 QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLength)
 {
-    TCollector compressed;
+    Collector compressed;
     {
-        TZLibCompressor zip(&compressed);
+        ZLibCompressor zip(&compressed);
         zip.WriteString(text);
         zip.Finish();
     }
@@ -224,8 +224,8 @@ QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLe
     ChaosState state;
     InitChaos(key + salt, state);
     ApplyChaos(body, state);
-    TMemoryStream result;
-    TBase64Encoder base64(&result);
+    MemoryStream result;
+    Base64Encoder base64(&result);
     base64.WriteBytes(salt + body);
     base64.Finish();
     return result.data();
@@ -589,8 +589,8 @@ bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chao
     }
     if (data.isEmpty())
         return true;
-    TMemoryStream body;
-    TBase64Decoder base64(&body);
+    MemoryStream body;
+    Base64Decoder base64(&body);
     base64.WriteBytes(data);
     base64.Finish();
     QByteArray bytes = body.data();

@@ -2,7 +2,7 @@
 
 #include "core/base/Variants.h"
 #include "core/base/ZarvicError.h"
-#include "core/text/TIniFile.h"
+#include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
 #include <QCoreApplication>
@@ -39,9 +39,9 @@ void SaveTestResult(int testId, int courseId, float rate)
     const QString path = ResultsFileName();
     const QString s = stem(testId, courseId);
     QString error;
-    const bool saved = TIniFile::update(
+    const bool saved = IniFile::update(
         path,
-        [&](TIniFile& ini) {
+        [&](IniFile& ini) {
             const int n = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
             const int b = toInt(ini.value(kSection, s + QStringLiteral("-BEST")));
             if (n == 0 || float(b) / 1000.0f < rate) {
@@ -60,11 +60,11 @@ void SaveTestResult(int testId, int courseId, float rate)
             tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));
 }
 
-TTestResult LoadTestResult(int testId, int courseId)
+TestResult LoadTestResult(int testId, int courseId)
 {
-    const TIniFile ini = TIniFile::load(ResultsFileName());
+    const IniFile ini = IniFile::load(ResultsFileName());
     const QString s = stem(testId, courseId);
-    TTestResult result;
+    TestResult result;
     result.testId = testId;
     result.courseId = courseId;
     result.count = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
@@ -73,12 +73,12 @@ TTestResult LoadTestResult(int testId, int courseId)
     return result;
 }
 
-QList<TTestResult> LoadAllTestResults()
+QList<TestResult> LoadAllTestResults()
 {
     static const QRegularExpression keyPattern(QStringLiteral("^T(-?\\d+)C(-?\\d+)-COUNT$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const TIniFile ini = TIniFile::load(ResultsFileName());
-    QList<TTestResult> results;
+    const IniFile ini = IniFile::load(ResultsFileName());
+    QList<TestResult> results;
     for (const QString& key : ini.keys(kSection)) {
         const QRegularExpressionMatch m = keyPattern.match(key);
         if (m.hasMatch())

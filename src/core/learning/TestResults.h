@@ -8,7 +8,7 @@
 // (the day of the best attempt, short date). A catalogue test is T<id>C0, a course's final test
 // T0C<id>.
 
-struct TTestResult
+struct TestResult
 {
     int testId = 0;
     int courseId = 0;
@@ -25,6 +25,6 @@ QString ResultsFileName();
 // old or the new file. Throws ZarvicError with the reason when the file cannot be written.
 void SaveTestResult(int testId, int courseId, float rate);
 // Count 0, best 0 and an empty date when nothing is recorded.
-TTestResult LoadTestResult(int testId, int courseId);
+TestResult LoadTestResult(int testId, int courseId);
 // Every entry of the file, in the file's order.
-QList<TTestResult> LoadAllTestResults();
+QList<TestResult> LoadAllTestResults();

@@ -3,10 +3,10 @@
 #include "core/base/Variants.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"
-#include "core/html/TBasicReportExpert.h"
-#include "core/learning/TTestingProcess.h"
-#include "core/model/TDataRecords.h"
-#include "core/package/TGlobal.h"
+#include "core/html/BasicReportExpert.h"
+#include "core/learning/TestingProcess.h"
+#include "core/model/DataRecords.h"
+#include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/text/AnswerOptions.h"
 #include "core/text/TextUtils.h"
@@ -27,18 +27,18 @@ int rounded(double value)
     return int(Variants::roundHalfEven(value));
 }
 
-bool passed(TGradeType grade)
+bool passed(GradeType grade)
 {
     return grade == gtPassed || grade == gtWeak || grade == gtGood || grade == gtExcellent;
 }
 } // namespace
 
-QString BuildQuestionPage(TTestingProcess& process)
+QString BuildQuestionPage(TestingProcess& process)
 {
-    const TProcessStep* step = process.CurrentStep();
+    const ProcessStep* step = process.CurrentStep();
     if (!step)
         return QString();
-    TBasicReportExpert engine;
+    BasicReportExpert engine;
     engine.LoadTemplateFromResource(QStringLiteral("TPROGRESS"));
     engine.Bind(QStringLiteral("_TITLE_"),
                 process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
@@ -51,7 +51,7 @@ QString BuildQuestionPage(TTestingProcess& process)
     engine.Bind(QStringLiteral("STEP_HINT"), step->FHint);
     engine.Bind(QStringLiteral("STEP_ADDON"), step->FAddon);
     engine.BeginOutput();
-    engine.Process(QStringLiteral("QUESTION_HEADER"));
+    engine.process(QStringLiteral("QUESTION_HEADER"));
     const int options = CountOptions(step->FContent);
     for (int n = 1; n <= options; ++n) {
         engine.Bind(QStringLiteral("N"), n);
@@ -59,13 +59,13 @@ QString BuildQuestionPage(TTestingProcess& process)
         engine.Bind(QStringLiteral("VALUE"), n);
         engine.Bind(QStringLiteral("CHECKED"),
                     n == step->FChoice ? QStringLiteral("CHECKED") : QString());
-        engine.Process(QStringLiteral("QUESTION_ANSWER"));
+        engine.process(QStringLiteral("QUESTION_ANSWER"));
     }
-    engine.Process(QStringLiteral("QUESTION_FOOTER"));
+    engine.process(QStringLiteral("QUESTION_FOOTER"));
     return engine.ReportText();
 }
 
-QString TestingTimeText(const TTestingProcess& process, int timeLimit, double now)
+QString TestingTimeText(const TestingProcess& process, int timeLimit, double now)
 {
     if (process.Status() != psRunning)
         return tr("н/д");
@@ -84,9 +84,9 @@ QString TestingTimeText(const TTestingProcess& process, int timeLimit, double no
     return tr("Время истекло");
 }
 
-QList<TResultRow> BuildResults(const TTestingProcess& process)
+QList<ResultRow> BuildResults(const TestingProcess& process)
 {
-    QList<TResultRow> rows;
+    QList<ResultRow> rows;
     auto group = [&](const QString& caption) { rows.append({caption, QString(), true, 0}); };
     auto value = [&](const QString& caption, const QString& text, unsigned color = 0) {
         rows.append({caption, text, false, color});
@@ -105,7 +105,7 @@ QList<TResultRow> BuildResults(const TTestingProcess& process)
         value(tr("Продолжительность, сек."), QString::number(process.Duration));
 
     group(tr("Результаты"));
-    const int allowed = process.Content().TestingConditions.Attempts;
+    const int allowed = process.content().testingConditions.Attempts;
     if (allowed < 1)
         value(tr("Сделано попыток"), QString::number(process.Attempts));
     else
@@ -113,7 +113,7 @@ QList<TResultRow> BuildResults(const TTestingProcess& process)
     int wrong = 0;
     int unanswered = 0;
     for (int i = 0; i < process.StepCount(); ++i) {
-        const TProcessStep* step = process.StepAt(i);
+        const ProcessStep* step = process.StepAt(i);
         if (step->FStatus != ssCompleted)
             ++unanswered;
         else if (step->FResult == 0)
@@ -132,27 +132,27 @@ QList<TResultRow> BuildResults(const TTestingProcess& process)
     return rows;
 }
 
-QList<TAnalysisRow> BuildAnalysis(const TTestingProcess& process)
+QList<AnalysisRow> BuildAnalysis(const TestingProcess& process)
 {
-    QList<TAnalysisRow> rows;
+    QList<AnalysisRow> rows;
     for (int k = 0; k < process.SectionCount(); ++k) {
         const int id = process.SectionId(k);
         int n = 0;
         int s = 0;
         for (int i = 0; i < process.StepCount(); ++i) {
-            const TProcessStep* step = process.StepAt(i);
+            const ProcessStep* step = process.StepAt(i);
             if (step->FSectionId == id && step->FStatus == ssCompleted) {
                 ++n;
                 s += step->FResult;
             }
         }
-        TAnalysisRow row;
+        AnalysisRow row;
         row.count = n;
         if (n > 0) {
             // A theme without answered questions gets no rating rather than 0 / 0.
             row.rated = true;
             row.rating = rounded(double(s) / double(n));
-            row.grade = GradeOf(row.rating, process.Content().Scale);
+            row.grade = GradeOf(row.rating, process.content().scale);
             row.caption = process.SectionName(k) + QStringLiteral(" (") + GradeName(row.grade) +
                           QLatin1Char(')');
         } else {
@@ -160,7 +160,7 @@ QList<TAnalysisRow> BuildAnalysis(const TTestingProcess& process)
         }
         rows.append(row);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TAnalysisRow& a, const TAnalysisRow& b) {
+    std::stable_sort(rows.begin(), rows.end(), [](const AnalysisRow& a, const AnalysisRow& b) {
         if (a.rated != b.rated)
             return a.rated;
         return a.rating > b.rating;
@@ -168,7 +168,7 @@ QList<TAnalysisRow> BuildAnalysis(const TTestingProcess& process)
     return rows;
 }
 
-bool TCertificateFields::complete() const
+bool CertificateFields::complete() const
 {
     for (const QString* f :
          {&lastName, &firstName, &patronymic, &phone, &city, &postalCode, &address}) {
@@ -178,7 +178,7 @@ bool TCertificateFields::complete() const
     return true;
 }
 
-QStringList CertificateKeyData(const TCertificateFields& f, const TTestingProcess& process)
+QStringList CertificateKeyData(const CertificateFields& f, const TestingProcess& process)
 {
     const std::pair<const char*, QString> values[] = {
         {"LNAME", f.lastName},
@@ -202,7 +202,7 @@ QStringList CertificateKeyData(const TCertificateFields& f, const TTestingProces
     return lines;
 }
 
-QString CertificateKey(const TCertificateFields& fields, const TTestingProcess& process)
+QString CertificateKey(const CertificateFields& fields, const TestingProcess& process)
 {
     const QString data =
         TrimControls(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
@@ -215,7 +215,7 @@ QString CertificateSubject()
     return tr("Запрос на сертификат");
 }
 
-QString CertificateBody(const TCertificateFields& f, const TTestingProcess& process,
+QString CertificateBody(const CertificateFields& f, const TestingProcess& process,
                         const QString& key)
 {
     const QStringList lines = {
@@ -236,13 +236,13 @@ QString CertificateBody(const TCertificateFields& f, const TTestingProcess& proc
     return TrimControls(lines.join(QStringLiteral("\r\n")));
 }
 
-QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrder,
+QString BuildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
                       const std::function<bool(int percent)>& progress)
 {
-    TDataRecords records;
+    DataRecords records;
     for (int i = 0; i < process.StepCount(); ++i) {
-        const TProcessStep* step = process.StepAt(i);
-        TDataBinding* r = records.Insert();
+        const ProcessStep* step = process.StepAt(i);
+        DataBinding* r = records.Insert();
         r->SetValue(QStringLiteral("NPP"), i + 1);
         r->SetValue(QStringLiteral("OID"), step->FTitle);
         r->SetValue(QStringLiteral("QUESTION"), step->FContent);
@@ -257,7 +257,7 @@ QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrd
             records.SortByInt(QStringLiteral("NPP"));
     }
 
-    TBasicReportExpert engine;
+    BasicReportExpert engine;
     engine.LoadTemplateFromResource(QStringLiteral("TESTCARD"));
     engine.TemplateName = QStringLiteral("testcard");
     const QString title = tr("Тест-анкета");
@@ -268,13 +268,13 @@ QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrd
     engine.BeginOutput();
     engine.Bind(QStringLiteral("TEST"), process.CourseName());
     engine.Bind(QStringLiteral("_ROWS_"), records.Count());
-    engine.Process(QStringLiteral("testcard:DATA_HEADER"));
+    engine.process(QStringLiteral("testcard:DATA_HEADER"));
     for (int k = 0; k < records.Count(); ++k) {
         if (progress && !progress(k * 100 / records.Count())) {
             engine.Clear();
             throw EBreakSignaledException();
         }
-        const TDataBinding* r = records.Items(k);
+        const DataBinding* r = records.Items(k);
         const QString text = r->AsString(QStringLiteral("QUESTION"));
         const int answer = r->AsInteger(QStringLiteral("ANSWER"));
         engine.Bind(QStringLiteral("_ROW_"), QString::number(k + 1));
@@ -293,9 +293,9 @@ QString BuildTestCard(TTestingProcess& process, int maxQuestions, bool randomOrd
                                                     : QStringLiteral("testcard:INCORRECT_ANSWER")));
         }
         engine.Bind(QStringLiteral("ANSWERS"), answers.join(QStringLiteral("\r\n")));
-        engine.Process(QStringLiteral("testcard:DATA_ROW"));
+        engine.process(QStringLiteral("testcard:DATA_ROW"));
     }
-    engine.Process(QStringLiteral("testcard:DATA_FOOTER"));
+    engine.process(QStringLiteral("testcard:DATA_FOOTER"));
     engine.EndOutput();
     return engine.ReportText();
 }

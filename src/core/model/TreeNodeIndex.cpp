@@ -1,7 +1,7 @@
 #include "core/model/TreeNodeIndex.h"
 
 #include "core/base/Variants.h"
-#include "core/model/TLiveTreeNode.h"
+#include "core/model/LiveTreeNode.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ TreeNodeIndex::Bucket& TreeNodeIndex::bucketFor(int tag, const QVariant& id)
     return m_byText[textKey(tag, id)];
 }
 
-void TreeNodeIndex::add(TLiveTreeNode* node)
+void TreeNodeIndex::add(LiveTreeNode* node)
 {
     // Buckets are kept in pre-order. A node the loader adds usually comes after every other of
     // its bucket; otherwise its place is found by halving.
@@ -64,17 +64,17 @@ void TreeNodeIndex::add(TLiveTreeNode* node)
     }
     const auto at = std::upper_bound(
         b.begin(), b.end(), node,
-        [](const TLiveTreeNode* x, const TLiveTreeNode* y) { return precedes(x, y); });
+        [](const LiveTreeNode* x, const LiveTreeNode* y) { return precedes(x, y); });
     b.insert(at, node);
 }
 
-bool TreeNodeIndex::precedes(const TLiveTreeNode* a, const TLiveTreeNode* b)
+bool TreeNodeIndex::precedes(const LiveTreeNode* a, const LiveTreeNode* b)
 {
     if (a == b)
         return false;
     // Up to the same depth: when one is the other's ancestor, the ancestor comes first.
-    const TLiveTreeNode* x = a;
-    const TLiveTreeNode* y = b;
+    const LiveTreeNode* x = a;
+    const LiveTreeNode* y = b;
     while (x->Level() > y->Level())
         x = x->Parent();
     while (y->Level() > x->Level())
@@ -89,7 +89,7 @@ bool TreeNodeIndex::precedes(const TLiveTreeNode* a, const TLiveTreeNode* b)
     return x->position() < y->position();
 }
 
-TLiveTreeNode* TreeNodeIndex::find(TLiveTreeNode* scope, int tag, const QVariant& id) const
+LiveTreeNode* TreeNodeIndex::find(LiveTreeNode* scope, int tag, const QVariant& id) const
 {
     if (!scope)
         return nullptr;
@@ -105,9 +105,9 @@ TLiveTreeNode* TreeNodeIndex::find(TLiveTreeNode* scope, int tag, const QVariant
     auto it = candidates->begin();
     if (scope->Parent())
         it = std::partition_point(candidates->begin(), candidates->end(),
-                                  [&](const TLiveTreeNode* node) { return precedes(node, scope); });
+                                  [&](const LiveTreeNode* node) { return precedes(node, scope); });
     for (; it != candidates->end(); ++it) {
-        TLiveTreeNode* node = *it;
+        LiveTreeNode* node = *it;
         if (node == scope)
             continue; // in the bucket, but its id is not equal
         if (scope->Parent() && !node->HasAsParent(scope))

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The kind of examination of the content.
-enum TExamType : std::uint8_t
+enum ExamType : std::uint8_t
 {
     etNone,
     etVerbal,
@@ -12,7 +12,7 @@ enum TExamType : std::uint8_t
 };
 
 // A grade on the content's scale.
-enum TGradeType : std::uint8_t
+enum GradeType : std::uint8_t
 {
     gtNone,
     gtNotPassed,
@@ -24,7 +24,7 @@ enum TGradeType : std::uint8_t
 };
 
 // A grading scale: Basis 2 (pass/fail) or 5 (five grades) and the score thresholds.
-struct TScale
+struct Scale
 {
     int Basis = 0;
     int Poor = 0;
@@ -32,13 +32,13 @@ struct TScale
     int Excellent = 0;
 };
 
-struct TTrainingConditions
+struct TrainingConditions
 {
     bool Skipping = false;
     bool Hints = false;
 };
 
-struct TTestingConditions
+struct TestingConditions
 {
     int TimeLimit = 0;
     int Questions = 0;
@@ -48,7 +48,7 @@ struct TTestingConditions
 };
 
 // Node kinds of the content trees.
-enum TNodeTag : int
+enum NodeTag : int
 {
     tagFolder = 0,       // course/test folder, library category, question, act item
     tagItem = 1,         // course, test, document; act reference of a question

@@ -10,7 +10,7 @@ class xml_node;
 }
 
 // Reading index values from the parsed document without building texts on the way: the loader
-// uses these where a value has its usual form and goes the general way (TIndexReader::rawValue,
+// uses these where a value has its usual form and goes the general way (IndexReader::rawValue,
 // replaceCharRefs) otherwise.
 namespace IndexValues {
 // The bytes of value `name` of `element` as the document holds them: the attribute, else the

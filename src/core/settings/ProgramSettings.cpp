@@ -1,6 +1,6 @@
 #include "core/settings/ProgramSettings.h"
 
-#include "core/text/TIniFile.h"
+#include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
 namespace {
@@ -10,7 +10,7 @@ QString setting(const char* env, const QString& key, const QString& fallback)
     if (!fromEnv.isEmpty())
         return fromEnv;
     const QString fromFile =
-        TIniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
+        IniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
     return fromFile.isEmpty() ? fallback : fromFile;
 }
 } // namespace
@@ -37,8 +37,8 @@ qint64 extractLimit()
     };
     qint64 mb = megabytes(qEnvironmentVariable("ZARVIC_EXTRACT_LIMIT_MB"));
     if (mb == 0)
-        mb = megabytes(TIniFile::load(fileName())
-                           .value(QStringLiteral("Limits"), QStringLiteral("ExtractMB")));
+        mb = megabytes(
+            IniFile::load(fileName()).value(QStringLiteral("Limits"), QStringLiteral("ExtractMB")));
     return (mb > 0 ? mb : kDefaultExtractLimitMB) * 1024 * 1024;
 }
 

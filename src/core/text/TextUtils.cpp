@@ -170,9 +170,9 @@ QString DateTimeToText(double moment)
     return date + QLatin1Char(' ') + TimeToText(moment);
 }
 
-TUrlParts SplitUrl(const QString& url)
+UrlParts SplitUrl(const QString& url)
 {
-    TUrlParts parts;
+    UrlParts parts;
     QString rest = url;
     const qsizetype scheme = rest.indexOf(QLatin1String("://"));
     if (scheme >= 0) {

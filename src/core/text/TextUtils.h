@@ -41,7 +41,7 @@ QString DateTimeToText(double moment);
 // The short date of the user's locale.
 QString ShortDate(const QDate& date);
 
-struct TUrlParts
+struct UrlParts
 {
     QString protocol;
     QString host;
@@ -52,7 +52,7 @@ struct TUrlParts
 };
 // "p://h:80/a/b?x=1#y" -> p, h, 80, a/b, x=1, y. Without a "/" after "://" there is no host
 // ("doc://15813" has the path 15813).
-TUrlParts SplitUrl(const QString& url);
+UrlParts SplitUrl(const QString& url);
 
 // The user's local data folder with a trailing "/" (empty when it cannot be found).
 QString LocalDataFolder();

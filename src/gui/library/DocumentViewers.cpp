@@ -1,11 +1,11 @@
 #include "gui/library/DocumentViewers.h"
 
 #include "core/base/ZarvicError.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 #include "core/text/AnsiCodec.h"
 #include "gui/desktop/DesktopServices.h"
-#include "gui/library/TDocViewerWindow.h"
-#include "gui/library/TPDFViewerWindow.h"
+#include "gui/library/DocViewerWindow.h"
+#include "gui/library/PDFViewerWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,14 +29,14 @@ template <typename Window> std::unique_ptr<Window> makeWindow()
 
 void ShowHtmlDocument(const QString& fileName, const QString& anchor)
 {
-    auto window = makeWindow<TDocViewerWindow>();
+    auto window = makeWindow<DocViewerWindow>();
     window->ShowHtml(fileName, anchor);
     window->showModal(true);
 }
 
 void ShowTextDocument(const QStringList& lines, const QString& caption)
 {
-    auto window = makeWindow<TDocViewerWindow>();
+    auto window = makeWindow<DocViewerWindow>();
     window->setWindowTitle(caption);
     window->ShowText(lines);
     window->showModal(true);
@@ -68,7 +68,7 @@ void ShowPlainTextDocument(const QString& fileName)
 
 void ShowPdfDocument(const QString& fileName, const QString& anchor)
 {
-    auto window = makeWindow<TPDFViewerWindow>();
+    auto window = makeWindow<PDFViewerWindow>();
     window->ShowPDF(fileName, anchor);
     window->showModal(true);
 }
@@ -114,7 +114,7 @@ void OpenDocumentFile(const QString& file, const QString& fileType, const QStrin
     }
 }
 
-void InstallDocumentOpener(TGlobal& global)
+void InstallDocumentOpener(Content& global)
 {
     global.setDocumentOpener(OpenDocumentFile);
 }

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-class TGlobal;
+class Content;
 
 // Opens each document by its type: PDF in the program's PDF viewer, HTM/HTML/MHT in the HTML
 // viewer, TXT as text inside the program, DOC/RTF/DOT read-only in an outside word processor,
 // anything else with the desktop's application for the file.
-void InstallDocumentOpener(TGlobal& global);
+void InstallDocumentOpener(Content& global);
 void OpenDocumentFile(const QString& file, const QString& fileType, const QString& bookmark);
 
 // The HTML viewer: a document file (HTM and HTML files get the image references and the style

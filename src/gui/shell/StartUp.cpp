@@ -1,16 +1,16 @@
 #include "gui/shell/StartUp.h"
 
 #include "core/archive/EmbeddedContent.h"
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 #include "gui/shell/ZarvicApplication.h"
 #include "gui/widgets/MessageDialogs.h"
-#include "gui/widgets/TSplashScreenForm.h"
+#include "gui/widgets/SplashScreenForm.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
-TParams::TParams(const QStringList& arguments)
+Params::Params(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
         const qsizetype eq = argument.indexOf(QLatin1Char('='));
@@ -22,7 +22,7 @@ TParams::TParams(const QStringList& arguments)
 }
 
 namespace {
-void openContentFile(TGlobal& global, const QString& file, qint64 offset = 0, qint64 length = -1)
+void openContentFile(Content& global, const QString& file, qint64 offset = 0, qint64 length = -1)
 {
     ShowSplash();
     QApplication::processEvents();
@@ -46,9 +46,9 @@ QString AskContentFile()
     return dialog.selectedFiles().first();
 }
 
-bool OpenContent(TGlobal& global, const QStringList& arguments, const TContentSource& source)
+bool OpenContent(Content& global, const QStringList& arguments, const ContentSource& source)
 {
-    const TParams params(arguments);
+    const Params params(arguments);
     if (params.IsSet(QStringLiteral("open"))) {
         const QString file = params.AsString(QStringLiteral("open"));
         if (QFileInfo(file).isFile()) {

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "core/model/TDataBinding.h"
+#include "core/model/DataBinding.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class TGlobal;
+class Content;
 
 // The command line: each argument "name=value" (or a bare name with an empty value). Names are
 // compared exactly; a repeated name keeps its first place and takes the last value.
-class TParams : public TDataBinding
+class Params : public DataBinding
 {
 public:
-    explicit TParams(const QStringList& arguments);
+    explicit Params(const QStringList& arguments);
     bool IsSet(const QString& name) const { return IndexOfName(name) >= 0; }
 };
 
@@ -21,7 +21,7 @@ public:
 // player carries, a file the user picks. Returns false when none was found (the program then
 // ends without a message). A load error is shown by the program's error dialog and counts as
 // found, so the main window opens with what was loaded.
-struct TContentSource
+struct ContentSource
 {
     // The file dialog "Укажите файл"; returns the chosen file or empty when cancelled. Tests
     // replace it.
@@ -29,6 +29,6 @@ struct TContentSource
     // The executable that may carry a package.
     QString executable;
 };
-bool OpenContent(TGlobal& global, const QStringList& arguments, const TContentSource& source);
+bool OpenContent(Content& global, const QStringList& arguments, const ContentSource& source);
 // The dialog the program uses to ask for a content file.
 QString AskContentFile();

@@ -1,7 +1,7 @@
 #include "gui/shell/ZarvicApplication.h"
 
 #include "core/base/ZarvicError.h"
-#include "core/learning/TTrainingProcess.h"
+#include "core/learning/TrainingProcess.h"
 #include "gui/web/ContentScheme.h"
 #include "gui/widgets/MessageDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "gui/web/ContentScheme.h"
 
-#include "core/package/TGlobal.h"
+#include "core/package/Content.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ QString newToken()
 
 QString imagesDir()
 {
-    return Global ? Global->ImagesDir : QString();
+    return g_content ? g_content->ImagesDir : QString();
 }
 
 bool isHtmlName(const QString& name)

@@ -1,24 +1,24 @@
 #include "gui/web/HelpWindow.h"
 
-#include "core/html/TBasicReportExpert.h"
-#include "gui/web/TNavigatorFrame.h"
+#include "core/html/BasicReportExpert.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QApplication>
 #include <QScreen>
 
-THelpForm::THelpForm(QWidget* parent) : TAbstractForm(parent)
+HelpForm::HelpForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(tr("Справка"));
     setStorageActive(false);
-    m_navigator = new TNavigatorFrame(this);
+    m_navigator = new NavigatorFrame(this);
     setCentralWidget(m_navigator);
     resize(760, 620);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void THelpForm::LoadTopic(int topic)
+void HelpForm::LoadTopic(int topic)
 {
     QString page = ResourceText(QStringLiteral("HELP%1").arg(topic));
     if (page.isEmpty())
@@ -28,7 +28,7 @@ void THelpForm::LoadTopic(int topic)
 
 void ShowHelp(int topic)
 {
-    THelpForm form(QApplication::activeWindow());
+    HelpForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
     form.LoadTopic(topic);
     form.showModal();

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "gui/widgets/TAbstractForm.h"
+#include "gui/widgets/AbstractForm.h"
 
-class TNavigatorFrame;
+class NavigatorFrame;
 
 // The help window: one of the built-in help pages (topics 0 to 4) in a browser.
-class THelpForm : public TAbstractForm
+class HelpForm : public AbstractForm
 {
     Q_OBJECT
 public:
-    explicit THelpForm(QWidget* parent = nullptr);
+    explicit HelpForm(QWidget* parent = nullptr);
     // Shows HELP<topic>, or HELP0 when there is no such page.
     void LoadTopic(int topic);
-    TNavigatorFrame* Navigator() const { return m_navigator; }
+    NavigatorFrame* Navigator() const { return m_navigator; }
 
 private:
-    TNavigatorFrame* m_navigator;
+    NavigatorFrame* m_navigator;
 };
 
 // Shows help topic `topic` modally.

@@ -2,7 +2,7 @@
 
 #include "core/base/ZarvicError.h"
 
-#include "core/learning/TTrainingProcess.h"
+#include "core/learning/TrainingProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,7 +48,7 @@ int mulDiv(int a, int b, int c)
     return int(qRound(double(a) * b / c));
 }
 
-QStyle::StandardPixmap iconOf(TMessageKind kind)
+QStyle::StandardPixmap iconOf(MessageKind kind)
 {
     switch (kind) {
     case mkWarning:
@@ -62,7 +62,7 @@ QStyle::StandardPixmap iconOf(TMessageKind kind)
     }
 }
 
-int runDialog(TMessageForm& dialog)
+int runDialog(MessageForm& dialog)
 {
     if (hook())
         return hook()(dialog);
@@ -70,12 +70,12 @@ int runDialog(TMessageForm& dialog)
 }
 } // namespace
 
-QString GetButtonCaption(TMessageButton button)
+QString GetButtonCaption(MessageButton button)
 {
     return QCoreApplication::translate("MessageDialogs", kButtons[button].caption);
 }
 
-QString GetMessageTitle(TMessageKind kind)
+QString GetMessageTitle(MessageKind kind)
 {
     switch (kind) {
     case mkWarning:
@@ -91,14 +91,14 @@ QString GetMessageTitle(TMessageKind kind)
     }
 }
 
-TMessageForm::TMessageForm(const QString& text, TMessageKind kind,
-                           const QList<TMessageButton>& buttonKinds, TMessageButton defaultButton)
+MessageForm::MessageForm(const QString& text, MessageKind kind,
+                         const QList<MessageButton>& buttonKinds, MessageButton defaultButton)
     : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                                 Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setLayoutDirection(QApplication::layoutDirection());
-    QList<TMessageButton> kinds = buttonKinds;
+    QList<MessageButton> kinds = buttonKinds;
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
     m_kinds = kinds;
@@ -115,7 +115,7 @@ TMessageForm::TMessageForm(const QString& text, TMessageKind kind,
     const int buttonHeight = mulDiv(14, cy, 8);
     const int buttonSpacing = mulDiv(4, cx, 4);
     static QHash<int, int> captionWidths; // measured once per run
-    for (TMessageButton b : kinds) {
+    for (MessageButton b : kinds) {
         if (!captionWidths.contains(b))
             captionWidths.insert(
                 b, fm.horizontalAdvance(GetButtonCaption(b).remove(QLatin1Char('&'))) + 8);
@@ -159,7 +159,7 @@ TMessageForm::TMessageForm(const QString& text, TMessageKind kind,
 
     int x = (clientWidth - rowWidth) / 2;
     const int y = blockHeight + vMargin + vSpacing;
-    for (TMessageButton b : kinds) {
+    for (MessageButton b : kinds) {
         auto* button = new QPushButton(GetButtonCaption(b), this);
         button->setObjectName(QLatin1String(kButtons[b].name));
         button->setGeometry(x, y, buttonWidth, buttonHeight);
@@ -175,18 +175,18 @@ TMessageForm::TMessageForm(const QString& text, TMessageKind kind,
     m_cancelResult = kinds.contains(mbCancel) ? mrCancel : kinds.contains(mbNo) ? mrNo : mrOk;
 }
 
-QString TMessageForm::text() const
+QString MessageForm::text() const
 {
     return m_message->text();
 }
 
-QPushButton* TMessageForm::button(TMessageButton kind) const
+QPushButton* MessageForm::button(MessageButton kind) const
 {
     const int i = int(m_kinds.indexOf(kind));
     return i >= 0 ? m_buttons[i] : nullptr;
 }
 
-QString TMessageForm::clipboardText() const
+QString MessageForm::clipboardText() const
 {
     const QString line(27, QLatin1Char('-'));
     QString captions;
@@ -197,7 +197,7 @@ QString TMessageForm::clipboardText() const
            captions + crlf + line;
 }
 
-void TMessageForm::keyPressEvent(QKeyEvent* event)
+void MessageForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
         QApplication::beep();
@@ -211,33 +211,33 @@ void TMessageForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
-                                const QList<TMessageButton>& buttons, TMessageButton defaultButton)
+MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+                               const QList<MessageButton>& buttons, MessageButton defaultButton)
 {
-    return new TMessageForm(text, kind, buttons, defaultButton);
+    return new MessageForm(text, kind, buttons, defaultButton);
 }
 
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
-                                const QList<TMessageButton>& buttons)
+MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+                               const QList<MessageButton>& buttons)
 {
-    const TMessageButton def = buttons.contains(mbOK)    ? mbOK
-                               : buttons.contains(mbYes) ? mbYes
-                                                         : mbRetry;
+    const MessageButton def = buttons.contains(mbOK)    ? mbOK
+                              : buttons.contains(mbYes) ? mbYes
+                                                        : mbRetry;
     return CreateMessageForm(text, kind, buttons, def);
 }
 
 namespace {
-int show(const QString& text, const QString& caption, TMessageKind kind,
-         const QList<TMessageButton>& buttons, TMessageButton def)
+int show(const QString& text, const QString& caption, MessageKind kind,
+         const QList<MessageButton>& buttons, MessageButton def)
 {
-    std::unique_ptr<TMessageForm> dialog(CreateMessageForm(text, kind, buttons, def));
+    std::unique_ptr<MessageForm> dialog(CreateMessageForm(text, kind, buttons, def));
     if (!caption.isEmpty())
         dialog->setWindowTitle(caption);
     return runDialog(*dialog);
 }
 } // namespace
 
-void InformUser(const QString& text, const QString& caption, TMessageKind kind)
+void InformUser(const QString& text, const QString& caption, MessageKind kind)
 {
     show(text, caption, kind, {mbOK}, mbOK);
 }
@@ -247,12 +247,12 @@ void InformUser(const QString& text)
     InformUser(text, ApplicationTitle(), mkCustom);
 }
 
-void InformUser(const QString& text, TMessageKind kind)
+void InformUser(const QString& text, MessageKind kind)
 {
     InformUser(text, QString(), kind);
 }
 
-int AskUser(const QString& text, const QString& caption, TMessageKind kind)
+int AskUser(const QString& text, const QString& caption, MessageKind kind)
 {
     return show(text, caption, kind, {mbYes, mbNo}, mbYes);
 }
@@ -262,7 +262,7 @@ int AskUser(const QString& text)
     return AskUser(text, QString(), mkConfirmation);
 }
 
-int AskUser(const QString& text, TMessageKind kind)
+int AskUser(const QString& text, MessageKind kind)
 {
     return AskUser(text, QString(), kind);
 }

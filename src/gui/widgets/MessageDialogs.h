@@ -9,7 +9,7 @@
 class QLabel;
 class QPushButton;
 
-enum TMessageKind
+enum MessageKind
 {
     mkWarning,
     mkError,
@@ -17,7 +17,7 @@ enum TMessageKind
     mkConfirmation,
     mkCustom
 };
-enum TMessageButton
+enum MessageButton
 {
     mbYes,
     mbNo,
@@ -32,7 +32,7 @@ enum TMessageButton
     mbHelp
 };
 // Modal results of the buttons.
-enum TModalResult
+enum ModalResult
 {
     mrNone = 0,
     mrOk = 1,
@@ -47,22 +47,22 @@ enum TModalResult
     mrYesToAll = 10
 };
 
-QString GetButtonCaption(TMessageButton button);
+QString GetButtonCaption(MessageButton button);
 // The window title of a kind; empty for mkCustom.
-QString GetMessageTitle(TMessageKind kind);
+QString GetMessageTitle(MessageKind kind);
 
 // The program's message window: an icon for the kind, the text, and one button per kind asked
 // for, laid out from the size of the dialog font. Ctrl+C copies the framed text.
-class TMessageForm : public QDialog
+class MessageForm : public QDialog
 {
     Q_OBJECT
 public:
-    TMessageForm(const QString& text, TMessageKind kind, const QList<TMessageButton>& buttons,
-                 TMessageButton defaultButton);
+    MessageForm(const QString& text, MessageKind kind, const QList<MessageButton>& buttons,
+                MessageButton defaultButton);
 
     QString text() const;
     QList<QPushButton*> buttons() const { return m_buttons; }
-    QPushButton* button(TMessageButton kind) const;
+    QPushButton* button(MessageButton kind) const;
     // The framed text that Ctrl+C puts on the clipboard.
     QString clipboardText() const;
 
@@ -74,16 +74,16 @@ protected:
 private:
     QLabel* m_message;
     QList<QPushButton*> m_buttons;
-    QList<TMessageButton> m_kinds;
+    QList<MessageButton> m_kinds;
     int m_cancelResult = mrCancel;
 };
 
 // Builds the dialog, not shown; the caller owns it. Without a default button: OK when asked for,
 // else Yes, else Retry.
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
-                                const QList<TMessageButton>& buttons);
-TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
-                                const QList<TMessageButton>& buttons, TMessageButton defaultButton);
+MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+                               const QList<MessageButton>& buttons);
+MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+                               const QList<MessageButton>& buttons, MessageButton defaultButton);
 
 // One OK button. A non-empty caption replaces the title; the default kind is mkCustom with the
 // application title.
@@ -92,16 +92,16 @@ TMessageForm* CreateMessageForm(const QString& text, TMessageKind kind,
 void ShowException(const std::exception& error);
 
 void InformUser(const QString& text);
-void InformUser(const QString& text, const QString& caption, TMessageKind kind = mkCustom);
-void InformUser(const QString& text, TMessageKind kind);
+void InformUser(const QString& text, const QString& caption, MessageKind kind = mkCustom);
+void InformUser(const QString& text, MessageKind kind);
 // Yes and No, default Yes. Returns 6 for "Да", 7 for "Нет" (also Escape), 2 for the close box.
 int AskUser(const QString& text);
-int AskUser(const QString& text, const QString& caption, TMessageKind kind = mkConfirmation);
-int AskUser(const QString& text, TMessageKind kind);
+int AskUser(const QString& text, const QString& caption, MessageKind kind = mkConfirmation);
+int AskUser(const QString& text, MessageKind kind);
 
 namespace MessageDialogs {
 // For tests and scripted runs: when set, called with each dialog instead of showing it; its
 // result is the dialog's answer.
-using AnswerHook = std::function<int(TMessageForm& dialog)>;
+using AnswerHook = std::function<int(MessageForm& dialog)>;
 void setAnswerHook(AnswerHook hook);
 } // namespace MessageDialogs

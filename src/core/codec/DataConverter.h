@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/codec/ChaosCipher.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A write-only byte stream: the sink of a filter chain.
+class Stream
+{
+public:
+    virtual ~Stream() = default;
+    // Takes `count` bytes; returns the number the stream accepted.
+    virtual qint64 Write(const char* buffer, qint64 count) = 0;
+    // Reads up to `count` bytes; filters throw, plain streams return what they hold.
+    virtual qint64 Read(char* buffer, qint64 count);
+
+    qint64 WriteBytes(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    // 8-bit text: its bytes.
+    qint64 WriteString(const QByteArray& text) { return WriteBytes(text); }
+    // UTF-16 text: its code units as little-endian byte pairs, no byte-order mark.
+    qint64 WriteString(const QString& text);
+};
+
+// A growable in-memory stream with a position.
+class MemoryStream : public Stream
+{
+public:
+    qint64 Write(const char* buffer, qint64 count) override;
+    qint64 Read(char* buffer, qint64 count) override;
+    const QByteArray& data() const { return m_data; }
+    QByteArray& data() { return m_data; }
+    qint64 position() const { return m_position; }
+    void setPosition(qint64 position) { m_position = position; }
+
+protected:
+    QByteArray m_data;
+    qint64 m_position = 0;
+};
+
+// Base of the filter family: transforms what is written to it and writes the result to its
+// target, which it never owns. Filters are finished in chain order (the one written to first
+// is finished first), so each one flushes into a target that is finished after it.
+class DataConverter : public Stream
+{
+public:
+    // Throws ZarvicError "DataFilter: not specified target stream" when `target` is null.
+    explicit DataConverter(Stream* target);
+    qint64 Write(const char* buffer, qint64 count) override;
+    // Always throws ZarvicError "DataFilter: reading not supported".
+    qint64 Read(char* buffer, qint64 count) override;
+    // Does nothing and returns 0.
+    qint64 Seek(qint64 offset, int origin);
+    // Completes the filter's output; what a destructor did in the original chains.
+    virtual void Finish() {}
+
+protected:
+    Stream* Target;
+};
+
+// A filter that collects everything written and transforms it in one piece at Finish.
+class CachingDataConverter : public DataConverter
+{
+public:
+    using DataConverter::DataConverter;
+    // Appends to the cache; returns `count`.
+    qint64 Write(const char* buffer, qint64 count) override;
+    void Finish() override;
+
+protected:
+    // Base form: copies the whole cache to the target.
+    virtual void Flush(QByteArray& cache, Stream* target);
+    QByteArray Cache;
+};
+
+// Base64 lines of 45 input bytes (60 characters), each followed by CR LF.
+class Base64Encoder : public CachingDataConverter
+{
+public:
+    using CachingDataConverter::CachingDataConverter;
+
+protected:
+    void Flush(QByteArray& cache, Stream* target) override;
+};
+
+// Decodes every line on its own and hands all bytes to the target in a single write.
+// Characters outside the alphabet are not rejected (they count as zero bits).
+class Base64Decoder : public CachingDataConverter
+{
+public:
+    using CachingDataConverter::CachingDataConverter;
+
+protected:
+    void Flush(QByteArray& cache, Stream* target) override;
+};
+
+// The decoding Base64Decoder does, on a buffer: each line (ended by CR or LF) decoded on its
+// own after its trailing '=' are dropped, characters outside the alphabet counting as zero
+// bits. Writes at most size / 4 * 3 + 3 bytes to `out` and returns how many it wrote.
+qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out);
+
+// zlib (RFC 1950) at the default level. The compressed output reaches the target in pieces of
+// 65,536 bytes as they fill, and the remainder in one last write at Finish.
+class ZLibCompressor : public DataConverter
+{
+public:
+    explicit ZLibCompressor(Stream* target);
+    ~ZLibCompressor() override;
+    qint64 Write(const char* buffer, qint64 count) override;
+    void Finish() override;
+
+private:
+    void deflateChunk(const char* data, qint64 count, int flush);
+    struct Impl;
+    Impl* m_impl;
+};
+
+// Inflates the cache in reads of 4,096 bytes. Corrupt data ends the output silently: the
+// reads completed before the fault stay, the rest is lost. Nothing written gives nothing.
+class ZLibDecompressor : public CachingDataConverter
+{
+public:
+    using CachingDataConverter::CachingDataConverter;
+
+protected:
+    void Flush(QByteArray& cache, Stream* target) override;
+};
+
+// Enciphers: writes `chaosFactor` random salt bytes first, then each write in one keystream
+// call keyed by the key followed by the salt.
+class CSEncoder : public DataConverter
+{
+public:
+    CSEncoder(Stream* target, const QByteArray& key, int chaosFactor);
+    qint64 Write(const char* buffer, qint64 count) override;
+
+private:
+    ChaosState State;
+};
+
+// Deciphers: the first write must be longer than the chaos length (else ZarvicError "First
+// portion of data is shorter then chaos length"); its first bytes are the salt. Every write
+// is one keystream call.
+class CSDecoder : public DataConverter
+{
+public:
+    CSDecoder(Stream* target, const QByteArray& key, int chaosFactor);
+    qint64 Write(const char* buffer, qint64 count) override;
+
+private:
+    ChaosState State;
+    QByteArray KeyBegins;
+    int ChaosLength;
+    bool TablesInitialized = false;
+};
+
+// A memory stream that enciphers on Write and deciphers on Read, one keystream call each.
+// Loading raw bytes (data(), setPosition) moves them unchanged.
+class CipherStream : public MemoryStream
+{
+public:
+    explicit CipherStream(const QByteArray& key);
+    qint64 Write(const char* buffer, qint64 count) override;
+    // Reads up to `count` bytes, then deciphers `count` bytes of `buffer` in one call (the
+    // requested count, even when fewer were available). Returns the bytes read.
+    qint64 Read(char* buffer, qint64 count) override;
+
+private:
+    ChaosState State;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class BasicReportExpert;
+
+// One detail (named part) of a loaded template: its text cut at the placeholders, and the
+// placeholders' expressions in order. Rendered afresh on every read of Text().
+class Detail
+{
+public:
+    Detail(BasicReportExpert* report, const QString& shortName, const QString& fullName,
+           QStringList segments, QStringList fields);
+
+    // Renders with the bindings as they are now and returns the result.
+    QString Text();
+    const QString& ShortName() const { return fShortName; }
+    const QString& FullName() const { return fFullName; }
+    void process();
+
+private:
+    QString fShortName;
+    QString fFullName;
+    QStringList fSegments; // the text around the slots: one more than fFields
+    QString fResult;
+    QStringList fFields;
+    BasicReportExpert* fReport;
+};

@@ -1,0 +1,114 @@
+#include "core/learning/Process.h"
+
+QString StepTypeName(StepType type)
+{
+    static const char* const names[] = {"stEmpty",       "stIntro",     "stQuestion",  "stSlide",
+                                        "stProps",       "stOutro",     "stIndicator", "stTesting",
+                                        "stExamination", "stConclusion"};
+    return type < std::size(names) ? QLatin1String(names[type]) : QString::number(int(type));
+}
+
+int Process::IndexOf(const ProcessStep* step) const
+{
+    if (!step)
+        return -1;
+    for (size_t i = 0; i < FSteps.size(); ++i) {
+        if (FSteps[i].get() == step)
+            return int(i);
+    }
+    return -1;
+}
+
+void Process::SetCurrentStep(ProcessStep* step)
+{
+    FCurrentStep = step;
+    FPosition = IndexOf(step);
+}
+
+void Process::RenewSteps()
+{
+    FSteps.clear();
+    FCurrentStep = nullptr;
+    FPosition = -1;
+}
+
+void Process::Assign(const Process& other)
+{
+    FPersId = other.FPersId;
+    FGroupId = other.FGroupId;
+    FActionId = other.FActionId;
+    FGroupName = other.FGroupName;
+    FActionName = other.FActionName;
+    FTutorName = other.FTutorName;
+    FAfter = other.FAfter;
+    FBefore = other.FBefore;
+    FStarted = other.FStarted;
+    FFinished = other.FFinished;
+    FResult = other.FResult;
+    FMaximum = other.FMaximum;
+    FRate = other.FRate;
+    FConclusion = other.FConclusion;
+    FExam = other.FExam;
+    FScale = other.FScale;
+    FGrade = other.FGrade;
+    FStatus = other.FStatus;
+    RenewSteps();
+}
+
+void Process::FirstStep()
+{
+    SetCurrentStep(FSteps.empty() ? nullptr : FSteps.front().get());
+}
+
+void Process::LastStep()
+{
+    SetCurrentStep(FSteps.empty() ? nullptr : FSteps.back().get());
+}
+
+void Process::NextStep()
+{
+    if (FSteps.empty())
+        return;
+    int n = IndexOf(FCurrentStep);
+    n = n < 0 ? 0 : n + 1;
+    n = std::min(n, int(FSteps.size()) - 1);
+    SetCurrentStep(FSteps[size_t(n)].get());
+}
+
+void Process::PrevStep()
+{
+    const int n = IndexOf(FCurrentStep);
+    if (n < 0)
+        return;
+    SetCurrentStep(FSteps[size_t(n > 0 ? n - 1 : n)].get());
+}
+
+bool Process::CanMoveNext() const
+{
+    if (FPosition >= int(FSteps.size()) - 1)
+        return false;
+    return CanMove(FSteps[size_t(FPosition + 1)].get());
+}
+
+bool Process::CanMovePrev() const
+{
+    if (FPosition <= 0)
+        return false;
+    return CanMove(FSteps[size_t(FPosition - 1)].get());
+}
+
+bool Process::CanMove(const ProcessStep* step) const
+{
+    return IndexOf(step) >= 0;
+}
+
+ProcessStep* Process::AddStep()
+{
+    FSteps.push_back(std::make_unique<ProcessStep>());
+    return FSteps.back().get();
+}
+
+ProcessStep* Process::StepAt(int index) const
+{
+    return index >= 0 && size_t(index) < FSteps.size() ? FSteps[size_t(index)].get() : nullptr;
+}

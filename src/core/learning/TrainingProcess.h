@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/learning/Process.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class Content;
+class LiveTree;
+
+// The steps of one course: its introduction, then per theme its introduction, questions, list
+// of acts and conclusion, then the final test when the content examines by test or course.
+// Sections are the course's themes (id -1 is the introduction, id -2 the final test).
+class TrainingProcess : public Process
+{
+public:
+    // `courseId` must name a course of `global`.
+    TrainingProcess(Content& global, int courseId);
+
+    // Appends the section unless one with this id exists.
+    void AddSection(int id, const QString& name);
+    int SectionCount() const { return int(FSections.size()); }
+    // -1 / empty text when the index is out of range.
+    int SectionId(int index) const;
+    QString SectionName(int index) const;
+    // The name of the first section with this id; empty when none.
+    QString SectionNameById(int id) const;
+    // The section name of the current step, or its title when the step has no section.
+    // There must be a current step.
+    QString CurrentSection() const;
+
+    const QString& CourseName() const { return FCourseName; }
+    const QString& CourseCode() const { return FCourseCode; }
+    int CourseId() const { return FCourseID; }
+    Content& content() const { return m_global; }
+
+protected:
+    // For derived processes that build their own steps.
+    TrainingProcess(Content& global, int id, bool);
+    // Adds a step with its texts stored by the content rules.
+    ProcessStep* addTextStep(int section, StepType type, const QString& title,
+                             const QString& content, const QString& hint = QString(),
+                             const QString& addon = QString(), const QString& solution = QString());
+
+    QList<QPair<QString, int>> FSections;
+    QString FCourseName;
+    QString FCourseCode;
+    int FCourseID = 0;
+    Content& m_global;
+};
+
+// A step text made ready for a page: image references point into the images folder (the
+// extracted file's own letter case is found), file links open outside the program.
+QString PrepareStepHtml(const QString& text, const QString& imagesDir);
+// Every src="file:..." reference to an image of the package ("_IMG_" in its path) pointed at the
+// extracted file; other references stay. With `bareImgScheme`, "file:_IMG_" counts as
+// "file://_IMG_".
+QString RewriteImageSources(const QString& html, const QString& imagesDir, bool bareImgScheme);
+
+// The page of the current step (which becomes completed), from the template CPROGRESS.
+QString BuildStepPage(TrainingProcess& process);
+// The solution page of the current step; the step's status is left as it is.
+QString BuildSolutionPage(TrainingProcess& process);
+
+// The title of the program, as windows and pages show it.
+QString ApplicationTitle();

@@ -1,0 +1,55 @@
+#include "core/package/Config.h"
+
+#include "core/base/Variants.h"
+#include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/settings/ContentKeys.h"
+
+#include "core/text/TextUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+void Config::MergeText(const QString& text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
+    const QStringList lines = TrimControls(text).split(lineBreaks, Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 1)
+            continue;
+        SetValue(line.left(eq), line.mid(eq + 1));
+    }
+}
+
+void Config::SetAsString(const QByteArray& data, const QByteArray& key)
+{
+    MergeText(DecipherText(data, key, ContentKeys::kDescriptorChaos));
+}
+
+QByteArray Config::GetAsString(const QByteArray& key) const
+{
+    QStringList lines;
+    for (int i = 0; i < Count(); ++i)
+        lines.append(QStringLiteral("%1=%2").arg(NameAt(i), Variants::toText(ValueAt(i))));
+    return EncipherText(TrimControls(lines.join(QLatin1String("\r\n"))), key,
+                        ContentKeys::kDescriptorChaos);
+}
+
+void Config::LoadFromFile(const QString& fileName, const QByteArray& key)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZarvicError(
+            QCoreApplication::translate("Config", "Не удалось открыть файл %1").arg(fileName));
+    SetAsString(file.readAll().trimmed(), key);
+}
+
+void Config::SaveToFile(const QString& fileName, const QByteArray& key) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(GetAsString(key)) < 0)
+        throw ZarvicError(
+            QCoreApplication::translate("Config", "Не удалось записать файл %1").arg(fileName));
+}

@@ -1,0 +1,333 @@
+#include "core/package/Content.h"
+
+#include "core/archive/ZipEntryStream.h"
+#include "core/base/DocumentTypes.h"
+#include "core/base/TempFiles.h"
+#include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/package/IndexReader.h"
+#include "core/settings/ContentKeys.h"
+#include "core/settings/ProgramSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+
+#include <pugixml.hpp>
+
+Content* g_content = nullptr;
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Content", text);
+}
+
+// The archive's entry name turned into safe relative path components, or an empty list when
+// the entry would land outside the images folder (absolute path, drive letter, "..").
+QStringList safeComponents(const QString& entryName, bool& unsafe)
+{
+    unsafe = false;
+    QString name = entryName;
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (name.startsWith(QLatin1Char('\\')) || (name.size() >= 2 && name[1] == QLatin1Char(':'))) {
+        unsafe = true;
+        return {};
+    }
+    QStringList parts;
+    for (const QString& part : name.split(QLatin1Char('\\'))) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')) ||
+            part.contains(QChar(0))) {
+            unsafe = true;
+            return {};
+        }
+        parts.append(part);
+    }
+    return parts;
+}
+
+bool isImageEntry(const QString& entryName)
+{
+    const QString ext = QFileInfo(entryName).suffix().toLower();
+    return ext != QLatin1String("xml") && ext != QLatin1String("blb");
+}
+
+qint64 megabytes(qint64 bytes)
+{
+    return (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+}
+
+// Refuses, before anything is written, a package whose images together would take more than
+// the extraction limit or more than the free space of the images folder's disk. The stated
+// sizes count; an entry cannot write more than it states (ZipArchive::extract).
+void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QString& imagesDir,
+                    qint64 limit)
+{
+    qint64 total = 0;
+    for (int i = 0; i < zip.count(); ++i) {
+        if (isImageEntry(zip.name(i)))
+            total += std::max<qint64>(0, zip.statedSize(i));
+        if (total > limit)
+            break;
+    }
+    if (total > limit)
+        throw ZarvicError(tr("Изображения пакета %1 занимают при распаковке больше %2 МБ, "
+                             "допустимых для одного пакета. "
+                             "Пакет не открыт.\r\nПредел задается параметром ExtractMB в разделе "
+                             "[Limits] файла %3 "
+                             "или переменной окружения ZARVIC_EXTRACT_LIMIT_MB.")
+                              .arg(fileName)
+                              .arg(megabytes(limit))
+                              .arg(ProgramSettings::fileName()));
+    QString existing = imagesDir;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing).path();
+    const QStorageInfo disk(existing);
+    if (total > 0 && disk.isValid() && disk.isReady() && total > disk.bytesAvailable())
+        throw ZarvicError(
+            tr("Недостаточно места на диске для распаковки изображений пакета %1: нужно %2 МБ, "
+               "свободно %3 МБ в %4. Пакет не открыт.")
+                .arg(fileName)
+                .arg(megabytes(total))
+                .arg(disk.bytesAvailable() / (1024 * 1024))
+                .arg(disk.rootPath()));
+}
+
+// Passes writes on to `file` up to `limit` bytes in all; a write beyond fails with a message
+// that names the setting, so a document that inflates without end cannot fill the disk.
+class LimitedWriter : public QIODevice
+{
+public:
+    LimitedWriter(QFile& file, qint64 limit) : m_file(file), m_limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_written + size > m_limit) {
+            setErrorString(QCoreApplication::translate(
+                               "Content",
+                               "документ больше %1 МБ, допустимых для одного документа; "
+                               "предел задается параметром ExtractMB в разделе [Limits] "
+                               "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
+                               .arg(megabytes(m_limit))
+                               .arg(ProgramSettings::fileName()));
+            return -1;
+        }
+        const qint64 n = m_file.write(data, size);
+        if (n != size) {
+            setErrorString(m_file.errorString());
+            return -1;
+        }
+        m_written += n;
+        return n;
+    }
+
+private:
+    QFile& m_file;
+    qint64 m_limit;
+    qint64 m_written = 0;
+};
+} // namespace
+
+Content::Content() : Unpacker(std::make_unique<ZipArchive>())
+{
+    ImagesDir = TempFiles::folder() + QStringLiteral("zarvicimages");
+}
+
+Content::~Content() = default;
+
+QString Content::BlobName(int docId)
+{
+    return QStringLiteral("./Blob/") +
+           QString::number(quint32(docId), 16).rightJustified(8, QLatin1Char('0')).toUpper() +
+           QStringLiteral(".blb");
+}
+
+void Content::Open(const QString& fileName, const LoadOptions& options, qint64 offset,
+                   qint64 length)
+{
+    if (!Unpacker->open(fileName, offset, length))
+        throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии "
+                             "произошла ошибка %2")
+                              .arg(fileName, Unpacker->errorString()));
+    const qint64 limit = ProgramSettings::extractLimit();
+    checkImagesFit(*Unpacker, fileName, ImagesDir, limit);
+
+    for (int i = 0; i < Unpacker->count(); ++i) {
+        const QString entry = Unpacker->name(i);
+        const QString ext = QFileInfo(entry).suffix().toLower();
+        if (ext == QLatin1String("xml")) {
+            QByteArray xml;
+            if (!Unpacker->read(i, xml, limit))
+                throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри "
+                                     "открытии произошла ошибка %2")
+                                      .arg(fileName, Unpacker->errorString()));
+            IndexReader reader(*this, options);
+            reader.read(xml);
+        } else if (ext == QLatin1String("blb")) {
+            continue; // documents stay in the archive until opened
+        } else {
+            extractImage(i, entry, options);
+        }
+    }
+    buildLookups();
+}
+
+void Content::extractImage(int index, const QString& entryName, const LoadOptions& options)
+{
+    bool unsafe = false;
+    const QStringList parts = safeComponents(entryName, unsafe);
+    if (unsafe) {
+        if (options.report)
+            options.report(tr("элемент архива \"%1\"").arg(entryName),
+                           tr("путь ведет за пределы папки изображений; файл не извлечен"));
+        return;
+    }
+    if (parts.isEmpty())
+        return;
+    const bool isDirectory =
+        entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
+    QDir dir(ImagesDir);
+    const QStringList folders = isDirectory ? parts : parts.mid(0, parts.size() - 1);
+    const QString folderPath =
+        ImagesDir +
+        (folders.isEmpty() ? QString() : QLatin1Char('/') + folders.join(QLatin1Char('/')));
+    if (!QDir().mkpath(folderPath))
+        throw ZarvicError(tr("Не удалось создать папку %1").arg(folderPath));
+    if (isDirectory)
+        return;
+    const QString target = folderPath + QLatin1Char('/') + parts.last();
+    QFile file;
+    if (!TempFiles::createFile(target, file, true))
+        throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
+    if (!Unpacker->extract(index, file)) {
+        file.close();
+        QFile::remove(target); // no part of a damaged picture stays behind
+        throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
+                             "произошла ошибка %2")
+                              .arg(entryName, Unpacker->errorString()));
+    }
+}
+
+void Content::buildLookups()
+{
+    m_questionById.clear();
+    m_actById.clear();
+    m_docById.clear();
+    for (LiveTreeNode* q = Questions.GetFirst(); q; q = q->GetNextSibling()) {
+        if (q->Tag() == tagFolder && !m_questionById.contains(q->Id().toInt()))
+            m_questionById.insert(q->Id().toInt(), q);
+    }
+    for (LiveTreeNode* d = DCT.GetFirst(); d; d = d->GetNext()) {
+        if (d->Tag() == tagFolder && !m_actById.contains(d->Id().toInt()))
+            m_actById.insert(d->Id().toInt(), d);
+    }
+    for (LiveTreeNode* d = Docs.GetFirst(); d; d = d->GetNext()) {
+        if (d->Tag() == tagItem && !m_docById.contains(d->Id().toInt()))
+            m_docById.insert(d->Id().toInt(), d);
+    }
+}
+
+LiveTreeNode* Content::FindQuestion(int id) const
+{
+    if (id == 0)
+        return nullptr; // the root of Questions (tag 0, id 0) hides such a question
+    return m_questionById.value(id, nullptr);
+}
+
+LiveTreeNode* Content::FindAct(int id) const
+{
+    if (id == 0)
+        return nullptr;
+    return m_actById.value(id, nullptr);
+}
+
+LiveTreeNode* Content::GetDoc(int id) const
+{
+    return m_docById.value(id, nullptr);
+}
+
+QString Content::ExtractDoc(int docId)
+{
+    LiveTreeNode* doc = GetDoc(docId);
+    if (!doc || !Unpacker->isOpen())
+        return QString();
+    const QString fileType = doc->Data().AsString(QStringLiteral("FILETYPE"));
+    const QString lower = BlobName(docId).toLower();
+    int entry = Unpacker->indexOfLower(lower);
+    if (entry < 0)
+        entry = Unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
+    if (entry < 0)
+        return QString();
+    // The type names the file the desktop is handed: only documents are ever written out.
+    if (!DocumentTypes::isDocumentType(fileType))
+        throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает "
+                             "(открываются только документы: %3)")
+                              .arg(doc->Data().AsString(QStringLiteral("NAME")).trimmed(),
+                                   fileType.trimmed(), DocumentTypes::listForMessages()));
+
+    const QString target = FreeTempName(fileType);
+    QFile file;
+    if (!TempFiles::createFile(target, file))
+        throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
+    // On any failure the name is given up again, with whatever part of the document was
+    // written: a viewer must never be handed a document cut short.
+    struct Reserved
+    {
+        QFile& file;
+        QString path;
+        bool kept = false;
+        ~Reserved()
+        {
+            if (!kept) {
+                file.close();
+                QFile::remove(path);
+            }
+        }
+    } reserved{file, target};
+    const qint64 limit = ProgramSettings::extractLimit();
+    auto extractionError = [&](const QString& why) {
+        return ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
+                              "произошла ошибка %2")
+                               .arg(Unpacker->name(entry), why));
+    };
+    // The blob is deciphered as it streams out of the archive, without a scratch copy written
+    // to disk and read back.
+    const std::unique_ptr<ZipEntryStream> blob = Unpacker->openEntry(entry, limit);
+    if (!blob)
+        throw extractionError(Unpacker->errorString());
+    LimitedWriter writer(file, limit);
+    try {
+        DecipherBlob(*blob, writer, ContentKeys::blobPrefix());
+        // The rest of the entry, if any, is read so that a damaged entry still fails its CRC.
+        char rest[4096];
+        while (blob->read(rest, sizeof rest) > 0) {
+        }
+    } catch (const ZarvicError&) {
+        if (blob->failed())
+            throw extractionError(blob->errorString());
+        throw;
+    }
+    if (blob->failed())
+        throw extractionError(blob->errorString());
+    reserved.kept = true;
+    return target;
+}
+
+void Content::OpenDoc(int docId, const QString& bookMark)
+{
+    const QString file = ExtractDoc(docId);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    if (m_opener)
+        m_opener(file, GetDoc(docId)->Data().AsString(QStringLiteral("FILETYPE")), bookMark);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/archive/ZipArchive.h"
+#include "core/model/IdList.h"
+#include "core/model/LiveTree.h"
+#include "core/package/Config.h"
+#include "core/package/ContentTypes.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// What a load reports for authors: every reference dropped or re-homed, every field that does
+// not decipher, every archive entry not extracted. `record` names the index record.
+using LoadReport = std::function<void(const QString& record, const QString& problem)>;
+
+struct LoadOptions
+{
+    // Called for each problem found; may be empty.
+    LoadReport report;
+    // Go on past a field that does not decipher (it stays empty) instead of ending the load.
+    bool tolerant = false;
+};
+
+// Opens a deciphered document file in its viewer. Installed by the player; without one,
+// OpenDoc only writes the file.
+using DocumentOpener =
+    std::function<void(const QString& file, const QString& fileType, const QString& bookmark)>;
+
+// The loaded content: five trees, the examination settings, the descriptor and the open
+// package. Filled once by Open; read-only afterwards except for the act items' ARTICLE values
+// and document descriptions that later queries rewrite.
+class Content
+{
+public:
+    Content();
+    ~Content();
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+
+    // Loads a package; `length` >= 0 reads a package embedded at `offset` inside the file.
+    // Throws ZarvicError with the system's message when the file is not a ZIP archive, the
+    // index is not well-formed or (unless tolerant) a field does not decipher; what was built
+    // until then remains. Writes only below ImagesDir, and nothing at all when the images
+    // would take more than ProgramSettings::extractLimit() or the free disk space.
+    void Open(const QString& fileName, const LoadOptions& options = {}, qint64 offset = 0,
+              qint64 length = -1);
+
+    // --- queries (the returned trees belong to the caller) ---
+    bool IsCourseContent() const;
+    bool IsTestContent() const;
+    bool IsDocContent() const;
+    std::unique_ptr<LiveTree> GetTraining() const;
+    std::unique_ptr<LiveTree> GetTesting() const;
+    std::unique_ptr<LiveTree> GetCatalogue() const;
+    std::unique_ptr<LiveTree> GetCourse(int id) const;
+    std::unique_ptr<LiveTree> GetTest(int id) const;
+    // The document node of Docs, or null. Owned by this object.
+    LiveTreeNode* GetDoc(int id) const;
+    std::unique_ptr<LiveTree> GetProps(const IdList& list);
+    std::unique_ptr<LiveTree> GetAdvice(const IdList& errors);
+    // The question node (top level of Questions) with this id, or null.
+    LiveTreeNode* FindQuestion(int id) const;
+    // The act item of DCT with this id (first in pre-order), or null.
+    LiveTreeNode* FindAct(int id) const;
+
+    // --- documents ---
+    // Extracts and deciphers document `docId` into a new file of the temporary folder named
+    // after its FILETYPE and returns the file name; empty when there is no such document or no
+    // blob for it. The blob is deciphered as it is read from the package: the document is the
+    // only file written. Throws ZarvicError on extraction or deciphering errors, and when the
+    // document would exceed ProgramSettings::extractLimit(); no file is left behind then.
+    // Throws ZarvicError, writing nothing, when the FILETYPE is not a document type
+    // (DocumentTypes): a package cannot have a program or script written out under its name.
+    QString ExtractDoc(int docId);
+    // ExtractDoc, then hands the file to the installed opener with `bookMark`.
+    void OpenDoc(int docId, const QString& bookMark);
+    void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
+
+    // The archive member name of a document's blob: "./Blob/" + 8 upper-case hex digits + ".blb".
+    static QString BlobName(int docId);
+
+    std::unique_ptr<ZipArchive> Unpacker;
+    LiveTree Courses;
+    LiveTree Tests;
+    LiveTree DCT;
+    LiveTree Questions;
+    LiveTree Docs;
+    ExamType ExamMethod = etNone;
+    TrainingConditions trainingConditions;
+    TestingConditions testingConditions;
+    QString ImagesDir;
+    Scale scale;
+    Config config;
+
+private:
+    friend class IndexReader;
+    void extractImage(int index, const QString& entryName, const LoadOptions& options);
+    void buildLookups();
+
+    QHash<int, LiveTreeNode*> m_questionById;
+    QHash<int, LiveTreeNode*> m_actById;
+    QHash<int, LiveTreeNode*> m_docById;
+    DocumentOpener m_opener;
+};
+
+// The program's content, created at start; null until then.
+extern Content* g_content;
+
+// A grade for a whole-number score on `scale`.
+GradeType GradeOf(int rate, const Scale& scale);
+// The grade's Russian name; "Неизвестная оценка %d" for an unknown number.
+QString GradeName(int grade);
+// The grade's display colour as 0xRRGGBB.
+unsigned GradeColor(int grade);
+// The description of a document record: quoted FULLNAME, AUTHOR, ISSUER (those not empty and
+// not "-") joined with ", ". Stores it as NAME and sets BLOB_ID; returns it.
+QString DescribeDoc(DataBinding& data);

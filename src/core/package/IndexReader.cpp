@@ -1,0 +1,490 @@
+#include "core/package/IndexReader.h"
+
+#include "core/base/ZarvicError.h"
+#include "core/codec/ContentCipher.h"
+#include "core/package/FieldDecipherer.h"
+#include "core/package/IndexText.h"
+#include "core/package/IndexValues.h"
+#include "core/settings/ContentKeys.h"
+#include "core/text/AnsiCodec.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include <pugixml.hpp>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Content", text);
+}
+
+QString nodeText(const pugi::xml_node& node)
+{
+    // The text of an element: its text and CDATA children in order.
+    QByteArray bytes;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            bytes += child.value();
+    }
+    return IndexValues::toText(bytes);
+}
+
+// "C2Q COURSE_ID=5 SECT_ID=7 QST_ID=9": the record with the values that identify it.
+QString recordName(const pugi::xml_node& element)
+{
+    static const char* const keys[] = {"CFOLD_ID", "TFOLD_ID", "COURSE_ID", "TEST_ID", "SECT_ID",
+                                       "QST_ID",   "DCT_ID",   "CAT_ID",    "DOC_ID",  "PARENT_ID"};
+    QString name = QString::fromUtf8(element.name());
+    for (const char* key : keys) {
+        bool found = false;
+        const QString value = IndexReader::rawValue(element, key, &found);
+        if (found)
+            name += QLatin1Char(' ') + QLatin1String(key) + QLatin1Char('=') + value;
+    }
+    return name;
+}
+
+bool is(const pugi::xml_node& element, const char* name)
+{
+    return std::strcmp(element.name(), name) == 0;
+}
+
+} // namespace
+
+IndexReader::IndexReader(Content& global, const LoadOptions& options)
+    : g(global), m_options(options), m_contentKey(ContentKeys::content())
+{
+    // Nodes already in the trees (an earlier index of the same package) stay findable.
+    auto indexTree = [](LiveTree& tree, TreeNodeIndex& index) {
+        for (LiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext())
+            index.add(node);
+    };
+    indexTree(g.Courses, m_courses);
+    indexTree(g.Tests, m_tests);
+    indexTree(g.DCT, m_dct);
+    indexTree(g.Questions, m_questions);
+    indexTree(g.Docs, m_docs);
+}
+
+QString IndexReader::rawValue(const pugi::xml_node& element, const char* name, bool* found)
+{
+    if (const pugi::xml_attribute attr = element.attribute(name)) {
+        if (found)
+            *found = true;
+        return IndexValues::toText(attr.value());
+    }
+    if (const pugi::xml_node child = element.child(name)) {
+        if (found)
+            *found = true;
+        return nodeText(child);
+    }
+    if (found)
+        *found = false;
+    return QString();
+}
+
+QString IndexReader::replaceCharRefs(const QString& text)
+{
+    QString out;
+    return IndexValues::replaceCharRefs(text.constData(), text.size(), out) ? out : text;
+}
+
+QString IndexReader::text(const pugi::xml_node& element, const char* name)
+{
+    const IndexValues::Bytes raw = IndexValues::bytes(element, name);
+    if (raw.size == 0)
+        return replaceCharRefs(rawValue(element, name));
+    return replaceCharRefs(IndexValues::toText(raw.data, raw.size));
+}
+
+bool IndexReader::parseInt(const QString& text, int& value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
+}
+
+int IndexReader::integer(const pugi::xml_node& element, const char* name)
+{
+    // Up to nine digits with an optional minus, the form every index writes, are read here;
+    // anything else goes the general way.
+    const IndexValues::Bytes raw = IndexValues::bytes(element, name);
+    const bool negative = raw.size > 0 && raw.data[0] == '-';
+    const qsizetype digits = raw.size - (negative ? 1 : 0);
+    if (digits >= 1 && digits <= 9) {
+        int v = 0;
+        qsizetype i = negative ? 1 : 0;
+        for (; i < raw.size && raw.data[i] >= '0' && raw.data[i] <= '9'; ++i)
+            v = v * 10 + (raw.data[i] - '0');
+        if (i == raw.size)
+            return negative ? -v : v;
+    }
+    int value = 0;
+    return parseInt(rawValue(element, name), value) ? value : 0;
+}
+
+void IndexReader::report(const QString& record, const QString& problem) const
+{
+    if (m_options.report)
+        m_options.report(record, problem);
+}
+
+void IndexReader::read(QByteArray& xml)
+{
+    const QString damaged =
+        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
+           "обновления!!!\r\n(%1)");
+    // The parser does not check characters: an index with one that XML 1.0 does not allow is
+    // not well-formed, and is refused like any other.
+    if (const qsizetype bad = IndexValues::firstNonXmlChar(xml.constData(), xml.size()); bad >= 0)
+        throw ZarvicError(damaged.arg(tr("недопустимый в XML символ (offset %1)").arg(bad)));
+    pugi::xml_document doc;
+    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                           pugi::parse_comments | pugi::parse_doctype;
+    const pugi::xml_parse_result result =
+        doc.load_buffer_inplace(xml.data(), size_t(xml.size()), flags, pugi::encoding_utf8);
+    if (!result)
+        throw ZarvicError(damaged.arg(QStringLiteral("%1 (offset %2)")
+                                          .arg(QString::fromUtf8(result.description()))
+                                          .arg(qint64(result.offset))));
+    if (IndexValues::nestsDeeperThan(doc, IndexValues::kMaxIndexDepth))
+        throw ZarvicError(
+            damaged.arg(tr("элементы вложены глубже %1 уровней").arg(IndexValues::kMaxIndexDepth)));
+    // The document element is the second top-level node: the first is the XML declaration.
+    const pugi::xml_node first = doc.first_child();
+    pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
+    if (!first || first.type() != pugi::node_declaration || !root ||
+        root.type() != pugi::node_element)
+        throw ZarvicError(
+            damaged.arg(tr("указатель должен начинаться с объявления XML, за которым следует "
+                           "корневой элемент")));
+
+    readLocation(root);
+    readExam(root);
+    std::unique_ptr<FieldDecipherer> decipherer = startDeciphering(root);
+    m_decipherer = decipherer.get();
+    IndexText consumed(xml);
+    m_record = 0;
+    for (pugi::xml_node element = root.first_child(); element; ++m_record) {
+        const pugi::xml_node next = element.next_sibling();
+        if (element.type() == pugi::node_element) {
+            consumed.releaseBefore(element.name());
+            readRecord(element);
+        }
+        // Each record is read once. Dropping it gives the parser's memory back page by page as
+        // the walk goes on, and the trees grow into it instead of beside it.
+        root.remove_child(element);
+        element = next;
+    }
+    // Every value has been copied out: the document and the text go before the act lists and
+    // the question copies are built.
+    m_decipherer = nullptr;
+    decipherer.reset();
+    doc.reset();
+    xml = QByteArray();
+    // Only acts and questions are looked up from here on.
+    m_courses.clear();
+    m_tests.clear();
+    m_docs.clear();
+    buildQuestionActLists();
+    resolveCourseAndTestQuestions();
+}
+
+std::unique_ptr<FieldDecipherer> IndexReader::startDeciphering(const pugi::xml_node& root) const
+{
+    // The tolerant load checks each value as it reads it and stays on one thread.
+    if (m_options.tolerant)
+        return nullptr;
+    static const char* const questionFields[] = {"QUESTION", "SLIDE", "SLIDE_HINT", "SOLUTION"};
+    static const char* const themeFields[] = {"INTRO", "OUTRO"};
+    std::vector<FieldDecipherer::Field> fields;
+    int record = 0;
+    for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling(), ++record) {
+        if (e.type() != pugi::node_element)
+            continue;
+        const bool question = is(e, "QUESTION");
+        if (!question && !is(e, "COURSETHEME"))
+            continue;
+        const char* const* names = question ? questionFields : themeFields;
+        for (int i = 0, n = question ? 4 : 2; i < n; ++i) {
+            const IndexValues::Bytes raw = IndexValues::bytes(e, names[i]);
+            if (raw.size > 0)
+                fields.push_back({record, names[i], raw.data, raw.size});
+        }
+    }
+    if (fields.empty())
+        return nullptr;
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3);
+    return std::make_unique<FieldDecipherer>(std::move(fields), m_contentKey,
+                                             ContentKeys::kContentChaos, workers);
+}
+
+void IndexReader::readLocation(const pugi::xml_node& root)
+{
+    const pugi::xml_node location = root.child("LOCATION");
+    if (!location)
+        return;
+    const QByteArray data = AnsiCodec::fromUnicode(replaceCharRefs(nodeText(location)));
+    if (m_options.tolerant) {
+        QString text, error;
+        const bool ok = DecipherTextChecked(data, ContentKeys::descriptor(),
+                                            ContentKeys::kDescriptorChaos, text, error);
+        if (!ok)
+            report(QStringLiteral("LOCATION"),
+                   tr("описание содержимого не расшифровывается: %1").arg(error));
+        g.config.MergeText(text);
+        return;
+    }
+    g.config.SetAsString(data, ContentKeys::descriptor());
+}
+
+void IndexReader::readExam(const pugi::xml_node& root)
+{
+    const pugi::xml_node exam = root.child("EXAM");
+    if (!exam) {
+        g.ExamMethod = etCourse;
+        g.trainingConditions.Skipping = true;
+        g.trainingConditions.Hints = true;
+        g.testingConditions.TimeLimit = 0;
+        g.testingConditions.Questions = 0;
+        g.testingConditions.Attempts = 3;
+        g.testingConditions.Skipping = true;
+        g.testingConditions.Random = false;
+        g.scale.Basis = 2;
+        g.scale.Poor = 50;
+        return;
+    }
+    g.ExamMethod = ExamType(std::uint8_t(integer(exam, "EXAM_METHOD") & 0xFF));
+    g.trainingConditions.Skipping = integer(exam, "TRAINING_SKIPPING") != 0;
+    g.trainingConditions.Hints = integer(exam, "TRAINING_HINTS") != 0;
+    g.testingConditions.TimeLimit = integer(exam, "TESTING_TIMELIMIT");
+    g.testingConditions.Questions = integer(exam, "TESTING_QUESTIONS");
+    g.testingConditions.Attempts = integer(exam, "TESTING_ATTEMPS");
+    g.testingConditions.Skipping = integer(exam, "TESTING_SKIPPING") != 0;
+    g.testingConditions.Random = integer(exam, "TESTING_RANDOM") != 0;
+    g.scale.Basis = integer(exam, "SCALE_BASIS");
+    g.scale.Poor = integer(exam, "SCALE_POOR");
+    g.scale.Good = integer(exam, "SCALE_GOOD");
+    g.scale.Excellent = integer(exam, "SCALE_EXCL");
+}
+
+QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
+{
+    QString plain;
+    if (m_decipherer && m_decipherer->take(m_record, name, plain))
+        return plain;
+    const QString value = text(element, name);
+    if (value.isEmpty())
+        return value;
+    if (!m_options.tolerant)
+        return DecipherField(value);
+    QString error;
+    if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain,
+                             error))
+        report(recordName(element),
+               tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
+    return plain;
+}
+
+LiveTreeNode* IndexReader::addNode(LiveTree& tree, TreeNodeIndex& index, LiveTreeNode* parent,
+                                   int tag, int id)
+{
+    LiveTreeNode* node = tree.AddChild(parent);
+    node->SetTag(tag);
+    node->SetId(id);
+    index.add(node);
+    return node;
+}
+
+void IndexReader::readRecord(const pugi::xml_node& e)
+{
+    const QString OID = QStringLiteral("OID"), NAME = QStringLiteral("NAME"),
+                  NOTES = QStringLiteral("NOTES"), AUTHOR = QStringLiteral("AUTHOR");
+    auto rehomed = [&](int parentId, const QString& what) {
+        if (parentId != 0 && m_options.report)
+            report(recordName(e),
+                   tr("%1 %2 не найдена раньше в указателе; запись помещена на верхний уровень")
+                       .arg(what)
+                       .arg(parentId));
+    };
+    auto dropped = [&](const QString& why) {
+        if (m_options.report)
+            report(recordName(e), tr("%1; запись пропущена").arg(why));
+    };
+
+    if (is(e, "COURSEFOLDER") || is(e, "TESTFOLDER")) {
+        const bool course = is(e, "COURSEFOLDER");
+        LiveTree& tree = course ? g.Courses : g.Tests;
+        TreeNodeIndex& index = course ? m_courses : m_tests;
+        const int parentId = integer(e, "PARENT_ID");
+        LiveTreeNode* parent = index.find(tree.Root(), tagFolder, parentId);
+        if (!parent)
+            rehomed(parentId, tr("папка"));
+        LiveTreeNode* node =
+            addNode(tree, index, parent, tagFolder, integer(e, course ? "CFOLD_ID" : "TFOLD_ID"));
+        node->SetText(text(e, "NAME"));
+    } else if (is(e, "COURSE")) {
+        const int folderId = integer(e, "CFOLD_ID");
+        LiveTreeNode* parent = m_courses.find(g.Courses.Root(), tagFolder, folderId);
+        if (!parent)
+            rehomed(folderId, tr("папка курсов"));
+        LiveTreeNode* node =
+            addNode(g.Courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
+        node->SetText(text(e, "NAME"));
+        DataBinding& d = node->Data();
+        d.SetValue(OID, text(e, "OID"));
+        d.SetValue(NAME, text(e, "NAME"));
+        d.SetValue(NOTES, text(e, "NOTES"));
+        d.SetValue(QStringLiteral("INTRO"), text(e, "INTRO"));
+        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+    } else if (is(e, "TEST")) {
+        const int folderId = integer(e, "TFOLD_ID");
+        LiveTreeNode* parent = m_tests.find(g.Tests.Root(), tagFolder, folderId);
+        if (!parent)
+            rehomed(folderId, tr("папка тестов"));
+        LiveTreeNode* node = addNode(g.Tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
+        node->SetText(text(e, "NAME"));
+        DataBinding& d = node->Data();
+        d.SetValue(OID, text(e, "OID"));
+        d.SetValue(NAME, text(e, "NAME"));
+        d.SetValue(NOTES, text(e, "NOTES"));
+        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+    } else if (is(e, "COURSETHEME")) {
+        const int courseId = integer(e, "COURSE_ID");
+        LiveTreeNode* course = m_courses.find(g.Courses.Root(), tagItem, courseId);
+        if (!course)
+            return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
+        const int sectId = integer(e, "SECT_ID");
+        LiveTreeNode* theme = addNode(g.Courses, m_courses, course, tagTheme, sectId);
+        theme->SetText(text(e, "NAME"));
+        if (integer(e, "HAS_INTRO") != 0) {
+            LiveTreeNode* intro = addNode(g.Courses, m_courses, theme, tagThemeIntro, sectId);
+            intro->SetText(tr("Вводное слово"));
+            intro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
+        }
+        if (integer(e, "HAS_QUESTIONS") != 0)
+            addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)
+                ->SetText(tr("Вопросы обучения"));
+        int hasProps = 0;
+        if (const pugi::xml_attribute attr = e.attribute("HAS_PROPS"))
+            parseInt(QString::fromUtf8(attr.value()), hasProps);
+        if (hasProps != 0)
+            addNode(g.Courses, m_courses, theme, tagThemeActs, sectId)
+                ->SetText(tr("Список нормативных актов"));
+        if (integer(e, "HAS_OUTRO") != 0) {
+            LiveTreeNode* outro = addNode(g.Courses, m_courses, theme, tagThemeOutro, sectId);
+            outro->SetText(tr("Заключение"));
+            outro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
+        }
+    } else if (is(e, "TESTSECTION")) {
+        const int testId = integer(e, "TEST_ID");
+        LiveTreeNode* test = m_tests.find(g.Tests.Root(), tagItem, testId);
+        if (!test)
+            return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
+        addNode(g.Tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->SetText(text(e, "NAME"));
+    } else if (is(e, "C2Q") || is(e, "C2P")) {
+        const bool question = is(e, "C2Q");
+        const int courseId = integer(e, "COURSE_ID");
+        const int sectId = integer(e, "SECT_ID");
+        LiveTreeNode* course = m_courses.find(g.Courses.Root(), tagItem, courseId);
+        LiveTreeNode* theme = course ? m_courses.find(course, tagTheme, sectId) : nullptr;
+        LiveTreeNode* list =
+            theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId)
+                  : nullptr;
+        if (!course)
+            return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
+        if (!theme)
+            return dropped(
+                tr("тема %1 курса %2 не найдена раньше в указателе").arg(sectId).arg(courseId));
+        if (!list)
+            return dropped(question
+                               ? tr("у темы %1 нет списка вопросов (HAS_QUESTIONS)").arg(sectId)
+                               : tr("у темы %1 нет списка актов (атрибут HAS_PROPS)").arg(sectId));
+        if (question) {
+            addNode(g.Courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
+        } else {
+            LiveTreeNode* ref =
+                addNode(g.Courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
+            ref->Data().SetValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
+        }
+    } else if (is(e, "T2Q")) {
+        const int testId = integer(e, "TEST_ID");
+        LiveTreeNode* test = m_tests.find(g.Tests.Root(), tagItem, testId);
+        if (!test)
+            return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
+        const int sectId = integer(e, "SECT_ID");
+        LiveTreeNode* section = m_tests.find(test, tagTheme, sectId);
+        if (!section) {
+            report(recordName(e),
+                   tr("раздел %1 теста %2 не найден; вопрос помещен в раздел \"Вне аналитики\"")
+                       .arg(sectId)
+                       .arg(testId));
+            section = m_tests.find(test, tagTheme, 0);
+            if (!section)
+                addNode(g.Tests, m_tests, test, tagTheme, 0)->SetText(tr("Вне аналитики"));
+            section = m_tests.find(test, tagTheme, 0);
+        }
+        addNode(g.Tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
+    } else if (is(e, "QUESTION")) {
+        const int id = integer(e, "QST_ID");
+        LiveTreeNode* node = addNode(g.Questions, m_questions, nullptr, tagFolder, id);
+        const QString oid = text(e, "OID");
+        node->SetText(oid);
+        DataBinding& d = node->Data();
+        d.Reserve(8); // the seven values and the act list added after the walk
+        d.SetValue(OID, oid);
+        d.SetValue(QStringLiteral("QUESTION"), enciphered(e, "QUESTION"));
+        d.SetValue(QStringLiteral("SLIDE"), enciphered(e, "SLIDE"));
+        d.SetValue(QStringLiteral("SLIDE_HINT"), enciphered(e, "SLIDE_HINT"));
+        d.SetValue(QStringLiteral("SOLUTION"), enciphered(e, "SOLUTION"));
+        d.SetValue(QStringLiteral("ANSWER"), integer(e, "ANSWER"));
+        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+    } else if (is(e, "Q2P")) {
+        const int qstId = integer(e, "QST_ID");
+        LiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, qstId);
+        if (!question)
+            return dropped(tr("вопрос %1 не найден раньше в указателе").arg(qstId));
+        LiveTreeNode* ref =
+            addNode(g.Questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
+        ref->SetText(text(e, "ARTICLE"));
+    } else if (is(e, "DCT")) {
+        const int parentId = integer(e, "PARENT_ID");
+        LiveTreeNode* parent = m_dct.find(g.DCT.Root(), tagFolder, parentId);
+        if (!parent)
+            rehomed(parentId, tr("статья справочника актов"));
+        LiveTreeNode* node = addNode(g.DCT, m_dct, parent, tagFolder, integer(e, "DCT_ID"));
+        const QString name = text(e, "NAME");
+        const QString fullName = text(e, "FULLNAME");
+        node->SetText(name.isEmpty() ? fullName : name);
+        DataBinding& d = node->Data();
+        d.SetValue(NAME, name);
+        d.SetValue(QStringLiteral("FULLNAME"), fullName);
+        d.SetValue(QStringLiteral("TYPE"), integer(e, "TYPE"));
+        d.SetValue(QStringLiteral("SUBJ"), integer(e, "SUBJ"));
+        d.SetValue(QStringLiteral("DOC_ID"), integer(e, "DOC_ID"));
+        d.SetValue(QStringLiteral("BOOKMARK"), text(e, "BOOKMARK"));
+    } else if (is(e, "CAT")) {
+        const int parentId = integer(e, "PARENT_ID");
+        LiveTreeNode* parent = m_docs.find(g.Docs.Root(), tagFolder, parentId);
+        if (!parent)
+            rehomed(parentId, tr("категория"));
+        addNode(g.Docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->SetText(text(e, "NAME"));
+    } else if (is(e, "DOC")) {
+        const int catId = integer(e, "CAT_ID");
+        LiveTreeNode* parent = m_docs.find(g.Docs.Root(), tagFolder, catId);
+        if (!parent)
+            rehomed(catId, tr("категория"));
+        LiveTreeNode* node = addNode(g.Docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
+        node->SetText(text(e, "NAME"));
+        DataBinding& d = node->Data();
+        for (const char* name :
+             {"OID", "NAME", "FULLNAME", "ANNOTATION", "ISSUER", "AUTHOR", "FILETYPE"})
+            d.SetValue(QLatin1String(name), text(e, name));
+    }
+}

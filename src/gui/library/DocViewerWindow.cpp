@@ -1,0 +1,89 @@
+#include "gui/library/DocViewerWindow.h"
+
+#include "core/base/ZarvicError.h"
+#include "core/html/BasicReportExpert.h"
+#include "core/learning/TrainingProcess.h"
+#include "core/package/Content.h"
+#include "core/text/AnsiCodec.h"
+#include "gui/web/NavigatorFrame.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QStringDecoder>
+
+DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
+{
+    setObjectName(QStringLiteral("DocViewerWindow"));
+    setWindowTitle(tr("Просмотр документа"));
+    m_navigator = new NavigatorFrame(this);
+    setCentralWidget(m_navigator);
+    m_navigator->OnOpenDoc = [](int& docId, const QString& anchor) {
+        if (docId > 0 && g_content)
+            g_content->OpenDoc(docId, anchor);
+    };
+
+    QMenu* file = menuBar()->addMenu(tr("Файл"));
+    QAction* save = file->addAction(tr("Сохранить в файле"));
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    save->setToolTip(tr("Сохранить страницу как документ PDF"));
+    connect(save, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, tr("Сохранить в файле"), QString(),
+                                                          tr("Документы PDF (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (!m_navigator->SavePdf(path))
+            throw ZarvicError(tr("Не удалось сохранить файл %1").arg(path));
+    });
+    QAction* print = menuBar()->addAction(tr("Печать"));
+    print->setToolTip(tr("Напечатать отчет"));
+    connect(print, &QAction::triggered, m_navigator, &NavigatorFrame::PrintPreview);
+    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    menuBar()->addAction(CloseAction());
+    addAction(CloseAction());
+    resize(1000, 760);
+}
+
+QString DocViewerWindow::TranslateResourceDir(const QString& html)
+{
+    return RewriteImageSources(html, g_content ? g_content->ImagesDir : QString(), false);
+}
+
+QString DocViewerWindow::AddStyleSheet(const QString& html)
+{
+    const qsizetype at = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return html;
+    return html.left(at) + QStringLiteral("<style>") + ResourceText(QStringLiteral("COMMONCSS")) +
+           QStringLiteral("</style>") + html.mid(at);
+}
+
+void DocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    if (ext == QLatin1String("HTM") || ext == QLatin1String("HTML")) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ZarvicError(tr("Не удалось открыть файл %1").arg(fileName));
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString html = utf8(bytes);
+        if (utf8.hasError())
+            html = AnsiCodec::toUnicode(bytes); // an older document in the Windows code page
+        html = AddStyleSheet(TranslateResourceDir(html));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write("\xEF\xBB\xBF") != 3 || file.write(html.toUtf8()) < 0)
+            throw ZarvicError(tr("Не удалось записать файл %1").arg(fileName));
+    }
+    m_navigator->LoadFile(fileName, anchor);
+}
+
+void DocViewerWindow::ShowText(const QStringList& lines)
+{
+    m_navigator->LoadStrings(lines);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "gui/widgets/AbstractForm.h"
+
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class DataBinding;
+class NavigatorFrame;
+
+// The library: categories and documents as one tree under "Библиотека", the card of the
+// focused document, fast find, and "Читать" to open a document in its viewer.
+class MainLibForm : public AbstractForm
+{
+    Q_OBJECT
+public:
+    enum Role
+    {
+        KindRole = Qt::UserRole + 1,
+        ParentIdRole,
+        FolderIdRole,
+        DocIdRole
+    };
+    enum Kind
+    {
+        kindFolder = 1,
+        kindDocument = 2
+    };
+
+    explicit MainLibForm(QWidget* parent = nullptr);
+    ~MainLibForm() override { saveBeforeDestruction(); }
+    int helpTopic() const override { return 1; }
+
+    void ReadScene();
+    QStandardItem* FindFolder(int folderId) const;
+    void AddFolder(int parentId, int folderId, const QString& text, int count);
+    void AddDoc(int folderId, int docId, DataBinding& data);
+    // Renders the card of the focused document; other nodes leave the card as it is.
+    void ShowCard();
+    // Finds the next node after the focused one whose caption holds `text` (any case).
+    void FastFind(const QString& text);
+    void BeginProcessActionExecute();
+
+    QTreeView* Tree() const { return m_tree; }
+    QStandardItemModel* Model() const { return m_model; }
+    NavigatorFrame* Display() const { return m_display; }
+    QLineEdit* FastFindEdit() const { return m_findText; }
+    QAction* BeginProcessAction() const { return m_beginProcess; }
+    // The card's lines for a document record (for tests and printing).
+    static QStringList CardLines(DataBinding& data);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    QMap<QString, QString> storedProperties() const override;
+    void restoreProperties(const QMap<QString, QString>& values) override;
+
+private:
+    void ActionsUpdate();
+    QStandardItem* nextInTreeOrder(QStandardItem* item) const;
+
+    QTreeView* m_tree;
+    QStandardItemModel* m_model;
+    QSplitter* m_splitter;
+    NavigatorFrame* m_display;
+    QLineEdit* m_findText;
+    QAction* m_beginProcess;
+    QAction* m_help;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,138 @@
+#include "gui/shell/MainForm.h"
+
+#include "core/learning/TrainingProcess.h"
+#include "core/package/Content.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/text/TextUtils.h"
+#include "gui/desktop/DesktopServices.h"
+#include "gui/library/MainLibForm.h"
+#include "gui/testing/MainTestingForm.h"
+#include "gui/training/MainTrainingForm.h"
+#include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/SplashScreenForm.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+QHash<QString, MainForm::CatalogueFactory>& factories()
+{
+    static QHash<QString, MainForm::CatalogueFactory> f;
+    return f;
+}
+
+QWidget* placeholder(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+void MainForm::setCatalogueFactory(const QString& kind, CatalogueFactory factory)
+{
+    factories()[kind] = std::move(factory);
+}
+
+MainForm::MainForm(QWidget* parent) : AbstractForm(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(ApplicationTitle());
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("Tabs"));
+    m_tabs->setDocumentMode(true);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainForm::TabsChange);
+    resize(1200, 860);
+}
+
+QStringList MainForm::tabCaptions() const
+{
+    QStringList captions;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        captions.append(m_tabs->tabText(i));
+    return captions;
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    AbstractForm::showEvent(event);
+    if (!m_formShown) {
+        m_formShown = true;
+        // After the window is on the screen, so messages appear over it.
+        QTimer::singleShot(0, this, &MainForm::FormShow);
+    }
+}
+
+void MainForm::FormShow()
+{
+    if (g_content) {
+        struct Kind
+        {
+            bool present;
+            QString key;
+            QString caption;
+        };
+        const Kind kinds[] = {
+            {g_content->IsCourseContent(), QStringLiteral("training"), tr("Обучение")},
+            {g_content->IsTestContent(), QStringLiteral("testing"), tr("Тестирование")},
+            {g_content->IsDocContent(), QStringLiteral("library"), tr("Библиотека")},
+        };
+        for (const Kind& kind : kinds) {
+            if (!kind.present)
+                continue;
+            QWidget* page = nullptr;
+            if (kind.key == QLatin1String("library"))
+                page = new MainLibForm(m_tabs);
+            else if (kind.key == QLatin1String("training"))
+                page = new MainTrainingForm(m_tabs);
+            else if (kind.key == QLatin1String("testing"))
+                page = new MainTestingForm(m_tabs);
+            else if (factories().contains(kind.key))
+                page = factories()[kind.key](m_tabs);
+            else
+                page =
+                    placeholder(m_tabs, tr("Этот раздел появится в следующей версии программы."));
+            m_tabs->addTab(page, kind.caption);
+        }
+    }
+    TabsChange();
+    ArmSplashClose();
+    emit tabsShown();
+
+    const int since = g_content ? g_content->config.AsInteger(QStringLiteral("SINCE")) : 0;
+    if (double(since) + 90.0 < NowDays()) {
+        DesktopServices::openUrl(QUrl(ProgramSettings::publisherSite()));
+        InformUser(tr(
+            "Внимание! Этот контент создан более 90 дней назад и скорее всего является устаревшим! "
+            "Обратитесь в Агентство Kestrin за обновлением"));
+    }
+    if (m_tabs->count() == 0)
+        InformUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
+    else
+        m_tabs->setCurrentIndex(0);
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    AbstractForm::closeEvent(event);
+    // The catalogue windows inside the tabs keep their placement when the program closes.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (auto* form = qobject_cast<AbstractForm*>(m_tabs->widget(i)))
+            form->SavePlacement();
+    }
+}
+
+void MainForm::TabsChange()
+{
+    try {
+        if (QWidget* page = m_tabs->currentWidget()) {
+            page->show();
+            page->setFocus();
+        }
+    } catch (...) {
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gui/widgets/AbstractForm.h"
+
+#include <functional>
+
+class QTabWidget;
+
+// The main window: one tab per kind of content the package offers, in the order training,
+// testing, library, each holding that kind's catalogue window.
+class MainForm : public AbstractForm
+{
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget* parent = nullptr);
+
+    // Builds the tabs, lets the splash window go, warns about old content or about a package
+    // without content. Runs once, on the first show.
+    void FormShow();
+    QTabWidget* Tabs() const { return m_tabs; }
+    QStringList tabCaptions() const;
+
+    // Makes the catalogue window of a kind ("training", "testing"); the library is built in.
+    // Until a kind has one, its tab holds a plain page.
+    using CatalogueFactory = std::function<QWidget*(QWidget* parent)>;
+    static void setCatalogueFactory(const QString& kind, CatalogueFactory factory);
+
+signals:
+    // The tabs are shown (after FormShow).
+    void tabsShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void TabsChange();
+    QTabWidget* m_tabs;
+    bool m_formShown = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "gui/widgets/AbstractForm.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QProgressBar;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TestingProcess;
+
+// The progress of a report, with a stop button; one window for the run, hidden between reports.
+class ReportProgressWindow : public AbstractForm
+{
+    Q_OBJECT
+public:
+    ReportProgressWindow();
+    static ReportProgressWindow* instance();
+    // Shows the window with the title, the text and the position (at most 100), and lets pending
+    // events run; clears the stop flag.
+    void ShowProgress(const QString& title, const QString& info, int position);
+    // Lets pending events run, then tells whether the user asked to stop.
+    bool BreakSignaled();
+    QPushButton* StopButton() const { return m_stop; }
+    QProgressBar* Bar() const { return m_bar; }
+
+private:
+    QLabel* m_caption;
+    QLabel* m_info;
+    QProgressBar* m_bar;
+    QPushButton* m_stop;
+    bool m_stopped = false;
+};
+
+// The test card dialog: how many questions, shuffled or not; the card opens in the HTML viewer,
+// from which it prints or is saved as PDF.
+class ReportTestCardWindow : public AbstractForm
+{
+    Q_OBJECT
+public:
+    explicit ReportTestCardWindow(QWidget* parent = nullptr);
+    ~ReportTestCardWindow() override;
+    void SetTest(int testId);
+    // Builds the card and shows it; a stop during the progress shows nothing.
+    void Print();
+    QSpinBox* MaxQty() const { return m_maxQty; }
+    QCheckBox* RandomOrder() const { return m_random; }
+    // The last card built (for tests).
+    const QString& lastCard() const { return m_lastCard; }
+    // For tests: when set, the card is handed here instead of the viewer.
+    static void setCardHook(std::function<void(const QString& html)> hook);
+
+private:
+    std::unique_ptr<TestingProcess> m_process;
+    QLineEdit* m_test;
+    QSpinBox* m_maxQty;
+    QCheckBox* m_random;
+    QString m_lastCard;
+};
+
+// Opens the test card dialog for `testId` (one window for the run).
+void ShowTestCard(int testId);

@@ -1,0 +1,345 @@
+#include "gui/testing/TestingForm.h"
+
+#include "core/base/ZarvicError.h"
+#include "core/learning/TestResults.h"
+#include "core/learning/TestingPages.h"
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
+#include "core/text/TextUtils.h"
+#include "gui/testing/ViewTestingResultForm.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/web/NavigatorFrame.h"
+#include "gui/widgets/InfoPanel.h"
+#include "gui/widgets/MessageDialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
+{
+    setObjectName(QStringLiteral("TestingForm"));
+    setWindowTitle(tr("Zarvic - тестирование"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_navigator = new NavigatorFrame(this);
+    m_navigator->setObjectName(QStringLiteral("Navigator"));
+    layout->addWidget(m_navigator, 1);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFixedHeight(2);
+    layout->addWidget(bevel);
+    m_info = new InfoPanel(this);
+    layout->addWidget(m_info);
+    auto* buttons = new QWidget(this);
+    buttons->setFixedHeight(54);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(16, 6, 16, 6);
+    m_prev = new QToolButton(buttons);
+    m_prev->setObjectName(QStringLiteral("bnPrev"));
+    m_prev->setArrowType(Qt::LeftArrow);
+    m_prev->setToolTip(tr("Перейти назад"));
+    m_prev->setCursor(Qt::PointingHandCursor);
+    m_next = new QToolButton(buttons);
+    m_next->setObjectName(QStringLiteral("bnNext"));
+    m_next->setArrowType(Qt::RightArrow);
+    m_next->setToolTip(tr("Перейти дальше"));
+    m_next->setCursor(Qt::PointingHandCursor);
+    m_help = new QPushButton(tr("Справка"), buttons);
+    m_goNext = new QPushButton(tr("Дальше"), buttons);
+    m_goNext->setObjectName(QStringLiteral("bnGoNext"));
+    m_goNext->setDefault(true);
+    m_close = new QPushButton(tr("Вы&ход"), buttons);
+    m_close->setToolTip(tr("Закрыть"));
+    for (QPushButton* b : {m_help, m_goNext, m_close})
+        b->setFixedSize(99, 33);
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    row->addStretch(1);
+    row->addWidget(m_help);
+    row->addWidget(m_goNext);
+    row->addWidget(m_close);
+    layout->addWidget(buttons);
+    setCentralWidget(central);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TestingForm::Tick);
+    connect(m_prev, &QToolButton::clicked, this, &TestingForm::Prev);
+    connect(m_next, &QToolButton::clicked, this, &TestingForm::Next);
+    connect(m_goNext, &QPushButton::clicked, this, &TestingForm::Answer);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(3); });
+    connect(m_navigator, &NavigatorFrame::choiceChanged, this, [this](int choice) {
+        m_choice = choice;
+        updateCommands();
+    });
+    connect(m_navigator, &NavigatorFrame::loadFinished, this, [this] {
+        m_choice = m_process && m_process->CurrentStep() ? m_process->CurrentStep()->FChoice : 0;
+        updateCommands();
+        updateInfo();
+    });
+    // A link the learner follows in the question, or a double click on an option, answers it.
+    m_navigator->OnNavigate = [this](const QString&, const QString&) { Answer(); };
+    connect(m_navigator, &NavigatorFrame::formDoubleClicked, this, &TestingForm::Answer);
+    m_navigator->OnOpenDoc = [](int&, const QString&) {};
+    m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
+    resize(1000, 760);
+}
+
+TestingForm::~TestingForm()
+{
+    saveBeforeDestruction();
+}
+
+void TestingForm::SetTest(int testId)
+{
+    m_courseId = 0;
+    m_testId = testId;
+    m_process = TestingProcess::CreateTest(*g_content, testId);
+    if (m_process->StepCount() == 0)
+        throw ZarvicError(
+            tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
+    m_process->Start();
+    RefreshPage();
+}
+
+void TestingForm::SetCourse(int courseId)
+{
+    m_courseId = courseId;
+    m_testId = 0;
+    m_process = TestingProcess::Create(*g_content, courseId);
+    if (m_process->StepCount() == 0) {
+        InformUser(
+            tr("К сожалению, тестирование по вопросам этого курса не предусмотрено разработчиком"),
+            tr("Информация"), mkInformation);
+        throw EBreakSignaledException();
+    }
+    m_process->Start();
+    RefreshPage();
+}
+
+void TestingForm::RefreshPage()
+{
+    if (!m_process || !m_process->CurrentStep())
+        return;
+    m_choice = m_process->CurrentStep()->FChoice;
+    ++m_pageSerial;
+    m_asking = false;
+    m_navigator->LoadHtml(BuildQuestionPage(*m_process));
+    updateCommands();
+    updateInfo();
+}
+
+namespace {
+// The sum of the values of the checked options of the page's form.
+const char* kChoiceScript =
+    "(function(){var f=document.forms[0],s=0;if(!f)return 0;for(var i=0;i<f.elements.length;++i){"
+    "var e=f.elements[i];if(e.checked){var v=parseInt(e.value,10);if(!isNaN(v))s+=v;}}return "
+    "s;})()";
+} // namespace
+
+int TestingForm::GetChoice()
+{
+    return m_choice;
+}
+
+void TestingForm::SelectOption(int option)
+{
+    const int page = m_pageSerial;
+    m_navigator->evaluate(
+        QStringLiteral(
+            "(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
+            "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
+            .arg(option)
+            .arg(QString::fromLatin1(kChoiceScript)),
+        [this, page](const QVariant& sum) {
+            if (page != m_pageSerial)
+                return;
+            m_choice = sum.toInt();
+            updateCommands();
+        });
+}
+
+void TestingForm::answerSteps()
+{
+    ProcessStep* step = m_process->CurrentStep();
+    if (step && step->FStatus != ssCompleted)
+        m_process->Answer(*step, m_choice);
+    if (m_process->CanStop()) {
+        m_process->Stop(psCompleted);
+        Complete();
+    } else if (NowDays() > m_process->TTL) {
+        m_process->Stop(psTimedOut);
+        InformUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
+        Complete();
+    } else {
+        if (m_process->CanMoveNext())
+            m_process->NextStep();
+        RefreshPage();
+    }
+}
+
+void TestingForm::Answer()
+{
+    if (!m_process || m_process->Status() != psRunning || m_completing || m_asking ||
+        m_navigator->isLoading())
+        return;
+    // The exact choice is asked from the page before acting; the answer counts only for the
+    // page it was asked from.
+    m_asking = true;
+    const int page = m_pageSerial;
+    m_navigator->evaluate(QString::fromLatin1(kChoiceScript), [this, page](const QVariant& sum) {
+        m_asking = false;
+        if (page != m_pageSerial || !m_process || m_process->Status() != psRunning || m_completing)
+            return;
+        m_choice = sum.toInt();
+        if (m_choice == 0) {
+            updateCommands();
+            return;
+        }
+        answerSteps();
+    });
+}
+
+void TestingForm::Next()
+{
+    if (!m_process || !g_content->testingConditions.Skipping || !m_process->CanMoveNext())
+        return;
+    m_process->NextStep();
+    RefreshPage();
+}
+
+void TestingForm::Prev()
+{
+    if (!m_process || !g_content->testingConditions.Skipping || !m_process->CanMovePrev())
+        return;
+    m_process->PrevStep();
+    RefreshPage();
+}
+
+void TestingForm::Tick()
+{
+    updateInfo();
+    if (m_process && m_process->Status() == psRunning && !m_completing &&
+        NowDays() > m_process->TTL)
+        answerSteps();
+}
+
+void TestingForm::Complete()
+{
+    m_completing = true;
+    m_timer->stop();
+    hide();
+    ShowTestingResult(*m_process);
+    try {
+        SaveTestResult(m_testId, m_courseId, m_process->FRate);
+    } catch (const std::exception& error) {
+        // The result was shown; the learner is told the history could not be written.
+        ShowException(error);
+    }
+    m_completing = false;
+    const int allowed = g_content->testingConditions.Attempts;
+    if (float(g_content->scale.Poor) > m_process->FRate) {
+        if (allowed <= 0 || m_process->Attempts < allowed) {
+            m_process->Start();
+            RefreshPage();
+            show();
+            m_timer->start();
+            return;
+        }
+        InformUser(tr("Исчерпаны все попытки, но тестирование не пройдено"), tr("Результат"));
+    }
+    m_ok = true;
+    m_closeConfirmed = true;
+    close();
+}
+
+void TestingForm::updateCommands()
+{
+    const bool skipping = g_content && g_content->testingConditions.Skipping;
+    m_next->setVisible(m_process && skipping && m_process->CanMoveNext());
+    m_prev->setVisible(m_process && skipping && m_process->CanMovePrev());
+    m_goNext->setEnabled(m_choice != 0);
+}
+
+void TestingForm::updateInfo()
+{
+    if (!m_process)
+        return;
+    m_info->setRows(
+        {{tr("Вопрос"), tr("%1 из %2").arg(m_process->StepNo()).arg(m_process->StepCount())},
+         {tr("Тест"), m_process->CourseName()},
+         {tr("Время"),
+          TestingTimeText(*m_process, g_content->testingConditions.TimeLimit, NowDays())}});
+}
+
+bool TestingForm::handleKey(QKeyEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (press)
+            Answer();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (press)
+            close();
+        return true;
+    }
+    if (key >= Qt::Key_1 && key <= Qt::Key_6 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (press)
+            SelectOption(key - Qt::Key_0);
+        return true;
+    }
+    if (key == Qt::Key_F1 || (key == Qt::Key_F4 && event->modifiers() & Qt::AltModifier))
+        return false; // the frame's own handling
+    return true;      // the page itself gets no keyboard input
+}
+
+void TestingForm::showEvent(QShowEvent* event)
+{
+    AbstractForm::showEvent(event);
+    m_timer->start();
+}
+
+void TestingForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeConfirmed && m_process && m_process->Status() == psRunning &&
+        AskUser(tr("Вы желаете прекратить тестирование?"), tr("Подтверждение")) != mrYes) {
+        event->ignore();
+        return;
+    }
+    m_timer->stop();
+    AbstractForm::closeEvent(event);
+}
+
+bool RunTest(int testId)
+{
+    TestingForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.SetTest(testId);
+    form.showModal(true);
+    return form.closedWithOk();
+}
+
+bool RunCourseTest(int courseId, float* rate)
+{
+    TestingForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.SetCourse(courseId);
+    form.showModal(true);
+    if (rate)
+        *rate = form.CurrentProcess()->FRate;
+    return form.closedWithOk();
+}

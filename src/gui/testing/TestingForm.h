@@ -1,0 +1,87 @@
+#pragma once
+
+#include "gui/widgets/AbstractForm.h"
+
+#include <memory>
+
+class QPushButton;
+class QTimer;
+class QToolButton;
+class InfoPanel;
+class NavigatorFrame;
+class TestingProcess;
+
+// The window in which a learner takes a test: one question at a time, the clock, the result
+// view after each attempt, new attempts while allowed.
+class TestingForm : public AbstractForm
+{
+    Q_OBJECT
+public:
+    explicit TestingForm(QWidget* parent = nullptr);
+    ~TestingForm() override;
+    int helpTopic() const override { return 3; }
+
+    // A catalogue test. Throws ZarvicError "К сожалению, тестирование невозможно..." when it has
+    // no question with answer options.
+    void SetTest(int testId);
+    // The final test of a course. Without questions: tells the learner and stops silently
+    // (EBreakSignaledException).
+    void SetCourse(int courseId);
+    void RefreshPage();
+
+    // The number of the checked option as the page last reported it (0 for none).
+    int GetChoice();
+    // Checks the option with value `option` in the page; the choice follows once the page answers.
+    void SelectOption(int option);
+    // Asks the page for the checked option, then records it for the current question and moves
+    // on or ends the attempt; nothing while a page loads or when no option is checked.
+    void Answer();
+    void Next();
+    void Prev();
+    // Shows the result, records it, and starts another attempt or closes.
+    void Complete();
+    // Every second: the clock, and the deadline.
+    void Tick();
+
+    TestingProcess* CurrentProcess() const { return m_process.get(); }
+    bool closedWithOk() const { return m_ok; }
+    NavigatorFrame* Navigator() const { return m_navigator; }
+    InfoPanel* infoPanel() const { return m_info; }
+    QPushButton* GoNextButton() const { return m_goNext; }
+    QToolButton* NextButton() const { return m_next; }
+    QToolButton* PrevButton() const { return m_prev; }
+    int knownChoice() const { return m_choice; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void answerSteps();
+    void updateCommands();
+    void updateInfo();
+    bool handleKey(QKeyEvent* event);
+
+    std::unique_ptr<TestingProcess> m_process;
+    int m_courseId = 0;
+    int m_testId = 0;
+    int m_choice = 0;
+    int m_pageSerial = 0;  // the question page shown; answers of an earlier page are dropped
+    bool m_asking = false; // the page is being asked for the choice
+    bool m_ok = false;
+    bool m_completing = false;
+    bool m_closeConfirmed = false;
+    NavigatorFrame* m_navigator;
+    InfoPanel* m_info;
+    QToolButton* m_prev;
+    QToolButton* m_next;
+    QPushButton* m_help;
+    QPushButton* m_goNext;
+    QPushButton* m_close;
+    QTimer* m_timer;
+};
+
+// Takes catalogue test `testId`; true when the window closed with OK (passed, or attempts used up).
+bool RunTest(int testId);
+// Takes the final test of course `courseId`; `rate` receives the last attempt's rate.
+bool RunCourseTest(int courseId, float* rate = nullptr);

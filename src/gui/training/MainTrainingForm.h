@@ -1,0 +1,16 @@
+#pragma once
+
+#include "gui/catalogue/CatalogueForm.h"
+
+// The course catalogue behind the tab "Обучение".
+class MainTrainingForm : public CatalogueForm
+{
+    Q_OBJECT
+public:
+    explicit MainTrainingForm(QWidget* parent = nullptr);
+    ~MainTrainingForm() override { saveBeforeDestruction(); }
+
+protected:
+    void ReadDetails(int courseId) override;
+    void BeginProcess(int courseId) override;
+};

@@ -1,0 +1,103 @@
+#include "gui/training/SelectTrainingStepForm.h"
+
+#include "core/learning/TrainingProcess.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+std::function<bool(SelectTrainingStepForm&)>& executeHook()
+{
+    static std::function<bool(SelectTrainingStepForm&)> hook;
+    return hook;
+}
+
+constexpr int kIndexRole = Qt::UserRole + 1;
+} // namespace
+
+void SelectTrainingStepForm::setExecuteHook(std::function<bool(SelectTrainingStepForm&)> hook)
+{
+    executeHook() = std::move(hook);
+}
+
+SelectTrainingStepForm::SelectTrainingStepForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Выберите слайд"));
+    auto* layout = new QVBoxLayout(this);
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(19);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_tree);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(tr("O&K"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+    layout->addWidget(buttons);
+    resize(520, 560);
+}
+
+void SelectTrainingStepForm::SetProcess(const TrainingProcess& process)
+{
+    m_tree->clear();
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon page = style()->standardIcon(QStyle::SP_FileIcon);
+    auto* course = new QTreeWidgetItem(QStringList{process.CourseName()});
+    course->setIcon(0, folder);
+    course->setData(0, kIndexRole, 0);
+    m_tree->addTopLevelItem(course);
+    if (process.StepCount() > 0 && process.StepAt(0)->FSectionId == -1) {
+        auto* intro = new QTreeWidgetItem(QStringList{process.StepAt(0)->FTitle});
+        intro->setIcon(0, page);
+        intro->setData(0, kIndexRole, 0);
+        course->addChild(intro);
+    }
+    QTreeWidgetItem* current = nullptr;
+    for (int k = 0; k < process.SectionCount(); ++k) {
+        auto* section = new QTreeWidgetItem(QStringList{process.SectionName(k)});
+        section->setIcon(0, folder);
+        section->setData(0, kIndexRole, 0);
+        course->addChild(section);
+        for (int i = 0; i < process.StepCount(); ++i) {
+            if (process.StepAt(i)->FSectionId != process.SectionId(k))
+                continue;
+            auto* step = new QTreeWidgetItem(QStringList{process.StepAt(i)->FTitle});
+            step->setIcon(0, page);
+            step->setData(0, kIndexRole, i);
+            section->addChild(step);
+            if (!current && i + 1 == process.StepNo())
+                current = step;
+        }
+    }
+    m_tree->expandAll();
+    if (current)
+        m_tree->setCurrentItem(current);
+    else
+        m_tree->setCurrentItem(nullptr);
+}
+
+int SelectTrainingStepForm::GetSlide() const
+{
+    const QTreeWidgetItem* item = m_tree->currentItem();
+    return item && item->isSelected() ? item->data(0, kIndexRole).toInt() : -1;
+}
+
+void SelectTrainingStepForm::accept()
+{
+    if (GetSlide() != -1)
+        QDialog::accept();
+}
+
+bool SelectTrainingStepForm::Execute()
+{
+    if (executeHook())
+        return executeHook()(*this) && GetSlide() != -1;
+    m_tree->setFocus();
+    return exec() == QDialog::Accepted;
+}

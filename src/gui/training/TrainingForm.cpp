@@ -1,0 +1,463 @@
+#include "gui/training/TrainingForm.h"
+
+#include "core/learning/TestingProcess.h"
+#include "core/package/Content.h"
+#include "core/text/TextUtils.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/testing/TestingForm.h"
+#include "gui/training/SelectTrainingStepForm.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/web/NavigatorFrame.h"
+#include "gui/widgets/InfoPanel.h"
+#include "gui/widgets/MessageDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum NodeRole
+{
+    StepRole = Qt::UserRole + 1,
+    SectionRole,
+    KindRole
+};
+enum NodeKind
+{
+    kindCourse = 0,
+    kindSection = 1,
+    kindStep = 2
+};
+
+QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
+{
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, StepRole, step);
+    item->setData(0, SectionRole, section);
+    item->setData(0, KindRole, kind);
+    item->setToolTip(0, text);
+    if (kind != kindStep) {
+        QFont font = item->font(0);
+        font.setBold(true);
+        item->setFont(0, font);
+        item->setForeground(0, QColor(28, 56, 226));
+    }
+    return item;
+}
+} // namespace
+
+QString TrainingForm::StepNodeText(const ProcessStep& step)
+{
+    QString text = StripTags(step.FContent).trimmed();
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (int i = 0; i < 51 && text.contains(QLatin1String("  ")); ++i)
+        text.replace(QLatin1String("  "), QLatin1String(" "));
+    if (text.isEmpty() || step.FStepType == stIntro || step.FStepType == stProps ||
+        step.FStepType == stOutro)
+        return step.FTitle;
+    return text;
+}
+
+TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
+{
+    setObjectName(QStringLiteral("TrainingForm"));
+    setWindowTitle(tr("Zarvic - обучение"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("Tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setWordWrap(true);
+    m_tree->setMinimumWidth(120);
+    m_display = new NavigatorFrame(this);
+    m_display->setObjectName(QStringLiteral("Display"));
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_display);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({260, 900});
+    layout->addWidget(m_splitter, 1);
+
+    m_info = new InfoPanel(this);
+    layout->addWidget(m_info);
+
+    m_buttons = new QWidget(this);
+    m_buttons->setFixedHeight(54);
+    auto* row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(12, 6, 12, 6);
+    m_prev = new QToolButton(m_buttons);
+    m_prev->setObjectName(QStringLiteral("bnPrev"));
+    m_prev->setArrowType(Qt::LeftArrow);
+    m_prev->setToolTip(tr("Перейти назад"));
+    m_prev->setCursor(Qt::PointingHandCursor);
+    m_next = new QToolButton(m_buttons);
+    m_next->setObjectName(QStringLiteral("bnNext"));
+    m_next->setArrowType(Qt::RightArrow);
+    m_next->setToolTip(tr("Перейти дальше"));
+    m_next->setCursor(Qt::PointingHandCursor);
+    m_compactLink = new QLabel(m_buttons);
+    m_compactLink->setObjectName(QStringLiteral("lbMakeItCompact"));
+    m_map = new QPushButton(tr("Оглавление"), m_buttons);
+    m_map->setToolTip(tr("Оглавление курса (Ctrl+G)"));
+    m_print = new QPushButton(tr("Печать"), m_buttons);
+    m_help = new QPushButton(tr("Справка"), m_buttons);
+    m_goNext = new QPushButton(tr("Дальше"), m_buttons);
+    m_goNext->setObjectName(QStringLiteral("bnGoNext"));
+    m_goNext->setDefault(true);
+    m_close = new QPushButton(tr("Вы&ход"), m_buttons);
+    m_close->setToolTip(tr("Закрыть"));
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    row->addSpacing(12);
+    row->addWidget(m_compactLink);
+    row->addStretch(1);
+    row->addWidget(m_map);
+    row->addWidget(m_print);
+    row->addWidget(m_help);
+    row->addWidget(m_goNext);
+    row->addWidget(m_close);
+    layout->addWidget(m_buttons);
+    setCentralWidget(central);
+
+    m_solution = new QPushButton(QStringLiteral("?"), m_display);
+    m_solution->setObjectName(QStringLiteral("bnSolution"));
+    m_solution->setToolTip(tr("Дополнительные сведения по этому вопросу"));
+    m_solution->setCursor(Qt::PointingHandCursor);
+    m_solution->setFixedSize(48, 48);
+    m_solution->hide();
+
+    connect(m_prev, &QToolButton::clicked, this, &TrainingForm::Prev);
+    connect(m_next, &QToolButton::clicked, this, &TrainingForm::Next);
+    connect(m_goNext, &QPushButton::clicked, this, [this] {
+        if (m_process && m_process->CanMoveNext())
+            Next();
+        else
+            CompleteCourse();
+    });
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(2); });
+    connect(m_print, &QPushButton::clicked, m_display, &NavigatorFrame::PrintPreview);
+    connect(m_map, &QPushButton::clicked, this, &TrainingForm::CourseMap);
+    connect(m_solution, &QPushButton::clicked, this, &TrainingForm::ShowSolution);
+    connect(m_compactLink, &QLabel::linkActivated, this, &TrainingForm::ToggleCompact);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &TrainingForm::treeCurrentChanged);
+    auto* mapShortcut = new QAction(this);
+    mapShortcut->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    connect(mapShortcut, &QAction::triggered, this, &TrainingForm::CourseMap);
+    addAction(mapShortcut);
+    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(CloseAction());
+
+    m_display->OnNavigate = [this](const QString& url, const QString&) { handleNavigate(url); };
+    m_display->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
+    ApplyCompactMode();
+    resize(1200, 820);
+}
+
+TrainingForm::~TrainingForm()
+{
+    saveBeforeDestruction();
+}
+
+void TrainingForm::SetCourse(int courseId)
+{
+    m_process = std::make_unique<TrainingProcess>(*g_content, courseId);
+    m_syncing = true;
+    m_tree->clear();
+    auto* course = makeNode(m_process->CourseName(), -1, -1, kindCourse);
+    m_tree->addTopLevelItem(course);
+    for (int i = 0; i < m_process->StepCount(); ++i) {
+        const ProcessStep* step = m_process->StepAt(i);
+        QTreeWidgetItem* parent = nullptr;
+        if (step->FSectionId == -1) {
+            parent = course;
+        } else {
+            for (int k = 0; k < course->childCount() && !parent; ++k) {
+                QTreeWidgetItem* child = course->child(k);
+                if (child->data(0, KindRole).toInt() == kindSection &&
+                    child->data(0, SectionRole).toInt() == step->FSectionId)
+                    parent = child;
+            }
+            if (!parent) {
+                parent = makeNode(m_process->SectionNameById(step->FSectionId), -1,
+                                  step->FSectionId, kindSection);
+                course->addChild(parent);
+            }
+        }
+        parent->addChild(makeNode(StepNodeText(*step), i, step->FSectionId, kindStep));
+        parent->setExpanded(false);
+    }
+    course->setExpanded(true);
+    m_syncing = false;
+    std::unique_ptr<TestingProcess> test = TestingProcess::Create(*g_content, courseId);
+    m_canTest = test->StepCount() > 0;
+    m_process->FirstStep();
+    SyncTree();
+    ShowStep();
+}
+
+void TrainingForm::ShowStep()
+{
+    if (!m_process || !m_process->CurrentStep())
+        return;
+    m_display->LoadHtml(BuildStepPage(*m_process));
+    const ProcessStep* step = m_process->CurrentStep();
+    m_solution->setVisible(step->FStepType == stQuestion && !step->FSolution.isEmpty());
+    m_solution->move(m_display->width() - 75, 12);
+    m_solution->raise();
+    updateInfo();
+    updateCommands();
+}
+
+void TrainingForm::SyncTree()
+{
+    if (!m_process)
+        return;
+    QTreeWidgetItemIterator it(m_tree);
+    for (; *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, KindRole).toInt() == kindStep &&
+            item->data(0, StepRole).toInt() + 1 == m_process->StepNo()) {
+            m_syncing = true;
+            m_tree->setCurrentItem(item);
+            m_tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+            m_syncing = false;
+            return;
+        }
+    }
+}
+
+void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+{
+    if (m_syncing || !current || !m_process)
+        return;
+    if (current->data(0, KindRole).toInt() != kindStep)
+        return;
+    ProcessStep* step = m_process->StepAt(current->data(0, StepRole).toInt());
+    // Without skipping, the learner reaches only steps already shown through the tree.
+    if (!g_content->trainingConditions.Skipping && step && step->FStatus != ssCompleted) {
+        m_syncing = true;
+        m_tree->setCurrentItem(previous);
+        m_syncing = false;
+        return;
+    }
+    if (step && m_process->CanMove(step)) {
+        m_process->SetCurrentStep(step);
+        ShowStep();
+    }
+}
+
+void TrainingForm::Next()
+{
+    if (!m_process || !m_process->CanMoveNext())
+        return;
+    m_process->NextStep();
+    ShowStep();
+    SyncTree();
+}
+
+void TrainingForm::Prev()
+{
+    if (!m_process || !m_process->CanMovePrev())
+        return;
+    m_process->PrevStep();
+    ShowStep();
+    SyncTree();
+}
+
+void TrainingForm::CompleteCourse()
+{
+    if (!m_process)
+        return;
+    const ExamType method = g_content->ExamMethod;
+    if (method == etVerbal) {
+        InformUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти "
+                      "собеседование, после чего "
+                      "обучение будет завершено."),
+                   ApplicationTitle(), mkInformation);
+        return;
+    }
+    if ((method == etTest || method == etCourse) && m_canTest) {
+        const int courseId = m_process->CourseId();
+        hide();
+        RunCourseTest(courseId);
+        close();
+        return;
+    }
+    if (AskUser(tr("Вы завершили изучение материалов курса.\r\nПродолжить обучение?")) != mrYes)
+        close();
+}
+
+void TrainingForm::CourseMap()
+{
+    if (!m_process)
+        return;
+    SelectTrainingStepForm dialog(this);
+    dialog.SetProcess(*m_process);
+    if (!dialog.Execute())
+        return;
+    ProcessStep* step = m_process->StepAt(dialog.GetSlide());
+    if (step && m_process->CanMove(step)) {
+        m_process->SetCurrentStep(step);
+        ShowStep();
+        SyncTree();
+    }
+}
+
+void TrainingForm::ShowSolution()
+{
+    if (!m_process || !m_process->CurrentStep())
+        return;
+    ShowTextDocument({BuildSolutionPage(*m_process)},
+                     tr("Дополнительные сведения по этому вопросу"));
+}
+
+void TrainingForm::ToggleCompact()
+{
+    m_compact = !m_compact;
+    ApplyCompactMode();
+}
+
+void TrainingForm::ApplyCompactMode()
+{
+    m_compactLink->setText(m_compact ? tr("<a href=\"normal\">Обычный вид</a>")
+                                     : tr("<a href=\"compact\">Компактный вид</a>"));
+    m_tree->setVisible(!m_compact);
+    m_info->setVisible(!m_compact);
+    m_buttons->setFixedHeight(m_compact ? 45 : 54);
+}
+
+QString TrainingForm::stepCaption() const
+{
+    const ProcessStep* step = m_process->CurrentStep();
+    if (!step)
+        return QString();
+    switch (step->FStepType) {
+    case stIntro:
+    case stOutro:
+        if (step->FSectionId == -1)
+            return step->FTitle;
+        return tr("Тема") + QStringLiteral(": ") + m_process->CurrentSection() +
+               QStringLiteral(" -  ") + step->FTitle;
+    case stQuestion:
+        return tr("Вопрос") + QStringLiteral(" N ") + step->FTitle;
+    default:
+        return step->FTitle;
+    }
+}
+
+void TrainingForm::updateInfo()
+{
+    if (!m_process || !m_process->CurrentStep())
+        return;
+    m_info->setRows({{tr("Курс"), m_process->CourseName()},
+                     {tr("Тема"), m_process->CurrentSection()},
+                     {tr("Шаг"), tr("%1 из %2. %3")
+                                     .arg(m_process->StepNo())
+                                     .arg(m_process->StepCount())
+                                     .arg(stepCaption())}});
+}
+
+void TrainingForm::updateCommands()
+{
+    const bool canNext = m_process && m_process->CanMoveNext();
+    const bool canPrev = m_process && m_process->CanMovePrev();
+    m_next->setVisible(canNext);
+    m_prev->setVisible(canPrev);
+    m_goNext->setText(canNext ? tr("Дальше") : (m_canTest ? tr("Тестирование") : tr("Завершить")));
+    // Steps not yet shown are drawn in a dimmer colour.
+    QTreeWidgetItemIterator it(m_tree);
+    for (; *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, KindRole).toInt() != kindStep || !m_process)
+            continue;
+        const ProcessStep* step = m_process->StepAt(item->data(0, StepRole).toInt());
+        item->setForeground(0, step && step->FStatus == ssCompleted ? palette().text().color()
+                                                                    : QColor(51, 51, 51));
+        QFont font = item->font(0);
+        font.setItalic(step && step->FStatus != ssCompleted);
+        item->setFont(0, font);
+    }
+}
+
+bool TrainingForm::handleKey(QKeyEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+        if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+            return false;
+        if (press)
+            Next();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+        if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+            return false;
+        if (press)
+            Prev();
+        return true;
+    case Qt::Key_Escape:
+        if (press)
+            close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TrainingForm::handleNavigate(const QString& url)
+{
+    const UrlParts parts = SplitUrl(url);
+    if (parts.protocol == QLatin1String("step")) {
+        bool ok = false;
+        const int index = (parts.host.isEmpty() ? parts.path : parts.host).toInt(&ok);
+        ProcessStep* step = ok ? m_process->StepAt(index) : nullptr;
+        if (step && index >= 0 && m_process->CanMove(step)) {
+            m_process->SetCurrentStep(step);
+            ShowStep();
+            SyncTree();
+        }
+        return;
+    }
+    m_display->DefaultNavigate(url, QString());
+}
+
+QMap<QString, QString> TrainingForm::storedProperties() const
+{
+    return {{QStringLiteral("Tree.Width"), QString::number(m_splitter->sizes().value(0))},
+            {QStringLiteral("COMPACT"), m_compact ? QStringLiteral("1") : QStringLiteral("0")}};
+}
+
+void TrainingForm::restoreProperties(const QMap<QString, QString>& values)
+{
+    bool ok = false;
+    const int width = values.value(QStringLiteral("Tree.Width")).toInt(&ok);
+    if (ok && width >= 120)
+        m_splitter->setSizes({width, std::max(400, m_splitter->width() - width)});
+    m_compact = values.value(QStringLiteral("COMPACT")) == QLatin1String("1");
+    ApplyCompactMode();
+}
+
+void RunTraining(int courseId)
+{
+    TrainingForm form(QApplication::activeWindow());
+    form.setWindowFlag(Qt::Window, true);
+    form.SetCourse(courseId);
+    form.showModal(true);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "gui/widgets/AbstractForm.h"
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class InfoPanel;
+class NavigatorFrame;
+class TrainingProcess;
+
+// The window in which a learner studies one course step by step.
+class TrainingForm : public AbstractForm
+{
+    Q_OBJECT
+public:
+    explicit TrainingForm(QWidget* parent = nullptr);
+    ~TrainingForm() override;
+    int helpTopic() const override { return 2; }
+
+    void SetCourse(int courseId);
+    void ShowStep();
+    void SyncTree();
+    void ApplyCompactMode();
+
+    void Next();
+    void Prev();
+    // Finishes the course as the content's examination method says.
+    void CompleteCourse();
+    // The course map; jumps to the step picked there.
+    void CourseMap();
+    void ShowSolution();
+    void ToggleCompact();
+
+    TrainingProcess* CurrentProcess() const { return m_process.get(); }
+    bool CanTest() const { return m_canTest; }
+    bool CompactMode() const { return m_compact; }
+    NavigatorFrame* Display() const { return m_display; }
+    QTreeWidget* Tree() const { return m_tree; }
+    InfoPanel* infoPanel() const { return m_info; }
+    QPushButton* GoNextButton() const { return m_goNext; }
+    QToolButton* NextButton() const { return m_next; }
+    QToolButton* PrevButton() const { return m_prev; }
+    QPushButton* SolutionButton() const { return m_solution; }
+    // The text of a step's node in the tree.
+    static QString StepNodeText(const class ProcessStep& step);
+
+protected:
+    QMap<QString, QString> storedProperties() const override;
+    void restoreProperties(const QMap<QString, QString>& values) override;
+
+private:
+    void updateCommands();
+    void updateInfo();
+    void treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    bool handleKey(QKeyEvent* event);
+    void handleNavigate(const QString& url);
+    QString stepCaption() const;
+
+    std::unique_ptr<TrainingProcess> m_process;
+    bool m_canTest = false;
+    bool m_compact = false;
+    bool m_syncing = false;
+    QTreeWidget* m_tree;
+    QSplitter* m_splitter;
+    NavigatorFrame* m_display;
+    InfoPanel* m_info;
+    QWidget* m_buttons;
+    QToolButton* m_prev;
+    QToolButton* m_next;
+    QLabel* m_compactLink;
+    QPushButton* m_goNext;
+    QPushButton* m_close;
+    QPushButton* m_help;
+    QPushButton* m_print;
+    QPushButton* m_map;
+    QPushButton* m_solution;
+};
+
+// Studies course `courseId` in a modal training window.
+void RunTraining(int courseId);

@@ -1,0 +1,491 @@
+#include "gui/web/NavigatorFrame.h"
+
+#include "core/base/TempFiles.h"
+#include "core/package/Content.h"
+#include "core/text/TextUtils.h"
+#include "gui/desktop/DesktopServices.h"
+#include "gui/web/ContentScheme.h"
+#include "gui/web/HelpWindow.h"
+#include "gui/widgets/AbstractForm.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+// --- the page and the bridge ------------------------------------------------------------------
+
+// The program's end of the channel; only the page script in the program's isolated world holds
+// the other end.
+class LinkBridge : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkBridge(NavigatorFrame* frame) : QObject(frame), m_frame(frame) {}
+    Q_INVOKABLE void linkClicked(const QString& href)
+    {
+        // Leave the script's call before acting: a command may open a modal window.
+        QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->HandleLink(href); });
+    }
+    Q_INVOKABLE void choiceChanged(int sum) { emit m_frame->choiceChanged(sum); }
+    Q_INVOKABLE void formDoubleClicked(const QString&)
+    {
+        QTimer::singleShot(0, m_frame, [frame = m_frame] { emit frame->formDoubleClicked(); });
+    }
+
+private:
+    NavigatorFrame* m_frame;
+};
+
+class NavigatorPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    explicit NavigatorPage(QObject* parent) : QWebEnginePage(ContentScheme::profile(), parent) {}
+    // The one main-frame navigation the program itself starts next; anything else is refused.
+    QUrl expected;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame) {
+            if (expected.isValid() && type != NavigationTypeBackForward &&
+                type != NavigationTypeReload &&
+                url.adjusted(QUrl::RemoveFragment) == expected.adjusted(QUrl::RemoveFragment)) {
+                expected = QUrl();
+                return true;
+            }
+        } else if (url.scheme() == QLatin1String("zarvic") ||
+                   url.scheme() == QLatin1String("about")) {
+            return true; // frames of the page itself; the profile serves nothing else
+        }
+        qCDebug(lcContentPages) << "navigation refused" << url << type
+                                << (isMainFrame ? "main frame" : "frame");
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override
+    {
+        qCDebug(lcContentPages) << "console" << source << line << message;
+    }
+};
+
+namespace {
+QWebEngineScript makeScript(const QString& name, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+QString resourceScript(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString withoutAnchor(const QString& url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? url : url.left(hash);
+}
+
+QString jsString(const QString& text)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : text) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c.unicode() < 32 || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+// Answers of a script that the caller waits for: owned by the callback as much as by the
+// waiting function, so a late answer never touches a finished call.
+struct PendingResult
+{
+    QVariant value;
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
+} // namespace
+
+// --- link helpers --------------------------------------------------------------------------------
+
+int DocLinkId(const QString& url)
+{
+    const UrlParts parts = SplitUrl(url);
+    QString id = parts.host;
+    if (id.isEmpty())
+        id = parts.path; // "doc://15813#part2": no slash after the id
+    bool ok = false;
+    const int value = id.trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
+QString LocalFileLinkPath(const QString& url)
+{
+    QString s = UrlDecode(url);
+    s.replace(QLatin1String("///"), QLatin1String("//"));
+    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    while (s.contains(QLatin1String("\\\\")))
+        s.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        s = s.mid(colon + 1);
+    if (s.contains(QLatin1Char(':'))) {
+        while (s.startsWith(QLatin1Char('\\')))
+            s.remove(0, 1);
+        return QString(); // a drive letter: a Windows path means nothing on this system
+    }
+    if (s.isEmpty())
+        return QString();
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s.startsWith(QLatin1Char('/')) ? s : QString();
+}
+
+// --- the frame -----------------------------------------------------------------------------------
+
+NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new NavigatorPage(m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    m_view->setAcceptDrops(false);
+    layout->addWidget(m_view);
+
+    m_bridge = new LinkBridge(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("zarvicBridge"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    m_page->scripts().insert(
+        makeScript(QStringLiteral("zarvic-channel"),
+                   resourceScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    m_page->scripts().insert(makeScript(QStringLiteral("zarvic-links"),
+                                        resourceScript(QStringLiteral(":/scripts/page-links.js"))));
+    m_page->action(QWebEnginePage::Reload)->setEnabled(false);
+    m_page->action(QWebEnginePage::ReloadAndBypassCache)->setEnabled(false);
+
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        m_lastLoadOk = ok;
+        m_page->expected = QUrl();
+        emit loadFinished(ok);
+    });
+
+    OnOpenDoc = [this](int& docId, const QString& anchor) { DefaultOpenDoc(docId, anchor); };
+    OnNavigate = [this](const QString& url, const QString& post) { DefaultNavigate(url, post); };
+    installKeys();
+}
+
+NavigatorFrame::~NavigatorFrame()
+{
+    // The browser answers scripts still pending as the page goes; those answers reach nobody.
+    *m_alive = false;
+    delete m_view;
+    ContentScheme::withdraw(m_published);
+}
+
+void NavigatorFrame::installKeys()
+{
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        child->installEventFilter(this);
+}
+
+bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded && watched == m_view) {
+        // The browser replaces its input child at every new document.
+        if (QObject* child = static_cast<QChildEvent*>(event)->child())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* owner = window();
+        if (OnKey && OnKey(key)) {
+            event->accept();
+            return true;
+        }
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key->key() == Qt::Key_F5 ||
+            (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
+            (key->key() == Qt::Key_N && key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true; // no reload, no new window
+        }
+        if (press && key->key() == Qt::Key_Escape && owner && owner->isModal()) {
+            owner->close();
+            return true;
+        }
+        if (press && key->key() == Qt::Key_F1) {
+            if (auto* form = qobject_cast<AbstractForm*>(owner); form && form->helpTopic() >= 0)
+                ShowHelp(form->helpTopic());
+            return true;
+        }
+        if (press && key->key() == Qt::Key_F4 && key->modifiers() & Qt::AltModifier && owner) {
+            owner->close();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void NavigatorFrame::DefaultOpenDoc(int& docId, const QString& anchor)
+{
+    if (g_content)
+        g_content->OpenDoc(docId, anchor);
+}
+
+void NavigatorFrame::DefaultNavigate(const QString& url, const QString&)
+{
+    if (!url.toUpper().contains(QLatin1String("JAVASCRIPT:")) && QFileInfo(url).isFile())
+        DesktopServices::openFile(url);
+}
+
+void NavigatorFrame::HandleLink(const QString& href)
+{
+    if (href.startsWith(QLatin1String("zarvic-choice:"))) {
+        emit choiceChanged(href.mid(14).toInt());
+        return;
+    }
+    const UrlParts parts = SplitUrl(href);
+    if (parts.protocol == QLatin1String("doc")) {
+        int id = DocLinkId(href);
+        if (OnOpenDoc)
+            OnOpenDoc(id, parts.anchor);
+        return;
+    }
+    const QString current = m_page->url().toString();
+    if (!parts.anchor.isEmpty() &&
+        (withoutAnchor(href).isEmpty() || withoutAnchor(href) == withoutAnchor(current))) {
+        ScrollToAnchor(parts.anchor);
+        return;
+    }
+    if (parts.protocol == QLatin1String("http")) {
+        DesktopServices::openUrl(QUrl(href));
+        return;
+    }
+    if (parts.protocol == QLatin1String("open") || parts.protocol == QLatin1String("file")) {
+        const QString path = UrlDecode(href.mid(7));
+        if (!path.isEmpty())
+            DesktopServices::openFile(path);
+        return;
+    }
+    if (parts.protocol == QLatin1String("fileopen") ||
+        parts.protocol == QLatin1String("localfile")) {
+        const QString path = LocalFileLinkPath(href);
+        if (!path.isEmpty())
+            DesktopServices::openFile(path);
+        return;
+    }
+    if (parts.protocol.isEmpty() && !parts.anchor.isEmpty()) {
+        ScrollToAnchor(parts.anchor);
+        return;
+    }
+    if (OnNavigate)
+        OnNavigate(href, QString());
+}
+
+void NavigatorFrame::ScrollToAnchor(const QString& anchor)
+{
+    m_page->runJavaScript(
+        QStringLiteral(
+            "(function(a){var e=document.getElementById(a)||document.getElementsByName(a)[0];"
+            "if(e)e.scrollIntoView();})(%1)")
+            .arg(jsString(anchor)),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void NavigatorFrame::showUrl(const QUrl& url)
+{
+    // The page shown before is no longer served once this one is asked for.
+    ContentScheme::withdraw(m_published);
+    m_published = url;
+    m_loading = true;
+    m_page->expected = url;
+    m_page->load(url);
+}
+
+void NavigatorFrame::setPageHtml(const QString& html)
+{
+    showUrl(ContentScheme::publishPage(html.toUtf8()));
+}
+
+void NavigatorFrame::LoadStrings(const QStringList& lines)
+{
+    setPageHtml(lines.join(QStringLiteral("\r\n")));
+}
+
+void NavigatorFrame::LoadString(const QString& text)
+{
+    LoadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
+                 QStringLiteral("<html><head>"),
+                 QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
+                 QStringLiteral("</head>"),
+                 QStringLiteral("<body>") + text.trimmed() + QStringLiteral("</body>"),
+                 QStringLiteral("</html>")});
+}
+
+void NavigatorFrame::LoadHtml(const QString& html)
+{
+    setPageHtml(html);
+}
+
+void NavigatorFrame::LoadFile(const QString& path, const QString& anchor)
+{
+    QUrl url = ContentScheme::publishDocument(path);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    showUrl(url);
+}
+
+bool NavigatorFrame::WaitLoaded(int timeoutMs)
+{
+    if (m_loading) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &NavigatorFrame::loadFinished, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+        if (m_loading)
+            return false;
+    }
+    return m_lastLoadOk;
+}
+
+void NavigatorFrame::evaluate(const QString& script, std::function<void(const QVariant&)> done)
+{
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [alive = m_alive, done = std::move(done)](const QVariant& value) {
+                              if (*alive && done)
+                                  done(value);
+                          });
+}
+
+QVariant NavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
+{
+    auto pending = std::make_shared<PendingResult>();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [pending](const QVariant& value) {
+                              pending->value = value;
+                              pending->done = true;
+                              if (pending->loop)
+                                  pending->loop->quit();
+                          });
+    if (!pending->done) {
+        QEventLoop loop;
+        pending->loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pending->value;
+}
+
+QString NavigatorFrame::GetContents()
+{
+    auto pending = std::make_shared<PendingResult>();
+    m_page->toHtml([pending](const QString& text) {
+        pending->value = text;
+        pending->done = true;
+        if (pending->loop)
+            pending->loop->quit();
+    });
+    if (!pending->done) {
+        QEventLoop loop;
+        pending->loop = &loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pending->value.toString().trimmed();
+}
+
+void NavigatorFrame::SaveHtml(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(GetContents().toUtf8());
+}
+
+void NavigatorFrame::SaveMht(const QString& path)
+{
+    m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+}
+
+bool NavigatorFrame::SavePdf(const QString& path)
+{
+    bool ok = false;
+    bool done = false;
+    QEventLoop loop;
+    auto connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                              [&](const QString&, bool success) {
+                                  ok = success;
+                                  done = true;
+                                  loop.quit();
+                              });
+    m_page->printToPdf(path);
+    if (!done) {
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    disconnect(connection);
+    return ok;
+}
+
+void NavigatorFrame::Print()
+{
+    auto* printer = new QPrinter(QPrinter::ScreenResolution);
+    printer->setResolution(300);
+    printer->setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
+    printer->setPageOrientation(QPageLayout::Portrait);
+    QEventLoop loop;
+    connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    m_view->print(printer);
+    loop.exec();
+    delete printer;
+}
+
+void NavigatorFrame::PrintPreview()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(300);
+    printer.setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, window());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        QEventLoop loop;
+        connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        m_view->print(p);
+        loop.exec();
+    });
+    preview.exec();
+}
+
+#include "NavigatorFrame.moc"

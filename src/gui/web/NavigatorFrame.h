@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QFrame>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QWebEngineView;
+class QWebChannel;
+class NavigatorPage;
+class LinkBridge;
+
+// A panel with an embedded browser that shows the program's pages safely. Pages are served from
+// the program's own scheme (ContentScheme): they read nothing but the content's images and the
+// one document shown, and reach no network address. A link the learner clicks or activates with
+// a key (in any frame of the page) reaches HandleLink exactly as written in the page and becomes
+// a command (open a content document, scroll to an anchor, give an address to the desktop's
+// browser or a document to its application); links clicked by a script, messages and
+// navigations the page starts by itself do nothing. The page never navigates away, opens
+// windows, reloads or shows the browser's context menu.
+class NavigatorFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit NavigatorFrame(QWidget* parent = nullptr);
+    ~NavigatorFrame() override;
+
+    // Opens a content document at a bookmark. The id is -1 when the link's id is not a number.
+    using OpenDocHandler = std::function<void(int& docId, const QString& anchor)>;
+    // Any other link; `postString` is always empty here.
+    using NavigateHandler = std::function<void(const QString& url, const QString& postString)>;
+    OpenDocHandler OnOpenDoc;
+    NavigateHandler OnNavigate;
+    // Sees every key pressed in the page first; returning true consumes it.
+    std::function<bool(QKeyEvent* event)> OnKey;
+    // The handlers installed by default: g_content->OpenDoc, and the desktop's application for an
+    // existing local file named by the link.
+    void DefaultOpenDoc(int& docId, const QString& anchor);
+    void DefaultNavigate(const QString& url, const QString& postString);
+
+    QString Caption;
+
+    // Shows the lines as one HTML document.
+    void LoadStrings(const QStringList& lines);
+    // The text as the body of a minimal document titled with Caption.
+    void LoadString(const QString& text);
+    void LoadHtml(const QString& html);
+    // Shows a document file (HTML, MHT or text), at `anchor` when given.
+    void LoadFile(const QString& path, const QString& anchor = QString());
+    bool isLoading() const { return m_loading; }
+    // Waits until the page in progress has loaded; false on failure or after `timeoutMs`.
+    bool WaitLoaded(int timeoutMs = 20000);
+
+    // Follows a link as written in the page (the command table of the frame).
+    void HandleLink(const QString& href);
+    // Scrolls to the element whose id (or name) is `anchor`.
+    void ScrollToAnchor(const QString& anchor);
+
+    // The current document as HTML (waits for the browser).
+    QString GetContents();
+    void SaveHtml(const QString& path);
+    // A single-file web archive (MHTML).
+    void SaveMht(const QString& path);
+    // Writes the page as PDF; false on failure.
+    bool SavePdf(const QString& path);
+    void Print();
+    void PrintPreview();
+
+    QWebEngineView* Navigator() const { return m_view; }
+    // Runs a script in the program's own script world; `done` gets its result later, unless
+    // the frame is gone by then.
+    void evaluate(const QString& script, std::function<void(const QVariant&)> done);
+    // Runs a script in the program's own script world and waits for its result (an invalid
+    // value after `timeoutMs`). For tests and tools: windows use evaluate().
+    QVariant EvaluateScript(const QString& script, int timeoutMs = 10000);
+
+signals:
+    void loadFinished(bool ok);
+    // The sum of the values of the checked options of the page's first form, after they changed.
+    void choiceChanged(int choice);
+    // The learner double-clicked inside a form of the page.
+    void formDoubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showUrl(const QUrl& url);
+    void setPageHtml(const QString& html);
+    void installKeys();
+
+    QWebEngineView* m_view;
+    NavigatorPage* m_page;
+    QWebChannel* m_channel;
+    LinkBridge* m_bridge;
+    QUrl m_published; // the page shown, served until the next one
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once the frame goes
+    bool m_loading = false;
+    bool m_lastLoadOk = false;
+};
+
+// Turns a "fileopen:" or "localfile:" link into a local path (Windows paths are made with
+// backslashes, then given forward slashes for this platform); empty when it names no usable path.
+QString LocalFileLinkPath(const QString& url);
+// The document id of a "doc:" link: the host, or the text before "#" or "?" when there is no
+// slash after the id; -1 when it is not a number.
+int DocLinkId(const QString& url);

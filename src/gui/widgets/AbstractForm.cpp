@@ -1,0 +1,180 @@
+#include "gui/widgets/AbstractForm.h"
+
+#include "core/text/IniFile.h"
+#include "core/text/TextUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QScreen>
+
+namespace {
+// The zarvic.cfg section of a form's placement. The files written by earlier versions of the
+// player name it after the form's class with a "T" in front ("[TMainLibForm]"); the name stays.
+QString placementSection(const QObject* form)
+{
+    return QLatin1Char('T') + QLatin1String(form->metaObject()->className());
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.right() + 1)
+        .arg(r.bottom() + 1);
+}
+
+bool parseRect(const QString& text, QRect& r)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    r = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
+    return r.isValid();
+}
+
+QString screenSuffix(const QWidget* w)
+{
+    const QScreen* screen = w->screen() ? w->screen() : QApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(0, 0);
+    return QStringLiteral("(%1x%2)").arg(size.width()).arg(size.height());
+}
+} // namespace
+
+AbstractForm::AbstractForm(QWidget* parent) : QMainWindow(parent)
+{
+    m_closeAction = new QAction(tr("Вы&ход"), this);
+    m_closeAction->setToolTip(tr("Закрыть"));
+    connect(m_closeAction, &QAction::triggered, this, &QWidget::close);
+}
+
+AbstractForm::~AbstractForm()
+{
+    // Windows that add properties save in their own destructor (saveBeforeDestruction).
+    saveBeforeDestruction();
+}
+
+QString AbstractForm::SettingsFileName()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return LocalDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) +
+           QStringLiteral(".cfg");
+}
+
+namespace {
+AbstractForm::ModalHook& modalHook()
+{
+    static AbstractForm::ModalHook hook;
+    return hook;
+}
+} // namespace
+
+void AbstractForm::setModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
+
+void AbstractForm::showModal(bool maximized)
+{
+    if (modalHook()) {
+        modalHook()(*this);
+        return;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    if (maximized)
+        showMaximized();
+    else
+        show();
+    loop.exec();
+    m_modalLoop = nullptr;
+}
+
+void AbstractForm::showEvent(QShowEvent* event)
+{
+    if (!m_restored) {
+        m_restored = true;
+        restorePlacement();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void AbstractForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        savePlacement();
+        if (m_modalLoop)
+            m_modalLoop->quit();
+    }
+}
+
+void AbstractForm::restorePlacement()
+{
+    if (!m_storageActive)
+        return;
+    const IniFile ini = IniFile::load(SettingsFileName());
+    const QString section = placementSection(this);
+    QMap<QString, QString> values;
+    for (const QString& key : ini.keys(section))
+        values.insert(key, ini.value(section, key));
+    if (isWindow()) {
+        QString pos = values.value(QStringLiteral("NormPos") + screenSuffix(this));
+        if (pos.isEmpty())
+            pos = values.value(QStringLiteral("NormPos"));
+        QRect rect;
+        if (parseRect(pos, rect))
+            setGeometry(rect);
+        const int show = values.value(QStringLiteral("ShowCmd")).toInt();
+        if (show == 3)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        // A window saved while minimised opens in the normal state.
+    }
+    QMap<QString, QString> listed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.key().contains(QLatin1Char('.')))
+            listed.insert(it.key(), it.value());
+    }
+    if (!listed.isEmpty())
+        restoreProperties(listed);
+}
+
+void AbstractForm::savePlacement()
+{
+    m_saved = true;
+    if (!m_storageActive)
+        return;
+    const QString section = placementSection(this);
+    const bool window = isWindow();
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const int showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    const int dpi = logicalDpiY();
+    const QString suffix = screenSuffix(this);
+    const QMap<QString, QString> properties = storedProperties();
+    IniFile::update(SettingsFileName(), [&](IniFile& ini) {
+        if (window) {
+            ini.setValue(section, QStringLiteral("Flags"), QStringLiteral("0"));
+            ini.setValue(section, QStringLiteral("ShowCmd"), QString::number(showCmd));
+            ini.setValue(section, QStringLiteral("PixelsPerInch"), QString::number(dpi));
+            ini.setValue(section, QStringLiteral("MinMaxPos"), QStringLiteral("-1,-1,-1,-1"));
+            ini.setValue(section, QStringLiteral("MinMaxPos") + suffix,
+                         QStringLiteral("-1,-1,-1,-1"));
+            ini.setValue(section, QStringLiteral("NormPos"), rectText(normal));
+            ini.setValue(section, QStringLiteral("NormPos") + suffix, rectText(normal));
+        }
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            ini.setValue(section, it.key(), it.value());
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// An invisible grid that places equally wide entry fields in columns and lines, each with a
+// caption line above it, from the size of the area it covers.
+class Layout
+{
+public:
+    int TopMargin = 12;
+    int BottomMargin = 4;
+    int LeftRightMargin = 16;
+    int EntrySpacing = 7;
+    int LabelSpacing = 3;
+    int EntryHeight = 21;
+    int ColumnSpacing = 8;
+    int CaptionHeight = 11;
+
+    int Columns() const { return m_columns; }
+    // 1 to 4; other values are ignored.
+    void SetColumns(int columns);
+    // Recomputes everything for a client area of `width` x `height`.
+    void CalculateBounds(int width, int height);
+    int GetColumnPosition(int column) const
+    {
+        return column * (m_controlWidth + ColumnSpacing) + LeftRightMargin;
+    }
+    int ControlWidth() const { return m_controlWidth; }
+    int ControlLines() const { return m_controlLines; }
+    // Each number followed by ";".
+    const QString& LabelPositions() const { return m_labelPositions; }
+    const QString& EntryPositions() const { return m_entryPositions; }
+    const QString& ColumnPositions() const { return m_columnPositions; }
+    int LabelTop(int line) const { return line * controlSpacing() + TopMargin; }
+    int EntryTop(int line) const { return LabelTop(line) + CaptionHeight + LabelSpacing; }
+
+private:
+    int controlSpacing() const { return EntryHeight + EntrySpacing + CaptionHeight + LabelSpacing; }
+    int m_columns = 2;
+    int m_controlWidth = 0;
+    int m_controlLines = 0;
+    QString m_labelPositions;
+    QString m_entryPositions;
+    QString m_columnPositions;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QTimer;
+
+// The borderless window shown while the package loads; closed one second after the main window
+// is ready, by a click after that moment, or by Escape at any time.
+class SplashScreenForm : public QWidget
+{
+    Q_OBJECT
+public:
+    SplashScreenForm();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend void ArmSplashClose();
+    QTimer* m_timer;
+    bool m_armed = false;
+};
+
+// Creates and shows the splash window, painting it at once.
+void ShowSplash();
+// Lets a click close the splash window and starts its one-second close timer.
+void ArmSplashClose();
+// The splash window while it exists (for tests).
+SplashScreenForm* SplashWindow();
