@@ -88,7 +88,7 @@ void BenchPackages::prepare(const BenchConfig& config)
     docs.themesPerCourse = 5;
     docs.questionsPerTest = 50;
     docs.seed = 2;
-    docs.extraDocs = {{kTextDoc, PackageRecipe::Text, config.docBytes},
+    docs.extraDocs = {{kTextDoc, PackageRecipe::text, config.docBytes},
                       {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
     g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
 }
@@ -115,7 +115,7 @@ Content& BenchPackages::openedBase()
 {
     if (!g_base) {
         g_base = std::make_unique<Content>();
-        g_base->Open(questions(g_config.baseSize()).path);
+        g_base->open(questions(g_config.baseSize()).path);
     }
     return *g_base;
 }

@@ -19,7 +19,7 @@ struct PackageRecipe
     enum DocKind
     {
         SmallText,
-        Text,
+        text,
         Mixed
     };
     struct Doc

@@ -74,7 +74,7 @@ int childOpen(const QString& package, const QString& tempFolder)
         if (!resetPeak())
             return 2;
         const qint64 before = statusBytes("VmRSS");
-        global.Open(package);
+        global.open(package);
         return report(before);
     } catch (const ZarvicError& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -87,11 +87,11 @@ int childDocument(const QString& package, int docId, const QString& tempFolder)
     try {
         TempFiles::setFolder(tempFolder);
         Content global;
-        global.Open(package);
+        global.open(package);
         if (!resetPeak())
             return 2;
         const qint64 before = statusBytes("VmRSS");
-        const QString file = global.ExtractDoc(docId);
+        const QString file = global.extractDoc(docId);
         const int rc = report(before);
         QFile::remove(file);
         return file.isEmpty() ? 1 : rc;

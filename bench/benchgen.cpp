@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     recipe.seed = parser.value(seed).toULongLong();
     if (parser.isSet(textDoc))
         recipe.extraDocs.append(
-            {9001, PackageRecipe::Text, qint64(parser.value(textDoc).toDouble() * 1048576)});
+            {9001, PackageRecipe::text, qint64(parser.value(textDoc).toDouble() * 1048576)});
     if (parser.isSet(mixedDoc))
         recipe.extraDocs.append(
             {9002, PackageRecipe::Mixed, qint64(parser.value(mixedDoc).toDouble() * 1048576)});

@@ -82,13 +82,13 @@ double openSeconds(const QString& package)
 {
     auto global = std::make_unique<Content>();
     const Clock::time_point t0 = Clock::now();
-    global->Open(package);
+    global->open(package);
     const double seconds = since(t0);
     global.reset(); // freeing the trees is not part of opening
     return seconds;
 }
 
-// 1. Open of a package against reading and parsing its index.
+// 1. open of a package against reading and parsing its index.
 void benchOpen(benchmark::State& state, int questions)
 {
     const GeneratedPackage& pkg = BenchPackages::questions(questions);
@@ -142,15 +142,15 @@ QByteArray blobStream(const GeneratedPackage& pkg, int docId)
     QByteArray blob;
     if (!zip.open(pkg.path))
         return QByteArray();
-    const int entry = zip.indexOfLower(Content::BlobName(docId).toLower());
+    const int entry = zip.indexOfLower(Content::blobName(docId).toLower());
     if (entry < 0 || !zip.read(entry, blob) || blob.size() <= ContentKeys::kBlobSalt)
         return QByteArray();
     ChaosState state;
-    InitChaos(ContentKeys::blobPrefix() + blob.left(ContentKeys::kBlobSalt), state);
+    initChaos(ContentKeys::blobPrefix() + blob.left(ContentKeys::kBlobSalt), state);
     QByteArray stream = blob.mid(ContentKeys::kBlobSalt);
     auto* p = reinterpret_cast<std::uint8_t*>(stream.data());
     for (qsizetype at = 0; at < stream.size(); at += 65536)
-        ApplyChaos(p + at, p + at, std::min<qsizetype>(65536, stream.size() - at), 0, state);
+        applyChaos(p + at, p + at, std::min<qsizetype>(65536, stream.size() - at), 0, state);
     return stream;
 }
 
@@ -186,14 +186,14 @@ void benchDocument(benchmark::State& state, int docId)
         return;
     }
     Content global;
-    global.Open(pkg.path);
+    global.open(pkg.path);
     double open = 0, inflateTime = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         const qint64 size = inflateAll(stream, plain);
         inflateTime += since(t0);
         const Clock::time_point t1 = Clock::now();
-        const QString file = global.ExtractDoc(docId);
+        const QString file = global.extractDoc(docId);
         const double t = since(t1);
         open += t;
         state.SetIterationTime(t);
@@ -226,13 +226,13 @@ void benchKeystream(benchmark::State& state)
         state.SkipWithError("OpenSSL's RC4 is not available (legacy provider)");
     } else {
         ChaosState chaos;
-        InitChaos(reinterpret_cast<const char*>(key), int(sizeof key), chaos);
+        initChaos(reinterpret_cast<const char*>(key), int(sizeof key), chaos);
         auto* pa = reinterpret_cast<std::uint8_t*>(a.data());
         auto* pb = reinterpret_cast<unsigned char*>(b.data());
         double chaosTime = 0, rc4Time = 0;
         for (auto _ : state) {
             const Clock::time_point t0 = Clock::now();
-            ApplyChaos(pa, pa, size, 0, chaos);
+            applyChaos(pa, pa, size, 0, chaos);
             const double t = since(t0);
             chaosTime += t;
             const Clock::time_point t1 = Clock::now();
@@ -263,9 +263,9 @@ void benchStepPage(benchmark::State& state)
     TrainingProcess process(
         global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
     std::vector<ProcessStep*> steps;
-    for (int i = 0; i < process.StepCount(); ++i) {
-        if (process.StepAt(i)->FStepType == stQuestion)
-            steps.push_back(process.StepAt(i));
+    for (int i = 0; i < process.stepCount(); ++i) {
+        if (process.stepAt(i)->FStepType == stQuestion)
+            steps.push_back(process.stepAt(i));
     }
     if (steps.empty()) {
         state.SkipWithError("the course has no question steps");
@@ -274,9 +274,9 @@ void benchStepPage(benchmark::State& state)
     size_t next = 0;
     double total = 0;
     for (auto _ : state) {
-        process.SetCurrentStep(steps[next++ % steps.size()]);
+        process.setCurrentStep(steps[next++ % steps.size()]);
         const Clock::time_point t0 = Clock::now();
-        const QString page = BuildStepPage(process);
+        const QString page = buildStepPage(process);
         const double t = since(t0);
         total += t;
         state.SetIterationTime(t);
@@ -288,7 +288,7 @@ void benchStepPage(benchmark::State& state)
     state.counters["page_ms"] = total / double(state.iterations()) * 1e3;
 }
 
-// 5b. Assembling a test: a catalogue test (CreateTest) or the final test of a course (Create).
+// 5b. Assembling a test: a catalogue test (createTest) or the final test of a course (create).
 void benchTestAssembly(benchmark::State& state, bool catalogue)
 {
     Content& global = BenchPackages::openedBase();
@@ -298,12 +298,12 @@ void benchTestAssembly(benchmark::State& state, bool catalogue)
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         std::unique_ptr<TestingProcess> test =
-            catalogue ? TestingProcess::CreateTest(global, pkg.firstTestId)
-                      : TestingProcess::Create(global, pkg.firstCourseId);
+            catalogue ? TestingProcess::createTest(global, pkg.firstTestId)
+                      : TestingProcess::create(global, pkg.firstCourseId);
         const double t = since(t0);
         total += t;
         state.SetIterationTime(t);
-        if (test->StepCount() != expected) {
+        if (test->stepCount() != expected) {
             state.SkipWithError("the test does not hold every question");
             return;
         }

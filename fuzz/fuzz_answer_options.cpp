@@ -21,16 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ? QString(reinterpret_cast<const QChar*>(rest.constData()), rest.size() / 2)
             : QString::fromUtf8(rest);
 
-    const int count = CountOptions(text);
+    const int count = countOptions(text);
     FuzzSupport::check(count >= 0 && count <= 6, "CountOptions out of 0..6");
-    const QString stem = QuestionStem(text);
+    const QString stem = questionStem(text);
     FuzzSupport::check(stem.size() <= text.size(), "the stem is longer than the question");
     if (count == 0)
         FuzzSupport::check(stem.isEmpty(), "a stem without any option line");
-    OptionMarkerClass(n);
-    const QString option = ExtractOption(text, n);
+    optionMarkerClass(n);
+    const QString option = extractOption(text, n);
     FuzzSupport::check(option.isEmpty() || text.contains(option),
                        "an option that is not in the text");
-    TagOption(text, n, QStringLiteral("b"));
+    tagOption(text, n, QStringLiteral("b"));
     return 0;
 }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         source.open(QIODevice::ReadOnly);
         CountingSink sink;
         try {
-            DecipherBlob(source, sink, key);
+            decipherBlob(source, sink, key);
         } catch (const ZarvicError&) {
         }
     }
@@ -51,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer plain(&input), enciphered(&blob);
         plain.open(QIODevice::ReadOnly);
         enciphered.open(QIODevice::WriteOnly);
-        EncipherBlob(plain, enciphered, key);
+        encipherBlob(plain, enciphered, key);
         enciphered.close();
         enciphered.open(QIODevice::ReadOnly);
         QBuffer target(&back);
         target.open(QIODevice::WriteOnly);
-        DecipherBlob(enciphered, target, key);
+        decipherBlob(enciphered, target, key);
         FuzzSupport::check(back == input, "a document does not come back from its blob");
     }
     return 0;

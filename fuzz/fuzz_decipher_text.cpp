@@ -1,7 +1,7 @@
 // The enciphered text chain (Base64 lines -> chaos cipher -> zlib -> UTF-16LE). The first
 // byte picks the key and chaos length, the rest is the enciphered value. Checked: the one-pass
-// DecipherText gives what the filter chain gives, error for error; DecipherTextChecked agrees;
-// and the input taken as a text comes back from EncipherField unchanged.
+// decipherText gives what the filter chain gives, error for error; decipherTextChecked agrees;
+// and the input taken as a text comes back from encipherField unchanged.
 #include "FuzzSupport.h"
 
 #include "core/base/ZarvicError.h"
@@ -21,7 +21,7 @@ Outcome viaFunction(const QByteArray& data, const QByteArray& key, int chaos)
 {
     Outcome o;
     try {
-        o.text = DecipherText(data, key, chaos);
+        o.text = decipherText(data, key, chaos);
     } catch (const ZarvicError& e) {
         o.failed = true;
         o.error = e.message();
@@ -40,10 +40,10 @@ Outcome viaChain(const QByteArray& data, const QByteArray& key, int chaos)
         ZLibDecompressor unzip(&result);
         CSDecoder cipher(&unzip, key, chaos);
         Base64Decoder base64(&cipher);
-        base64.WriteBytes(data);
-        base64.Finish();
-        cipher.Finish();
-        unzip.Finish();
+        base64.writeBytes(data);
+        base64.finish();
+        cipher.finish();
+        unzip.finish();
         const QByteArray& bytes = result.data();
         o.text.resize(bytes.size() / 2);
         for (qsizetype i = 0; i < o.text.size(); ++i)
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzSupport::check(fast.text == chain.text, "DecipherText and the chain give different texts");
 
     QString checkedText, error;
-    const bool whole = DecipherTextChecked(body, key, chaos, checkedText, error);
+    const bool whole = decipherTextChecked(body, key, chaos, checkedText, error);
     FuzzSupport::check(checkedText == fast.text, "DecipherTextChecked gives another text");
     FuzzSupport::check(!whole || !fast.failed,
                        "DecipherTextChecked passes what DecipherText refuses");
 
     try {
-        DecipherField(QString::fromLatin1(body));
+        decipherField(QString::fromLatin1(body));
     } catch (const ZarvicError&) {
     }
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chaos > 0) {
         const QString text =
             QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
-        const QByteArray enciphered = EncipherField(text, key, chaos);
+        const QByteArray enciphered = encipherField(text, key, chaos);
         FuzzSupport::check(viaFunction(enciphered, key, chaos).text == text,
                            "a text does not come back");
     }

@@ -42,46 +42,46 @@ private:
 
 void walk(Content& g)
 {
-    g.GetTraining();
-    g.GetTesting();
-    g.GetCatalogue();
+    g.getTraining();
+    g.getTesting();
+    g.getCatalogue();
     IdList questions;
-    for (LiveTreeNode* q = g.Questions.GetFirst(); q && questions.Count() < 50;
-         q = q->GetNextSibling())
-        questions.Add(q->Id().toInt());
-    g.GetAdvice(questions);
+    for (LiveTreeNode* q = g.Questions.getFirst(); q && questions.count() < 50;
+         q = q->getNextSibling())
+        questions.add(q->id().toInt());
+    g.getAdvice(questions);
     IdList acts;
-    for (LiveTreeNode* d = g.DCT.GetFirst(); d && acts.Count() < 50; d = d->GetNext())
-        acts.Add(d->Id().toInt());
-    g.GetProps(acts);
-    for (LiveTreeNode* t = g.Tests.GetFirst(); t; t = t->GetNext()) {
-        if (t->Tag() == tagItem) {
-            auto test = TestingProcess::CreateTest(g, t->Id().toInt());
-            test->Start();
-            test->Stop(psCompleted);
+    for (LiveTreeNode* d = g.DCT.getFirst(); d && acts.count() < 50; d = d->getNext())
+        acts.add(d->id().toInt());
+    g.getProps(acts);
+    for (LiveTreeNode* t = g.Tests.getFirst(); t; t = t->getNext()) {
+        if (t->tag() == tagItem) {
+            auto test = TestingProcess::createTest(g, t->id().toInt());
+            test->start();
+            test->stop(psCompleted);
             break;
         }
     }
-    for (LiveTreeNode* c = g.Courses.GetFirst(); c; c = c->GetNext()) {
-        if (c->Tag() != tagItem)
+    for (LiveTreeNode* c = g.Courses.getFirst(); c; c = c->getNext()) {
+        if (c->tag() != tagItem)
             continue;
-        TrainingProcess training(g, c->Id().toInt());
-        training.FirstStep();
-        for (int i = 0; i < training.StepCount() && i < 20; ++i) {
-            BuildStepPage(training);
-            BuildSolutionPage(training);
-            training.NextStep();
+        TrainingProcess training(g, c->id().toInt());
+        training.firstStep();
+        for (int i = 0; i < training.stepCount() && i < 20; ++i) {
+            buildStepPage(training);
+            buildSolutionPage(training);
+            training.nextStep();
         }
-        auto test = TestingProcess::Create(g, c->Id().toInt());
-        test->Start();
-        test->Stop(psTimedOut);
+        auto test = TestingProcess::create(g, c->id().toInt());
+        test->start();
+        test->stop(psTimedOut);
         break;
     }
-    for (LiveTreeNode* d = g.Docs.GetFirst(); d; d = d->GetNext()) {
-        if (d->Tag() != tagItem)
+    for (LiveTreeNode* d = g.Docs.getFirst(); d; d = d->getNext()) {
+        if (d->tag() != tagItem)
             continue;
         try {
-            const QString file = g.ExtractDoc(d->Id().toInt());
+            const QString file = g.extractDoc(d->id().toInt());
             if (!file.isEmpty())
                 QFile::remove(file);
         } catch (const ZarvicError&) {
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Content g;
         g.ImagesDir = images;
         try {
-            g.Open(file.path());
+            g.open(file.path());
         } catch (const ZarvicError&) {
         }
         walk(g);

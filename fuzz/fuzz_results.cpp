@@ -35,35 +35,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "a value written is not read back");
 
     {
-        QFile file(ResultsFileName());
+        QFile file(resultsFileName());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(bytes) != bytes.size())
             FuzzSupport::fail("cannot write the history file");
     }
-    const QList<TestResult> all = LoadAllTestResults();
+    const QList<TestResult> all = loadAllTestResults();
     const int testId = all.isEmpty() ? 7 : all.first().testId;
     const int courseId = all.isEmpty() ? 0 : all.first().courseId;
-    const TestResult before = LoadTestResult(testId, courseId);
+    const TestResult before = loadTestResult(testId, courseId);
     try {
-        SaveTestResult(testId, courseId, 42.5f);
+        saveTestResult(testId, courseId, 42.5f);
     } catch (const ZarvicError&) {
         FuzzSupport::fail("an attempt could not be recorded");
     }
-    const TestResult after = LoadTestResult(testId, courseId);
+    const TestResult after = loadTestResult(testId, courseId);
     if (before.count < std::numeric_limits<int>::max())
         FuzzSupport::check(after.count == before.count + 1, "the count did not rise by one");
     else
         FuzzSupport::check(after.count == before.count, "the largest count moved");
     FuzzSupport::check(after.best >= std::min(before.best, 42.5f) || before.count == 0,
                        "the best result went down");
-    const QList<TestResult> allAfter = LoadAllTestResults();
+    const QList<TestResult> allAfter = loadAllTestResults();
     for (const TestResult& r : all) {
         if (r.testId == testId && r.courseId == courseId)
             continue;
-        const TestResult now = LoadTestResult(r.testId, r.courseId);
+        const TestResult now = loadTestResult(r.testId, r.courseId);
         FuzzSupport::check(now.count == r.count && now.best == r.best && now.date == r.date,
                            "another entry changed");
     }
-    QFile::remove(ResultsFileName());
+    QFile::remove(resultsFileName());
     return 0;
 }

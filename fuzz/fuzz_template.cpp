@@ -1,6 +1,6 @@
 // The template engine: the input up to the first NUL byte is a template (bytes as a template
 // file holds them), the rest "name=value" lines bound before the page is made. Every detail
-// the template names is processed between BeginOutput and EndOutput.
+// the template names is processed between beginOutput and endOutput.
 #include "FuzzSupport.h"
 
 #include "core/base/ZarvicError.h"
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     BasicReportExpert engine;
     try {
-        engine.LoadTemplateFromStream(templateBytes);
+        engine.loadTemplateFromStream(templateBytes);
     } catch (const ZarvicError&) {
         // a detail made twice: the details before it stay and are used
     }
@@ -38,21 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (name == QLatin1String("CustomFooter"))
             engine.CustomFooter = value;
         else if (name == QLatin1String("?"))
-            engine.FieldValue(value);
+            engine.fieldValue(value);
         else
-            engine.Bind(name, value.isEmpty() ? QVariant() : QVariant(value));
+            engine.bind(name, value.isEmpty() ? QVariant() : QVariant(value));
     }
 
     static const QRegularExpression marker(QStringLiteral("^#([A-Za-z0-9_]+)#+"),
                                            QRegularExpression::MultilineOption);
-    const QString text = DecodeTemplateBytes(templateBytes);
-    engine.BeginOutput();
+    const QString text = decodeTemplateBytes(templateBytes);
+    engine.beginOutput();
     auto it = marker.globalMatch(text);
     for (int n = 0; it.hasNext() && n < 64; ++n)
         engine.process(it.next().captured(1));
     engine.WarnIfDetailNotExists = false;
     engine.process(QStringLiteral("NO_SUCH_DETAIL"));
-    engine.EndOutput();
-    engine.ReportText();
+    engine.endOutput();
+    engine.reportText();
     return 0;
 }

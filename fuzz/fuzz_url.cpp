@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString url = QString::fromUtf8(FuzzSupport::bytes(data, size));
-    const UrlParts parts = SplitUrl(url);
+    const UrlParts parts = splitUrl(url);
     // Every part is a piece of the link; together they hold no more than it.
     const qsizetype total = parts.protocol.size() + parts.host.size() + parts.port.size() +
                             parts.path.size() + parts.query.size() + parts.anchor.size();
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzSupport::check(parts.protocol.isEmpty() && parts.host.isEmpty(),
                            "a scheme without \"://\"");
 
-    const QString decoded = UrlDecode(url);
+    const QString decoded = urlDecode(url);
     FuzzSupport::check(decoded.size() <= url.size(), "decoding made the text longer");
     FuzzSupport::check(!decoded.contains(QChar(0)) || url.contains(QChar(0)),
                        "decoding made a NUL character");
-    UrlDecode(parts.path);
-    UrlDecode(parts.anchor);
+    urlDecode(parts.path);
+    urlDecode(parts.anchor);
     return 0;
 }

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     QWebEngineView view;
     view.resize(1200, 860);

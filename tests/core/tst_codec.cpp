@@ -15,11 +15,11 @@ namespace {
 QByteArray keystream(const QByteArray& key, const QList<int>& calls)
 {
     ChaosState state;
-    InitChaos(key, state);
+    initChaos(key, state);
     QByteArray out;
     for (int n : calls) {
         QByteArray zeros(n, '\0');
-        ApplyChaos(zeros, state);
+        applyChaos(zeros, state);
         out += zeros;
     }
     return out;
@@ -30,12 +30,12 @@ QByteArray encipherInCalls(const QByteArray& compressed, const QByteArray& key,
                            const QByteArray& salt, const QList<int>& calls)
 {
     ChaosState state;
-    InitChaos(key + salt, state);
+    initChaos(key + salt, state);
     QByteArray body;
     int pos = 0;
     for (int n : calls) {
         QByteArray piece = compressed.mid(pos, n);
-        ApplyChaos(piece, state);
+        applyChaos(piece, state);
         body += piece;
         pos += n;
     }
@@ -54,10 +54,10 @@ QByteArray blobByHand(const QByteArray& plain, const QByteArray& prefix, qsizety
     const QByteArray salt("SALTSALT123", 11);
     QByteArray stream = qCompress(plain).mid(4);
     ChaosState state;
-    InitChaos(prefix + salt, state);
+    initChaos(prefix + salt, state);
     for (qsizetype pos = 0; pos < stream.size(); pos += block) {
         auto* p = reinterpret_cast<std::uint8_t*>(stream.data()) + pos;
-        ApplyChaos(p, p, std::min<qsizetype>(block, stream.size() - pos), 0, state);
+        applyChaos(p, p, std::min<qsizetype>(block, stream.size() - pos), 0, state);
     }
     return salt + stream;
 }
@@ -92,7 +92,7 @@ struct ReferenceChaos
     }
 };
 
-// DecipherText by the filter chain the format is written in: Base64 -> chaos -> zlib -> memory.
+// decipherText by the filter chain the format is written in: Base64 -> chaos -> zlib -> memory.
 // The error message when the chain throws.
 QString decipherByChain(const QByteArray& data, const QByteArray& key, int chaosLength)
 {
@@ -103,10 +103,10 @@ QString decipherByChain(const QByteArray& data, const QByteArray& key, int chaos
         ZLibDecompressor unzip(&result);
         CSDecoder cipher(&unzip, key, chaosLength);
         Base64Decoder base64(&cipher);
-        base64.WriteBytes(data);
-        base64.Finish();
-        cipher.Finish();
-        unzip.Finish();
+        base64.writeBytes(data);
+        base64.finish();
+        cipher.finish();
+        unzip.finish();
         const QByteArray& bytes = result.data();
         QString text;
         for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
@@ -120,7 +120,7 @@ QString decipherByChain(const QByteArray& data, const QByteArray& key, int chaos
 QString decipherOrError(const QByteArray& data, const QByteArray& key, int chaosLength)
 {
     try {
-        return DecipherText(data, key, chaosLength);
+        return decipherText(data, key, chaosLength);
     } catch (const ZarvicError& e) {
         return QStringLiteral("error: ") + e.message();
     }
@@ -182,7 +182,7 @@ private:
     qint64 m_limit;
 };
 
-// DecipherBlob as the format defines it, one block after the other: read 65,536 bytes,
+// decipherBlob as the format defines it, one block after the other: read 65,536 bytes,
 // decipher them, inflate them, write. What it wrote and the error message it ended with.
 QPair<QByteArray, QString> decipherBlobByBlocks(QIODevice& source, const QByteArray& prefix,
                                                 qint64 writeLimit)
@@ -253,7 +253,7 @@ QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& p
     QByteArray out;
     LimitedTarget target(out, writeLimit);
     try {
-        DecipherBlob(source, target, prefix);
+        decipherBlob(source, target, prefix);
         return {out, QString()};
     } catch (const ZarvicError& e) {
         return {out, e.message()};
@@ -266,7 +266,7 @@ QByteArray decipherBlob(const QByteArray& blob, const QByteArray& prefix)
     QBuffer src(&in), dst(&out);
     src.open(QIODevice::ReadOnly);
     dst.open(QIODevice::WriteOnly);
-    DecipherBlob(src, dst, prefix);
+    decipherBlob(src, dst, prefix);
     return out;
 }
 } // namespace
@@ -292,17 +292,17 @@ private slots:
     void applyChaosStartOffset()
     {
         ChaosState a, b;
-        InitChaos("Key", a);
-        InitChaos("Key", b);
+        initChaos("Key", a);
+        initChaos("Key", b);
         QByteArray data("0123456789");
         QByteArray out(7, '\0');
-        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
+        applyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
                    reinterpret_cast<std::uint8_t*>(out.data()), 10, 3, a);
         QByteArray tail = data.mid(3);
-        ApplyChaos(tail, b);
+        applyChaos(tail, b);
         QCOMPARE(out, tail);
         // Nothing when start >= len.
-        ApplyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
+        applyChaos(reinterpret_cast<const std::uint8_t*>(data.constData()),
                    reinterpret_cast<std::uint8_t*>(out.data()), 3, 3, a);
         QCOMPARE(out, tail);
     }
@@ -328,8 +328,8 @@ private slots:
         QFETCH(QList<int>, calls);
         ReferenceChaos reference(key);
         ChaosState state, offsetState;
-        InitChaos(key, state);
-        InitChaos(key, offsetState);
+        initChaos(key, state);
+        initChaos(key, offsetState);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(state.s), 256),
                  QByteArray(reinterpret_cast<const char*>(reference.s), 256));
         for (int n : calls) {
@@ -339,12 +339,12 @@ private slots:
             QByteArray expected = data;
             reference.apply(expected);
             QByteArray inPlace = data;
-            ApplyChaos(inPlace, state);
+            applyChaos(inPlace, state);
             QCOMPARE(inPlace, expected);
             // The same call on bytes that follow 11 others (the form that skips a salt).
             const QByteArray withSalt = QByteArray(11, 's') + data;
             QByteArray out(n, '\0');
-            ApplyChaos(reinterpret_cast<const std::uint8_t*>(withSalt.constData()),
+            applyChaos(reinterpret_cast<const std::uint8_t*>(withSalt.constData()),
                        reinterpret_cast<std::uint8_t*>(out.data()), withSalt.size(), 11,
                        offsetState);
             QCOMPARE(out, expected);
@@ -374,10 +374,10 @@ private slots:
         const QByteArray field =
             encipherInCalls(zlibOf(russian), key, salt, {int(zlibOf(russian).size())});
 
-        QTest::newRow("field") << EncipherField(russian, key, 11);
-        QTest::newRow("several reads of output") << EncipherField(noisy, key, 11);
+        QTest::newRow("field") << encipherField(russian, key, 11);
+        QTest::newRow("several reads of output") << encipherField(noisy, key, 11);
         QTest::newRow("exactly one read")
-            << EncipherField(QString(2048, QLatin1Char('x')), key, 11);
+            << encipherField(QString(2048, QLatin1Char('x')), key, 11);
         QTest::newRow("LF lines") << lines(field, 60, "\n");
         QTest::newRow("CR lines of 76") << lines(field, 76, "\r");
         QTest::newRow("no line breaks") << field;
@@ -401,7 +401,7 @@ private slots:
         badCheck[badCheck.size() - 1] = char(badCheck[badCheck.size() - 1] ^ 1);
         QTest::newRow("wrong checksum") << enciphered(badCheck);
         QTest::newRow("bytes after the stream") << enciphered(zlibOf(russian) + "trailing");
-        QTest::newRow("wrong key") << EncipherField(russian, "Other", 11);
+        QTest::newRow("wrong key") << encipherField(russian, "Other", 11);
         QTest::newRow("body of chaos length") << QByteArray(11, 'x').toBase64();
         QTest::newRow("body one longer") << QByteArray(12, 'x').toBase64();
     }
@@ -427,8 +427,8 @@ private slots:
         QFETCH(QList<int>, lineLengths);
         MemoryStream out;
         Base64Encoder enc(&out);
-        enc.WriteBytes(QByteArray(bytes, 'A'));
-        enc.Finish();
+        enc.writeBytes(QByteArray(bytes, 'A'));
+        enc.finish();
         QList<int> got;
         for (const QByteArray& line : out.data().split('\n')) {
             if (line.isEmpty())
@@ -445,8 +445,8 @@ private slots:
     {
         MemoryStream out;
         Base64Decoder dec(&out);
-        dec.WriteBytes("QQ==\r\nQg==\r\n");
-        dec.Finish();
+        dec.writeBytes("QQ==\r\nQg==\r\n");
+        dec.finish();
         QCOMPARE(out.data(), QByteArray("AB"));
     }
 
@@ -462,20 +462,20 @@ private slots:
         ZLibDecompressor dec(&out);
         char buf[4];
         try {
-            dec.Read(buf, 4);
+            dec.read(buf, 4);
             QFAIL("reading a filter must fail");
         } catch (const ZarvicError& e) {
             QCOMPARE(e.message(), QStringLiteral("DataFilter: reading not supported"));
         }
-        QCOMPARE(dec.Seek(10, 0), 0);
-        dec.Finish(); // fed nothing: writes nothing, raises nothing
+        QCOMPARE(dec.seek(10, 0), 0);
+        dec.finish(); // fed nothing: writes nothing, raises nothing
         QVERIFY(out.data().isEmpty());
     }
 
     void writeStringUtf16()
     {
         MemoryStream out;
-        out.WriteString(QStringLiteral("ab"));
+        out.writeString(QStringLiteral("ab"));
         QCOMPARE(out.data(), QByteArray("a\0b\0", 4));
     }
 
@@ -488,8 +488,8 @@ private slots:
         z[z.size() / 2] = char(z[z.size() / 2] ^ 0x55);
         MemoryStream out;
         ZLibDecompressor dec(&out);
-        dec.WriteBytes(z);
-        dec.Finish();
+        dec.writeBytes(z);
+        dec.finish();
         // Whole reads of 4,096 bytes before the fault stay, and they are the right bytes.
         QVERIFY(out.data().size() % 4096 == 0);
         QVERIFY(out.data().size() < plain.size());
@@ -509,13 +509,13 @@ private slots:
     {
         QFETCH(QString, text);
         const QByteArray key = "Tavro";
-        const QByteArray b64 = EncipherText(text, key, 10);
-        QCOMPARE(DecipherText(b64, key, 10), text);
-        QCOMPARE(DecipherText(EncipherField(text, key, 10), key, 10), text);
+        const QByteArray b64 = encipherText(text, key, 10);
+        QCOMPARE(decipherText(b64, key, 10), text);
+        QCOMPARE(decipherText(encipherField(text, key, 10), key, 10), text);
         // The same text enciphered twice differs (a new salt each time).
-        QVERIFY(EncipherText(text, key, 10) != b64);
+        QVERIFY(encipherText(text, key, 10) != b64);
         QString out, error;
-        QVERIFY(!DecipherTextChecked(b64, "Wrong", 10, out, error));
+        QVERIFY(!decipherTextChecked(b64, "Wrong", 10, out, error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -531,9 +531,9 @@ private slots:
         const QByteArray twoCalls =
             encipherInCalls(compressed, key, salt, {10, int(compressed.size()) - 10});
         QVERIFY(oneCall != twoCalls);
-        QCOMPARE(DecipherText(oneCall, key, 11), text);
+        QCOMPARE(decipherText(oneCall, key, 11), text);
         QString out, error;
-        QVERIFY(!DecipherTextChecked(twoCalls, key, 11, out, error));
+        QVERIFY(!decipherTextChecked(twoCalls, key, 11, out, error));
         QVERIFY(out != text);
     }
 
@@ -542,14 +542,14 @@ private slots:
         QString out, error;
         const QByteArray exactly11 = QByteArray(11, 'x').toBase64();
         try {
-            DecipherText(exactly11, "Key", 11);
+            decipherText(exactly11, "Key", 11);
             QFAIL("no error for an 11-byte body");
         } catch (const ZarvicError& e) {
             QCOMPARE(e.message(),
                      QStringLiteral("First portion of data is shorter then chaos length"));
         }
-        QVERIFY(!DecipherTextChecked(exactly11, "Key", 11, out, error));
-        QCOMPARE(DecipherText(QByteArray(), "Key", 11), QString());
+        QVERIFY(!decipherTextChecked(exactly11, "Key", 11, out, error));
+        QCOMPARE(decipherText(QByteArray(), "Key", 11), QString());
     }
 
     void largeTextsNeedOneCall()
@@ -560,19 +560,19 @@ private slots:
         for (int i = 0; i < 120000; ++i)
             text += QChar(char16_t(0x410 + Random::below(64)));
         QVERIFY(zlibOf(text).size() > 65536);
-        QVERIFY(DecipherText(EncipherText(text, "Key", 11), "Key", 11) != text);
-        QCOMPARE(DecipherText(EncipherField(text, "Key", 11), "Key", 11), text);
+        QVERIFY(decipherText(encipherText(text, "Key", 11), "Key", 11) != text);
+        QCOMPARE(decipherText(encipherField(text, "Key", 11), "Key", 11), text);
     }
 
     void cipherStream()
     {
         CipherStream writer("Key");
-        writer.Write("secret bytes", 12);
+        writer.write("secret bytes", 12);
         QVERIFY(writer.data() != QByteArray("secret bytes"));
         CipherStream reader("Key");
         reader.data() = writer.data(); // loading moves bytes unchanged
         char buf[12];
-        QCOMPARE(reader.Read(buf, 12), 12);
+        QCOMPARE(reader.read(buf, 12), 12);
         QCOMPARE(QByteArray(buf, 12), QByteArray("secret bytes"));
     }
 
@@ -600,7 +600,7 @@ private slots:
         QBuffer src(&in), dst(&blob);
         src.open(QIODevice::ReadOnly);
         dst.open(QIODevice::WriteOnly);
-        EncipherBlob(src, dst, prefix);
+        encipherBlob(src, dst, prefix);
         QCOMPARE(decipherBlob(blob, prefix), plain);
     }
 

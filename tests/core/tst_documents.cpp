@@ -31,7 +31,7 @@ class TestDocuments : public QObject
         QBuffer src(&in), dst(&blob);
         src.open(QIODevice::ReadOnly);
         dst.open(QIODevice::WriteOnly);
-        EncipherBlob(src, dst, ContentKeys::blobPrefix());
+        encipherBlob(src, dst, ContentKeys::blobPrefix());
         return blob;
     }
 
@@ -46,37 +46,37 @@ private slots:
     void extractsNamedAfterFileType()
     {
         Content g;
-        g.Open(m_basic);
+        g.open(m_basic);
         QString opened, type, bookmark;
         g.setDocumentOpener([&](const QString& f, const QString& t, const QString& b) {
             opened = f;
             type = t;
             bookmark = b;
         });
-        g.OpenDoc(15813, QStringLiteral("part2"));
+        g.openDoc(15813, QStringLiteral("part2"));
         QVERIFY(opened.endsWith(QStringLiteral(".TXT")));
         QCOMPARE(QFileInfo(opened).path() + QLatin1Char('/'), TempFiles::folder());
         QCOMPARE(type, QStringLiteral("TXT"));
         QCOMPARE(bookmark, QStringLiteral("part2"));
         QCOMPARE(readFile(opened), readFile(dataDir(QStringLiteral("basic/docs/15813.txt"))));
         // Every opening makes new files, and they stay.
-        const QString second = g.ExtractDoc(15813);
+        const QString second = g.extractDoc(15813);
         QVERIFY(second != opened);
         QVERIFY(QFileInfo::exists(opened) && QFileInfo::exists(second));
-        QCOMPARE(readFile(g.ExtractDoc(255)),
+        QCOMPARE(readFile(g.extractDoc(255)),
                  readFile(dataDir(QStringLiteral("basic/docs/255.html"))));
     }
 
     void missingDocumentsOpenNothing()
     {
         Content g;
-        g.Open(m_basic);
+        g.open(m_basic);
         int calls = 0;
         g.setDocumentOpener([&](const QString&, const QString&, const QString&) { ++calls; });
-        g.OpenDoc(300, QString()); // a FILETYPE but no blob
-        g.OpenDoc(424242, QString());
+        g.openDoc(300, QString()); // a FILETYPE but no blob
+        g.openDoc(424242, QString());
         QCOMPARE(calls, 0);
-        QCOMPARE(g.ExtractDoc(300), QString());
+        QCOMPARE(g.extractDoc(300), QString());
     }
 
     void blobNamesIgnoreLetterCase()
@@ -91,12 +91,12 @@ private slots:
                   {QStringLiteral("./blob/000000ff.blb"), blobOf("%PDF-1.4 test")}},
                  true);
         Content g;
-        g.Open(pkg);
-        const QString file = g.ExtractDoc(255);
+        g.open(pkg);
+        const QString file = g.extractDoc(255);
         QVERIFY(file.endsWith(QStringLiteral(".pdf")));
         QCOMPARE(readFile(file), QByteArray("%PDF-1.4 test"));
-        QCOMPARE(Content::BlobName(255), QStringLiteral("./Blob/000000FF.blb"));
-        QCOMPARE(Content::BlobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
+        QCOMPARE(Content::blobName(255), QStringLiteral("./Blob/000000FF.blb"));
+        QCOMPARE(Content::blobName(15813), QStringLiteral("./Blob/00003DC5.blb"));
     }
 
     // A source folder named relative to the working folder packs the same members.
@@ -124,8 +124,8 @@ private slots:
         writeZip(pkg, {{QStringLiteral("index.xml"), index},
                        {QStringLiteral("Blob/00000009.blb"), blobOf("plain text")}});
         Content g;
-        g.Open(pkg);
-        QCOMPARE(readFile(g.ExtractDoc(9)), QByteArray("plain text"));
+        g.open(pkg);
+        QCOMPARE(readFile(g.extractDoc(9)), QByteArray("plain text"));
     }
 
     void onlyDocumentTypesAreWritten_data()
@@ -156,14 +156,14 @@ private slots:
                        {QStringLiteral("./Blob/00000009.blb"),
                         blobOf("[Desktop Entry]\nExec=xterm\n")}});
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         const QStringList before = QDir(TempFiles::folder()).entryList(QDir::Files);
         if (written) {
-            QVERIFY(g.ExtractDoc(9).endsWith(QLatin1Char('.') + fileType));
+            QVERIFY(g.extractDoc(9).endsWith(QLatin1Char('.') + fileType));
             return;
         }
         try {
-            g.ExtractDoc(9);
+            g.extractDoc(9);
             QFAIL("the document was written");
         } catch (const ZarvicError& error) {
             QVERIFY2(error.message().startsWith(QStringLiteral("Документ «Памятка» не открыт")),
@@ -183,8 +183,8 @@ private slots:
         writeZip(pkg, {{QStringLiteral("index.xml"), index},
                        {QStringLiteral("./Blob/00000007.blb"), blob}});
         Content g;
-        g.Open(pkg);
-        QVERIFY_THROWS_EXCEPTION(ZarvicError, g.ExtractDoc(7));
+        g.open(pkg);
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, g.extractDoc(7));
     }
 
     void documentStreamsFromTheArchive()
@@ -210,8 +210,8 @@ private slots:
             true);
         {
             Content g;
-            g.Open(pkg);
-            const QString file = g.ExtractDoc(7);
+            g.open(pkg);
+            const QString file = g.extractDoc(7);
             QCOMPARE(readFile(file), plain);
             QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files),
                      QStringList{QFileInfo(file).fileName()});
@@ -232,9 +232,9 @@ private slots:
         writeFile(pkg, zip);
         QFile::remove(TempFiles::folder() + QStringLiteral("0.TXT"));
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         try {
-            g.ExtractDoc(7);
+            g.extractDoc(7);
             QFAIL("no error for an entry that fails its checksum");
         } catch (const ZarvicError& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral(
@@ -269,14 +269,14 @@ private slots:
         QTemporaryDir dir;
         TempFiles::setFolder(dir.path() + QStringLiteral("/t"));
         const QString base = TempFiles::folder();
-        QCOMPARE(TempFileName(QStringLiteral(".zarviccontent")),
+        QCOMPARE(tempFileName(QStringLiteral(".zarviccontent")),
                  base + QStringLiteral("0.zarviccontent"));
-        QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
+        QCOMPARE(freeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
         // The name is not created: asking again gives the same name until the file exists.
-        QCOMPARE(FreeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
+        QCOMPARE(freeTempName(QStringLiteral("xml")), base + QStringLiteral("0.xml"));
         writeFile(base + QStringLiteral("0.xml"), "x");
-        QCOMPARE(FreeTempName(QStringLiteral(".xml")), base + QStringLiteral("1.xml"));
-        const QString registered = TempFileName(QStringLiteral("tmp"));
+        QCOMPARE(freeTempName(QStringLiteral(".xml")), base + QStringLiteral("1.xml"));
+        const QString registered = tempFileName(QStringLiteral("tmp"));
         writeFile(registered, "x");
         writeFile(base + QStringLiteral("0.zarviccontent"), "x");
         TempFiles::deleteRegistered();

@@ -9,10 +9,10 @@ namespace {
 LiveTreeNode* add(LiveTree& tree, LiveTreeNode* parent, int tag, int id,
                   const QString& text = QString())
 {
-    LiveTreeNode* node = tree.AddChild(parent);
-    node->SetTag(tag);
-    node->SetId(id);
-    node->SetText(text);
+    LiveTreeNode* node = tree.addChild(parent);
+    node->setTag(tag);
+    node->setId(id);
+    node->setText(text);
     return node;
 }
 } // namespace
@@ -29,23 +29,23 @@ private slots:
         LiveTreeNode* a2 = add(tree, a, 2, 12);
         LiveTreeNode* a21 = add(tree, a2, 3, 121);
         LiveTreeNode* b = add(tree, nullptr, 1, 2);
-        QCOMPARE(tree.GetPrev(a1), a);
-        QCOMPARE(tree.GetPrev(a), nullptr);
-        QCOMPARE(tree.GetPrev(b), a21);
-        QCOMPARE(tree.GetNext(a21), b);
-        QCOMPARE(tree.GetNext(b), nullptr);
-        QCOMPARE(tree.GetLast(), b);
-        QCOMPARE(a->GetLast(), a21);
-        QCOMPARE(a21->Level(), 3);
-        QCOMPARE(a2->Index(), 1);
-        QCOMPARE(a->DescendantCount(), 3);
-        QCOMPARE(tree.NodeCount(), 5);
-        QVERIFY(a21->HasAsParent(a));
-        QVERIFY(a->HasAsChildren(a21));
-        QVERIFY(!a21->HasAsChildren(a));
-        QCOMPARE(a->GetNextChild(a1), a2);
-        QCOMPARE(a->GetNextChild(a21), nullptr);
-        QCOMPARE(a1->GetPrevSibling(), nullptr);
+        QCOMPARE(tree.getPrev(a1), a);
+        QCOMPARE(tree.getPrev(a), nullptr);
+        QCOMPARE(tree.getPrev(b), a21);
+        QCOMPARE(tree.getNext(a21), b);
+        QCOMPARE(tree.getNext(b), nullptr);
+        QCOMPARE(tree.getLast(), b);
+        QCOMPARE(a->getLast(), a21);
+        QCOMPARE(a21->level(), 3);
+        QCOMPARE(a2->index(), 1);
+        QCOMPARE(a->descendantCount(), 3);
+        QCOMPARE(tree.nodeCount(), 5);
+        QVERIFY(a21->hasAsParent(a));
+        QVERIFY(a->hasAsChildren(a21));
+        QVERIFY(!a21->hasAsChildren(a));
+        QCOMPARE(a->getNextChild(a1), a2);
+        QCOMPARE(a->getNextChild(a21), nullptr);
+        QCOMPARE(a1->getPrevSibling(), nullptr);
     }
 
     void usedMarks()
@@ -55,17 +55,17 @@ private slots:
         LiveTreeNode* b = add(tree, a, 0, 2);
         LiveTreeNode* c = add(tree, b, 0, 3);
         add(tree, nullptr, 0, 4);
-        c->SetUsed(true);
-        QVERIFY(a->Used() && b->Used());
-        c->SetUsed(false);
-        QVERIFY(a->Used() && b->Used() && !c->Used());
-        QCOMPARE(tree.UsedNodeCount(), 2);
-        QCOMPARE(tree.GetLastUsed(), b);
-        tree.ClearUnUsed();
-        QCOMPARE(tree.NodeCount(), 2);
-        tree.MarkAllUnused();
-        tree.ClearUnUsed();
-        QCOMPARE(tree.NodeCount(), 0);
+        c->setUsed(true);
+        QVERIFY(a->used() && b->used());
+        c->setUsed(false);
+        QVERIFY(a->used() && b->used() && !c->used());
+        QCOMPARE(tree.usedNodeCount(), 2);
+        QCOMPARE(tree.getLastUsed(), b);
+        tree.clearUnUsed();
+        QCOMPARE(tree.nodeCount(), 2);
+        tree.markAllUnused();
+        tree.clearUnUsed();
+        QCOMPARE(tree.nodeCount(), 0);
     }
 
     void markBranch()
@@ -75,9 +75,9 @@ private slots:
         LiveTreeNode* b = add(tree, a, 0, 2);
         add(tree, b, 0, 3);
         LiveTreeNode* d = add(tree, a, 0, 4);
-        tree.MarkBranchAsUsed(b);
-        QCOMPARE(tree.UsedNodeCount(), 3);
-        QVERIFY(!d->Used());
+        tree.markBranchAsUsed(b);
+        QCOMPARE(tree.usedNodeCount(), 3);
+        QVERIFY(!d->used());
     }
 
     void findFirstInPreOrder()
@@ -86,13 +86,13 @@ private slots:
         LiveTreeNode* a = add(tree, nullptr, 0, 1);
         LiveTreeNode* deep = add(tree, a, 5, 9);
         add(tree, nullptr, 5, 9);
-        QCOMPARE(tree.Find(5, 9), deep);
-        QCOMPARE(tree.Find(0, 0), nullptr); // the default root (tag 0, id 0) hides it
+        QCOMPARE(tree.find(5, 9), deep);
+        QCOMPARE(tree.find(0, 0), nullptr); // the default root (tag 0, id 0) hides it
         add(tree, nullptr, 0, 0);
-        QCOMPARE(tree.Find(0, 0), nullptr);
-        QCOMPARE(a->Find(0, 1), a);
-        QCOMPARE(a->FindChildren(5, 9), deep);
-        QCOMPARE(tree.Find(5, QVariant()), nullptr);
+        QCOMPARE(tree.find(0, 0), nullptr);
+        QCOMPARE(a->find(0, 1), a);
+        QCOMPARE(a->findChildren(5, 9), deep);
+        QCOMPARE(tree.find(5, QVariant()), nullptr);
     }
 
     // The index the loader uses must answer every lookup exactly as the tree walk does.
@@ -115,9 +115,9 @@ private slots:
                     for (int probe = 0; probe < 20; ++probe) {
                         const int tag = int(Random::below(3));
                         const int id = int(Random::below(40));
-                        QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
+                        QCOMPARE(index.find(tree.root(), tag, id), tree.find(tag, id));
                         LiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
-                        QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
+                        QCOMPARE(index.find(scope, tag, id), scope->find(tag, id));
                     }
                 }
             }
@@ -148,17 +148,17 @@ private slots:
                 LiveTreeNode* parent = nodes.empty() || Random::below(4) == 0
                                            ? nullptr
                                            : nodes[Random::below(uint(nodes.size()))];
-                LiveTreeNode* node = tree.AddChild(parent);
-                node->SetTag(int(Random::below(2)));
-                node->SetId(ids[Random::below(uint(ids.size()))]);
+                LiveTreeNode* node = tree.addChild(parent);
+                node->setTag(int(Random::below(2)));
+                node->setId(ids[Random::below(uint(ids.size()))]);
                 index.add(node);
                 nodes.push_back(node);
             }
             for (const QVariant& id : ids) {
                 for (int tag = 0; tag < 2; ++tag) {
-                    QCOMPARE(index.find(tree.Root(), tag, id), tree.Find(tag, id));
+                    QCOMPARE(index.find(tree.root(), tag, id), tree.find(tag, id));
                     LiveTreeNode* scope = nodes[Random::below(uint(nodes.size()))];
-                    QCOMPARE(index.find(scope, tag, id), scope->Find(tag, id));
+                    QCOMPARE(index.find(scope, tag, id), scope->find(tag, id));
                 }
             }
         }
@@ -172,18 +172,18 @@ private slots:
         LiveTreeNode* b = add(tree, nullptr, 0, 2, QStringLiteral("b"));
         add(tree, c, 0, 32, QStringLiteral("z"));
         add(tree, c, 0, 31, QStringLiteral("y"));
-        tree.NamesSort();
-        QCOMPARE(tree.GetFirst()->Text(), QStringLiteral("a"));
-        QCOMPARE(c->Index(), 2);
-        QCOMPARE(c->GetFirstChild()->Text(), QStringLiteral("y"));
-        tree.Delete(b);
-        QCOMPARE(c->Index(), 2); // deleting does not renumber
-        QCOMPARE(tree.GetFirst()->GetNextSibling(), c);
+        tree.namesSort();
+        QCOMPARE(tree.getFirst()->text(), QStringLiteral("a"));
+        QCOMPARE(c->index(), 2);
+        QCOMPARE(c->getFirstChild()->text(), QStringLiteral("y"));
+        tree.deleteNode(b);
+        QCOMPARE(c->index(), 2); // deleting does not renumber
+        QCOMPARE(tree.getFirst()->getNextSibling(), c);
         b = nullptr;
-        tree.Root()->Children(0)->SetWeight(5);
-        c->SetWeight(1);
-        tree.WeightSort();
-        QCOMPARE(tree.GetFirst(), c);
+        tree.root()->children(0)->setWeight(5);
+        c->setWeight(1);
+        tree.weightSort();
+        QCOMPARE(tree.getFirst(), c);
     }
 
     void getTreeLines()
@@ -191,11 +191,11 @@ private slots:
         LiveTree tree;
         LiveTreeNode* f = add(tree, nullptr, 0, 1, QStringLiteral("Папка"));
         LiveTreeNode* c = add(tree, f, 1, 10, QStringLiteral("Курс"));
-        c->Data().SetValue(QStringLiteral("OID"), QStringLiteral("1.8"));
-        c->Data().SetValue(QStringLiteral("NOTES"), QStringLiteral("a\r\nb"));
-        QCOMPARE(tree.GetTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""),
+        c->data().setValue(QStringLiteral("OID"), QStringLiteral("1.8"));
+        c->data().setValue(QStringLiteral("NOTES"), QStringLiteral("a\r\nb"));
+        QCOMPARE(tree.getTree(false), QStringList({QStringLiteral(" [0]-[1] \"Папка\""),
                                                    QStringLiteral("  [1]-[10] \"Курс\"")}));
-        QCOMPARE(tree.GetTree(true).at(1),
+        QCOMPARE(tree.getTree(true).at(1),
                  QStringLiteral("  [1]-[10] \"Курс\"; {OID=1.8;NOTES=a;b}"));
     }
 
@@ -203,31 +203,31 @@ private slots:
     {
         DataRecords records;
         auto rec = [&](int id, int parent, const QString& name) {
-            DataBinding* r = records.Insert();
-            r->SetValue(QStringLiteral("ID"), id);
-            r->SetValue(QStringLiteral("PARENT"), parent);
-            r->SetValue(QStringLiteral("NAME"), name);
-            r->SetValue(QStringLiteral("W"), id * 2);
+            DataBinding* r = records.insert();
+            r->setValue(QStringLiteral("ID"), id);
+            r->setValue(QStringLiteral("PARENT"), parent);
+            r->setValue(QStringLiteral("NAME"), name);
+            r->setValue(QStringLiteral("W"), id * 2);
         };
         rec(3, 1, QStringLiteral("child listed first"));
         rec(1, 0, QStringLiteral("top"));
         rec(2, 0, QStringLiteral("second top"));
         rec(4, 99, QStringLiteral("orphan"));
         LiveTree tree;
-        tree.FromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"),
+        tree.fromRecords(records, QStringLiteral("ID"), 7, 7, QStringLiteral("W"),
                          QStringLiteral("NAME"), QStringLiteral("PARENT"));
         // The root (tag 0) does not match parent tag 7, so records are placed in tree order only
         // under nodes of tag 7; top-level records need the root's own tag.
-        QCOMPARE(tree.NodeCount(), 0);
+        QCOMPARE(tree.nodeCount(), 0);
         LiveTree tree0;
-        tree0.FromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"),
+        tree0.fromRecords(records, QStringLiteral("ID"), 0, 0, QStringLiteral("W"),
                           QStringLiteral("NAME"), QStringLiteral("PARENT"));
-        QCOMPARE(tree0.GetTree(false),
+        QCOMPARE(tree0.getTree(false),
                  QStringList({QStringLiteral(" [0]-[1] \"top\""),
                               QStringLiteral("  [0]-[3] \"child listed first\""),
                               QStringLiteral(" [0]-[2] \"second top\"")}));
-        QCOMPARE(tree0.Find(0, 3)->Weight(), 6.0);
-        QCOMPARE(tree0.Find(0, 3)->Data().AsString(QStringLiteral("NAME")),
+        QCOMPARE(tree0.find(0, 3)->weight(), 6.0);
+        QCOMPARE(tree0.find(0, 3)->data().asString(QStringLiteral("NAME")),
                  QStringLiteral("child listed first"));
     }
 };

@@ -35,7 +35,7 @@ private slots:
         usePrivateTemp(m_dir.path());
         m_basic = packFixture(QStringLiteral("basic"), m_dir.path());
         m_global = std::make_unique<Content>();
-        m_global->Open(m_basic);
+        m_global->open(m_basic);
     }
 
     void coursesTree()
@@ -60,11 +60,11 @@ private slots:
             QStringLiteral("      [105]-[1002] \"3.3\""),
             QStringLiteral(" [1]-[11] \"Курс без папки\""), // its folder 77 does not exist
         };
-        QCOMPARE(m_global->Courses.GetTree(false), expected);
-        LiveTreeNode* intro = m_global->Courses.Find(101, 100);
-        QCOMPARE(intro->Data().AsString(QStringLiteral("BODY")),
+        QCOMPARE(m_global->Courses.getTree(false), expected);
+        LiveTreeNode* intro = m_global->Courses.find(101, 100);
+        QCOMPARE(intro->data().asString(QStringLiteral("BODY")),
                  QStringLiteral("<p>Вводное слово темы</p>\r\n<p>Вторая строка</p>"));
-        QCOMPARE(m_global->Courses.Find(1, 10)->Data().GetAsReadableString(QStringLiteral(";")),
+        QCOMPARE(m_global->Courses.find(1, 10)->data().getAsReadableString(QStringLiteral(";")),
                  QStringLiteral("OID=1.843;NAME=Основы кредитования;NOTES=Курс для операционистов;"
                                 "INTRO=<p>Добро пожаловать</p>;AUTHOR=Иванова А. П."));
     }
@@ -80,46 +80,46 @@ private slots:
             QStringLiteral("    [105]-[1001] \"3.2\""),
             QStringLiteral("    [105]-[1002] \"3.3\""),
         };
-        QCOMPARE(m_global->Tests.GetTree(false), expected);
+        QCOMPARE(m_global->Tests.getTree(false), expected);
     }
 
     void questionValues()
     {
-        LiveTreeNode* q = m_global->FindQuestion(1000);
+        LiveTreeNode* q = m_global->findQuestion(1000);
         QVERIFY(q);
-        QCOMPARE(q->Data().AsString(QStringLiteral("QUESTION")),
+        QCOMPARE(q->data().asString(QStringLiteral("QUESTION")),
                  QStringLiteral("Кто подписывает кредитный договор?\r\n1) Только заемщик\r\n2) "
                                 "Заемщик и банк\r\n3) Нотариус"));
-        QCOMPARE(q->Data().AsInteger(QStringLiteral("ANSWER")), 2);
+        QCOMPARE(q->data().asInteger(QStringLiteral("ANSWER")), 2);
         // An empty SOLUTION attribute hides the SOLUTION child element.
-        QCOMPARE(m_global->FindQuestion(1002)->Data().AsString(QStringLiteral("SOLUTION")),
+        QCOMPARE(m_global->findQuestion(1002)->data().asString(QStringLiteral("SOLUTION")),
                  QString());
         // Course questions carry a copy of the question's record, entries in the same order.
-        LiveTreeNode* inCourse = m_global->Courses.Find(105, 1000);
-        QCOMPARE(inCourse->Data().GetAsReadableString(QStringLiteral(";")),
-                 q->Data().GetAsReadableString(QStringLiteral(";")));
-        QCOMPARE(q->Data().NameAt(7), QStringLiteral("ACTLIST"));
+        LiveTreeNode* inCourse = m_global->Courses.find(105, 1000);
+        QCOMPARE(inCourse->data().getAsReadableString(QStringLiteral(";")),
+                 q->data().getAsReadableString(QStringLiteral(";")));
+        QCOMPARE(q->data().nameAt(7), QStringLiteral("ACTLIST"));
     }
 
     void actLists()
     {
         // Question: items with SUBJ 2 or 3 that it cites, with their paths; SUBJ 1 is not listed.
-        QCOMPARE(m_global->FindQuestion(1000)->Data().AsString(QStringLiteral("ACTLIST")),
+        QCOMPARE(m_global->findQuestion(1000)->data().asString(QStringLiteral("ACTLIST")),
                  QStringLiteral("<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон "
                                 "о банках п. 3</a></li>\r\n"
                                 "<li>Гражданский кодекс РФ -- Закон о банках -- Статья 10. "
                                 "Отчетность абз. 2</li>"));
-        QCOMPARE(m_global->FindQuestion(1001)->Data().AsString(QStringLiteral("ACTLIST")),
+        QCOMPARE(m_global->findQuestion(1001)->data().asString(QStringLiteral("ACTLIST")),
                  QString());
         // Theme: one item per cited act (SUBJ 2), its used children as pieces.
-        QCOMPARE(m_global->Courses.Find(103, 100)->Data().AsString(QStringLiteral("ACTLIST")),
+        QCOMPARE(m_global->Courses.find(103, 100)->data().asString(QStringLiteral("ACTLIST")),
                  QStringLiteral(
                      "<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках "
                      "<a href=\"doc://15813#st5\">Статья 5</a></a></li>"));
         // The last list built leaves its articles on the act items.
-        QCOMPARE(m_global->FindAct(502)->Data().AsString(QStringLiteral("ARTICLE")),
+        QCOMPARE(m_global->findAct(502)->data().asString(QStringLiteral("ARTICLE")),
                  QStringLiteral("ст. 5"));
-        QCOMPARE(m_global->FindAct(510)->Data().AsString(QStringLiteral("ARTICLE")),
+        QCOMPARE(m_global->findAct(510)->data().asString(QStringLiteral("ARTICLE")),
                  QStringLiteral("абз. 2"));
     }
 
@@ -131,11 +131,11 @@ private slots:
         QCOMPARE(m_global->testingConditions.Attempts, 2);
         QVERIFY(m_global->testingConditions.Random);
         QCOMPARE(m_global->scale.Excellent, 85);
-        QCOMPARE(m_global->config.AsInteger(QStringLiteral("SINCE")), 42034);
-        QCOMPARE(m_global->config.AsString(QStringLiteral("TITLE")),
+        QCOMPARE(m_global->config.asInteger(QStringLiteral("SINCE")), 42034);
+        QCOMPARE(m_global->config.asString(QStringLiteral("TITLE")),
                  QStringLiteral("Банковское дело=2015"));
-        QVERIFY(m_global->IsCourseContent() && m_global->IsTestContent() &&
-                m_global->IsDocContent());
+        QVERIFY(m_global->isCourseContent() && m_global->isTestContent() &&
+                m_global->isDocContent());
     }
 
     void imagesExtracted()
@@ -163,15 +163,15 @@ private slots:
             packIndex(indexOf(QStringLiteral("<COURSEFOLDER CFOLD_ID=\"1\" NAME=\"x\"/>")),
                       m_dir.path(), QStringLiteral("noexam"));
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         QCOMPARE(int(g.ExamMethod), int(etCourse));
         QVERIFY(g.trainingConditions.Skipping && g.trainingConditions.Hints &&
                 g.testingConditions.Skipping);
         QCOMPARE(g.testingConditions.Attempts, 3);
         QCOMPARE(g.scale.Basis, 2);
         QCOMPARE(g.scale.Poor, 50);
-        QCOMPARE(g.config.Count(), 0);
-        QVERIFY(!g.IsCourseContent());
+        QCOMPARE(g.config.count(), 0);
+        QVERIFY(!g.isCourseContent());
     }
 
     void valueRules()
@@ -185,12 +185,12 @@ private slots:
                           "<CAT CAT_ID=\"3\" NAME=\"attr\"><NAME>child</NAME></CAT>")),
                       m_dir.path(), QStringLiteral("values"));
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         QCOMPARE(int(g.ExamMethod), 2); // low 8 bits
         QCOMPARE(g.testingConditions.Attempts, 0);
-        QCOMPARE(g.Docs.Find(0, 1)->Text(), QStringLiteral("a\r\nb"));
-        QCOMPARE(g.Docs.Find(0, 2)->Text(), QStringLiteral("c\td&#09;e&#32;f"));
-        QCOMPARE(g.Docs.Find(0, 3)->Text(), QStringLiteral("attr"));
+        QCOMPARE(g.Docs.find(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(g.Docs.find(0, 2)->text(), QStringLiteral("c\td&#09;e&#32;f"));
+        QCOMPARE(g.Docs.find(0, 3)->text(), QStringLiteral("attr"));
     }
 
     // A value is the text as stored: a byte-order mark at its start is a character like any other.
@@ -228,9 +228,9 @@ private slots:
         else
             writeZip(pkg, {{QStringLiteral("index.xml"), index}});
         Content g;
-        g.Open(pkg);
-        QVERIFY(g.Docs.Find(0, 1));
-        QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
+        g.open(pkg);
+        QVERIFY(g.Docs.find(0, 1));
+        QCOMPARE(g.Docs.find(0, 1)->text(), expected);
     }
 
     // XML 1.0 allows tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD and
@@ -268,18 +268,18 @@ private slots:
                  {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
         Content g;
         if (loads) {
-            g.Open(pkg);
-            QVERIFY(g.Docs.Find(0, 1));
+            g.open(pkg);
+            QVERIFY(g.Docs.find(0, 1));
             return;
         }
         try {
-            g.Open(pkg);
+            g.open(pkg);
             QFAIL("the index loaded");
         } catch (const ZarvicError& error) {
             QVERIFY2(error.message().startsWith(QStringLiteral("Файл обновления был поврежден")),
                      qPrintable(error.message()));
         }
-        QVERIFY(!g.Docs.Find(0, 1));
+        QVERIFY(!g.Docs.find(0, 1));
     }
 
     // What the reader accepts beyond the letter of the format (docs/package-format.md).
@@ -302,9 +302,9 @@ private slots:
         writeZip(pkg,
                  {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
         Content g;
-        g.Open(pkg);
-        QVERIFY(g.Docs.Find(0, 1));
-        QCOMPARE(g.Docs.Find(0, 1)->Text(), expected);
+        g.open(pkg);
+        QVERIFY(g.Docs.find(0, 1));
+        QCOMPARE(g.Docs.find(0, 1)->text(), expected);
     }
 
     // Integers with blanks, tabs, line breaks or no-break spaces around them read as the number.
@@ -324,7 +324,7 @@ private slots:
         const QString pkg = m_dir.path() + QStringLiteral("/blanks.zarviccontent");
         writeZip(pkg, {{QStringLiteral("index.xml"), QByteArray(kHeader) + exam + "\n</root>\n"}});
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         QCOMPARE(g.testingConditions.TimeLimit, 5);
     }
 
@@ -353,7 +353,7 @@ private slots:
             packIndex(indexOf(QStringLiteral("<EXAM TESTING_TIMELIMIT=\"%1\"/>").arg(value)),
                       m_dir.path(), QStringLiteral("integer"));
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         QCOMPARE(g.testingConditions.TimeLimit, expected);
     }
 
@@ -379,10 +379,10 @@ private slots:
             Content g;
             LoadOptions options;
             options.tolerant = tolerant;
-            g.Open(pkg, options);
+            g.open(pkg, options);
             QStringList lines;
             for (LiveTree* tree : {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs})
-                lines += tree->GetTree(true);
+                lines += tree->getTree(true);
             return lines;
         };
         const QStringList strict = trees(false);
@@ -394,10 +394,10 @@ private slots:
         Content a, b;
         LoadOptions tolerant;
         tolerant.tolerant = true;
-        a.Open(m_basic);
-        b.Open(m_basic, tolerant);
-        QCOMPARE(a.Questions.GetTree(true), b.Questions.GetTree(true));
-        QCOMPARE(a.Courses.GetTree(true), b.Courses.GetTree(true));
+        a.open(m_basic);
+        b.open(m_basic, tolerant);
+        QCOMPARE(a.Questions.getTree(true), b.Questions.getTree(true));
+        QCOMPARE(a.Courses.getTree(true), b.Courses.getTree(true));
     }
 
     void manyValuesDecipheredAhead()
@@ -431,14 +431,14 @@ private slots:
         Content strict, tolerant;
         LoadOptions options;
         options.tolerant = true;
-        strict.Open(pkg);
-        tolerant.Open(pkg, options);
-        QCOMPARE(strict.Questions.GetTree(true), tolerant.Questions.GetTree(true));
-        QCOMPARE(strict.Courses.GetTree(true), tolerant.Courses.GetTree(true));
-        QCOMPARE(strict.Questions.Root()->ChildrenCount(), 700);
-        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SLIDE")),
+        strict.open(pkg);
+        tolerant.open(pkg, options);
+        QCOMPARE(strict.Questions.getTree(true), tolerant.Questions.getTree(true));
+        QCOMPARE(strict.Courses.getTree(true), tolerant.Courses.getTree(true));
+        QCOMPARE(strict.Questions.root()->childrenCount(), 700);
+        QCOMPARE(strict.findQuestion(345)->data().asString(QStringLiteral("SLIDE")),
                  QStringLiteral("<p>Слайд 345\t%1</p>").arg(QStringLiteral("текст ").repeated(45)));
-        QCOMPARE(strict.FindQuestion(345)->Data().AsString(QStringLiteral("SOLUTION")),
+        QCOMPARE(strict.findQuestion(345)->data().asString(QStringLiteral("SOLUTION")),
                  QStringLiteral("Решение 345"));
     }
 
@@ -465,16 +465,16 @@ private slots:
         writeZip(pkg, {{QStringLiteral("index.xml"), index}});
         Content g;
         try {
-            g.Open(pkg);
+            g.open(pkg);
             QFAIL("no error for a value that does not decipher");
         } catch (const ZarvicError& e) {
             QCOMPARE(e.message(),
                      QStringLiteral("First portion of data is shorter then chaos length"));
         }
-        QCOMPARE(g.Questions.Root()->ChildrenCount(), 450);
-        QCOMPARE(g.Questions.Root()->Children(449)->Data().AsString(QStringLiteral("OID")),
+        QCOMPARE(g.Questions.root()->childrenCount(), 450);
+        QCOMPARE(g.Questions.root()->children(449)->data().asString(QStringLiteral("OID")),
                  QStringLiteral("450"));
-        QCOMPARE(g.Questions.Root()->Children(448)->Data().AsString(QStringLiteral("SLIDE")),
+        QCOMPARE(g.Questions.root()->children(448)->data().asString(QStringLiteral("SLIDE")),
                  QStringLiteral("Слайд"));
     }
 
@@ -519,23 +519,23 @@ private slots:
                 "<DCT DCT_ID=\"3\" PARENT_ID=\"0\" FULLNAME=\"Дубль\" SUBJ=\"2\" DOC_ID=\"19\"/>")),
             m_dir.path(), QStringLiteral("actedges"));
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         const QString ACTLIST = QStringLiteral("ACTLIST");
         QCOMPARE(
-            g.FindQuestion(1)->Data().AsString(ACTLIST),
+            g.findQuestion(1)->data().asString(ACTLIST),
             QStringLiteral(
                 "<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n"
                 "<li><a href=\"doc://15#st5\">--  Закон  -- Статья 5 п. 2</a></li>\r\n"
                 "<li>--  Закон  --</li>\r\n<li><a href=\"doc://18\">Закон 2 -- ст 8 x</a></li>"));
-        QCOMPARE(g.FindQuestion(2)->Data().AsString(ACTLIST),
+        QCOMPARE(g.findQuestion(2)->data().asString(ACTLIST),
                  QStringLiteral(
                      "<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
-        LiveTreeNode* course = g.Courses.Find(tagItem, 10);
-        QCOMPARE(course->Find(tagThemeActs, 100)->Data().AsString(ACTLIST),
+        LiveTreeNode* course = g.Courses.find(tagItem, 10);
+        QCOMPARE(course->find(tagThemeActs, 100)->data().asString(ACTLIST),
                  QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a "
                                 "href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
         QCOMPARE(
-            course->Find(tagThemeActs, 101)->Data().AsString(ACTLIST),
+            course->find(tagThemeActs, 101)->data().asString(ACTLIST),
             QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон</a></li>\r\n<li>Закон 2</li>"));
     }
 
@@ -549,8 +549,8 @@ private slots:
         qunsetenv("ZARVIC_DESCRIPTOR_KEY");
         ContentKeys::reload();
         Content g;
-        g.Open(pkg);
-        QVERIFY(!g.IsCourseContent());
+        g.open(pkg);
+        QVERIFY(!g.isCourseContent());
         const QStringList findings = ContentChecker::check(pkg);
         QVERIFY(findings.first().startsWith(QStringLiteral("LOCATION: ")));
     }
@@ -566,7 +566,7 @@ private slots:
                        {QStringLiteral("./Image/ok.gif"), "gif"},
                        {QStringLiteral("index.xml"), index}});
         Content g;
-        g.Open(pkg);
+        g.open(pkg);
         QCOMPARE(readFile(g.ImagesDir + QStringLiteral("/Image/ok.gif")), QByteArray("gif"));
         QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../escape.txt")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/abs.txt")));
@@ -592,37 +592,37 @@ private slots:
 
     void queries()
     {
-        auto training = m_global->GetTraining();
-        QCOMPARE(training->GetTree(false),
+        auto training = m_global->getTraining();
+        QCOMPARE(training->getTree(false),
                  QStringList({QStringLiteral(" [0]-[1] \"Банковское дело\""),
                               QStringLiteral("  [0]-[2] \"Кредитование\""),
                               QStringLiteral("   [1]-[10] \"Основы кредитования\""),
                               QStringLiteral(" [1]-[11] \"Курс без папки\"")}));
-        auto course = m_global->GetCourse(10);
-        QCOMPARE(course->Root()->ChildrenCount(), 1);
-        QCOMPARE(course->GetFirst()->Id().toInt(), 10);
-        QCOMPARE(course->NodeCount(),
+        auto course = m_global->getCourse(10);
+        QCOMPARE(course->root()->childrenCount(), 1);
+        QCOMPARE(course->getFirst()->id().toInt(), 10);
+        QCOMPARE(course->nodeCount(),
                  11); // themes, their children and questions; no act references
-        QCOMPARE(m_global->GetCourse(12345)->NodeCount(), 0);
-        QCOMPARE(m_global->GetTest(20)->NodeCount(), 6);
-        QVERIFY(m_global->GetDoc(255));
-        QVERIFY(!m_global->GetDoc(1));
+        QCOMPARE(m_global->getCourse(12345)->nodeCount(), 0);
+        QCOMPARE(m_global->getTest(20)->nodeCount(), 6);
+        QVERIFY(m_global->getDoc(255));
+        QVERIFY(!m_global->getDoc(1));
 
         IdList errors;
-        errors.Add(1000);
-        errors.Add(1000);
-        errors.Add(4242);
-        auto advice = m_global->GetAdvice(errors);
-        QCOMPARE(advice->GetTree(false),
+        errors.add(1000);
+        errors.add(1000);
+        errors.add(4242);
+        auto advice = m_global->getAdvice(errors);
+        QCOMPARE(advice->getTree(false),
                  QStringList({QStringLiteral(" [0]-[500] \"ГК\""),
                               QStringLiteral("  [0]-[502] \"Закон о банках\""),
                               QStringLiteral("   [0]-[510] \"Статья 10\"")}));
-        QCOMPARE(advice->Find(0, 502)->Weight(), 1.0);
-        QCOMPARE(advice->Find(0, 500)->Weight(), 0.0);
-        QCOMPARE(m_global->GetAdvice(IdList())->NodeCount(), 0);
+        QCOMPARE(advice->find(0, 502)->weight(), 1.0);
+        QCOMPARE(advice->find(0, 500)->weight(), 0.0);
+        QCOMPARE(m_global->getAdvice(IdList())->nodeCount(), 0);
         IdList props;
-        props.Add(503);
-        QCOMPARE(m_global->GetProps(props)->NodeCount(), 3);
+        props.add(503);
+        QCOMPARE(m_global->getProps(props)->nodeCount(), 3);
     }
 
     void grades_data()
@@ -643,30 +643,30 @@ private slots:
         QFETCH(int, rate);
         QFETCH(int, basis);
         QFETCH(int, grade);
-        QCOMPARE(int(GradeOf(rate, Scale{basis, basis == 2 ? 50 : 40, 60, 85})), grade);
+        QCOMPARE(int(gradeOf(rate, Scale{basis, basis == 2 ? 50 : 40, 60, 85})), grade);
     }
 
     void gradeNamesAndColours()
     {
-        QCOMPARE(GradeName(gtGood), QStringLiteral("хорошо"));
-        QCOMPARE(GradeName(9), QStringLiteral("Неизвестная оценка 9"));
-        QCOMPARE(GradeColor(gtPoor), 0xFF0000u);
-        QCOMPARE(GradeColor(gtPassed | 0x80), 0x0000FFu);
-        QCOMPARE(GradeColor(gtGood), 0u);
+        QCOMPARE(gradeName(gtGood), QStringLiteral("хорошо"));
+        QCOMPARE(gradeName(9), QStringLiteral("Неизвестная оценка 9"));
+        QCOMPARE(gradeColor(gtPoor), 0xFF0000u);
+        QCOMPARE(gradeColor(gtPassed | 0x80), 0x0000FFu);
+        QCOMPARE(gradeColor(gtGood), 0u);
     }
 
-    void describeDoc()
+    void documentDescriptions()
     {
         DataBinding doc;
-        doc.SetValue(QStringLiteral("FULLNAME"), QStringLiteral(" Закон "));
-        doc.SetValue(QStringLiteral("AUTHOR"), QStringLiteral("-"));
-        doc.SetValue(QStringLiteral("ISSUER"), QStringLiteral("-"));
-        doc.SetValue(QStringLiteral("FILETYPE"), QString());
-        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\""));
-        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\""));
-        QCOMPARE(doc.AsInteger(QStringLiteral("BLOB_ID")), 0);
-        doc.SetValue(QStringLiteral("ISSUER"), QStringLiteral("Банк России"));
-        QCOMPARE(DescribeDoc(doc), QStringLiteral("\"Закон\", Банк России"));
+        doc.setValue(QStringLiteral("FULLNAME"), QStringLiteral(" Закон "));
+        doc.setValue(QStringLiteral("AUTHOR"), QStringLiteral("-"));
+        doc.setValue(QStringLiteral("ISSUER"), QStringLiteral("-"));
+        doc.setValue(QStringLiteral("FILETYPE"), QString());
+        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\""));
+        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\""));
+        QCOMPARE(doc.asInteger(QStringLiteral("BLOB_ID")), 0);
+        doc.setValue(QStringLiteral("ISSUER"), QStringLiteral("Банк России"));
+        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\", Банк России"));
     }
 
     void largePackageLoadsFast()
@@ -706,12 +706,12 @@ private slots:
         Content g;
         QElapsedTimer timer;
         timer.start();
-        g.Open(pkg);
+        g.open(pkg);
         const qint64 ms = timer.elapsed();
         qInfo("loaded 20,000 questions and 5,000 act items in %lld ms", ms);
-        QCOMPARE(g.Questions.Root()->ChildrenCount(), 20000);
-        QCOMPARE(g.Courses.Find(102, 1)->ChildrenCount(), 400);
-        QVERIFY(!g.FindQuestion(5000)->Data().AsString(QStringLiteral("ACTLIST")).isEmpty());
+        QCOMPARE(g.Questions.root()->childrenCount(), 20000);
+        QCOMPARE(g.Courses.find(102, 1)->childrenCount(), 400);
+        QVERIFY(!g.findQuestion(5000)->data().asString(QStringLiteral("ACTLIST")).isEmpty());
         QVERIFY2(ms < timeBound(1500), "loading is not linear");
     }
 };

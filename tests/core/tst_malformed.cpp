@@ -58,8 +58,8 @@ QByteArray fieldOf(const QString& text, const QByteArray& key,
         mangle(z);
     const QByteArray salt("0123456789A");
     ChaosState state;
-    InitChaos(key + salt, state);
-    ApplyChaos(z, state);
+    initChaos(key + salt, state);
+    applyChaos(z, state);
     return base64Lines(salt + z);
 }
 
@@ -156,8 +156,8 @@ class TestMalformed : public QObject
     void checkStillUsable()
     {
         Content good;
-        good.Open(m_basic);
-        QCOMPARE(good.Courses.GetTree(false), m_basicCourses);
+        good.open(m_basic);
+        QCOMPARE(good.Courses.getTree(false), m_basicCourses);
     }
 
 private slots:
@@ -176,8 +176,8 @@ private slots:
         QVERIFY(QDir().mkpath(m_packages));
         m_basic = packFixture(QStringLiteral("basic"), m_packages);
         Content g;
-        g.Open(m_basic);
-        m_basicCourses = g.Courses.GetTree(false);
+        g.open(m_basic);
+        m_basicCourses = g.Courses.getTree(false);
         QVERIFY(m_basicCourses.size() > 10);
     }
 
@@ -188,7 +188,7 @@ private slots:
         QTest::addColumn<QString>("package");
         QTest::addColumn<QString>("error");     // the start of the message; empty: loads
         QTest::addColumn<QString>("tree");      // a tree to compare after the load, with data
-        QTest::addColumn<QStringList>("lines"); // its GetTree(true)
+        QTest::addColumn<QStringList>("lines"); // its getTree(true)
         QTest::addColumn<QStringList>("files"); // what lands in the images folder
         QTest::addColumn<int>("limitMB");       // ZARVIC_EXTRACT_LIMIT_MB for the load; 0: unset
 
@@ -480,7 +480,7 @@ private slots:
             const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB",
                                   limitMB ? QByteArray::number(limitMB) : QByteArray());
             try {
-                g.Open(package);
+                g.open(package);
             } catch (const ZarvicError& e) {
                 message = e.message();
             }
@@ -502,7 +502,7 @@ private slots:
             const QStringList names = {QStringLiteral("Courses"), QStringLiteral("Tests"),
                                        QStringLiteral("DCT"), QStringLiteral("Questions"),
                                        QStringLiteral("Docs")};
-            QCOMPARE(trees[names.indexOf(tree)]->GetTree(true), lines);
+            QCOMPARE(trees[names.indexOf(tree)]->getTree(true), lines);
         }
         checkStillUsable();
     }
@@ -590,7 +590,7 @@ private slots:
         const QString package =
             packIndex(QString::fromUtf8(indexOf(body)), m_packages, QStringLiteral("integers"));
         Content g;
-        g.Open(package);
+        g.open(package);
 
         QCOMPARE(int(g.ExamMethod), expected & 0xFF);
         QCOMPARE(g.trainingConditions.Skipping, expected != 0);
@@ -600,10 +600,10 @@ private slots:
         QCOMPARE(g.testingConditions.Random, expected != 0);
         QCOMPARE(g.scale.Basis, expected);
         QCOMPARE(g.scale.Excellent, expected);
-        QCOMPARE(g.Questions.GetFirst()->Data().AsInteger(QStringLiteral("ANSWER")), expected);
-        QCOMPARE(g.DCT.GetFirst()->Data().AsInteger(QStringLiteral("SUBJ")), expected);
-        QCOMPARE(g.DCT.GetFirst()->Data().AsInteger(QStringLiteral("DOC_ID")), expected);
-        QVERIFY(g.GetDoc(expected));
+        QCOMPARE(g.Questions.getFirst()->data().asInteger(QStringLiteral("ANSWER")), expected);
+        QCOMPARE(g.DCT.getFirst()->data().asInteger(QStringLiteral("SUBJ")), expected);
+        QCOMPARE(g.DCT.getFirst()->data().asInteger(QStringLiteral("DOC_ID")), expected);
+        QVERIFY(g.getDoc(expected));
         const QString x = QString::number(expected);
         const QStringList courses =
             expected != 0
@@ -620,23 +620,23 @@ private slots:
                 // theme has no pages, so the question and act links are dropped.
                 : QStringList{QStringLiteral(" [0]-[0] \"f\""), QStringLiteral(" [1]-[0] \"c\""),
                               QStringLiteral("  [100]-[0] \"t\"")};
-        QCOMPARE(g.Courses.GetTree(false), courses);
+        QCOMPARE(g.Courses.getTree(false), courses);
 
         // A test over these values runs: extreme time limits, question counts and answer keys
         // are just numbers. (A question id 0 is never found, so that test has no steps.)
-        auto process = TestingProcess::CreateTest(g, expected);
-        QCOMPARE(process->StepCount(), expected != 0 ? 1 : 0);
-        process->Start();
+        auto process = TestingProcess::createTest(g, expected);
+        QCOMPARE(process->stepCount(), expected != 0 ? 1 : 0);
+        process->start();
         const double allowed = process->TTL - process->FStarted; // days
         QVERIFY(std::fabs(allowed - (expected > 0 ? double(expected) / 1440.0 : 4.0 / 24.0)) <
                 1e-6);
-        if (process->StepCount() == 1)
-            process->Answer(*process->StepAt(0), expected);
-        process->Stop(psCompleted);
+        if (process->stepCount() == 1)
+            process->answer(*process->stepAt(0), expected);
+        process->stop(psCompleted);
         QCOMPARE(process->FRate, expected != 0 ? 100.0f : 0.0f);
         QCOMPARE(process->Attempts, 1);
         // A document id at either end of the range still makes a member name of 8 digits.
-        QCOMPARE(Content::BlobName(expected).size(), 19);
+        QCOMPARE(Content::blobName(expected).size(), 19);
     }
 
     // --- deep trees ---------------------------------------------------------------------------
@@ -659,24 +659,24 @@ private slots:
         timer.start();
         {
             Content g;
-            g.Open(package);
-            QCOMPARE(g.FindAct(depth)->Level(), depth);
+            g.open(package);
+            QCOMPARE(g.findAct(depth)->level(), depth);
             QString path;
             for (int i = 1000; i <= depth; i += 1000)
                 path += (path.isEmpty() ? QString() : QStringLiteral(" -- ")) +
                         QStringLiteral("n%1").arg(i);
-            QCOMPARE(g.FindQuestion(1)->Data().AsString(QStringLiteral("ACTLIST")),
+            QCOMPARE(g.findQuestion(1)->data().asString(QStringLiteral("ACTLIST")),
                      QStringLiteral("<li>") + path + QStringLiteral("</li>"));
 
             // Walks, copies and sorts over the whole depth.
             IdList errors;
-            errors.Add(1);
-            auto advice = g.GetAdvice(errors);
-            QCOMPARE(advice->NodeCount(), depth);
-            QCOMPARE(advice->GetLast()->Weight(), 1.0);
-            g.DCT.NamesSort();
-            QCOMPARE(g.DCT.GetLast()->Id().toInt(), depth);
-            QCOMPARE(g.DCT.NodeCount(), depth);
+            errors.add(1);
+            auto advice = g.getAdvice(errors);
+            QCOMPARE(advice->nodeCount(), depth);
+            QCOMPARE(advice->getLast()->weight(), 1.0);
+            g.DCT.namesSort();
+            QCOMPARE(g.DCT.getLast()->id().toInt(), depth);
+            QCOMPARE(g.DCT.nodeCount(), depth);
         } // and frees it
         qInfo("100,000 nested act items loaded, copied, sorted and freed in %lld ms",
               timer.elapsed());
@@ -706,16 +706,16 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         Content g;
-        g.Open(package);
+        g.open(package);
         qInfo("%d records sharing each id loaded in %lld ms", 3 * n, timer.elapsed());
         QVERIFY(timer.elapsed() < timeBound(5000));
-        QCOMPARE(g.Docs.Root()->ChildrenCount(), 1);
-        QCOMPARE(g.Docs.GetFirst()->Text(), QStringLiteral("0"));
-        QCOMPARE(g.Docs.GetFirst()->ChildrenCount(), n - 1);
-        LiveTreeNode* course = g.Courses.Find(tagItem, 1);
-        QCOMPARE(course->ChildrenCount(), n);
-        QCOMPARE(course->Children(0)->Find(tagThemeQuestions, 1)->ChildrenCount(), n);
-        QCOMPARE(course->Children(1)->Find(tagThemeQuestions, 1)->ChildrenCount(), 0);
+        QCOMPARE(g.Docs.root()->childrenCount(), 1);
+        QCOMPARE(g.Docs.getFirst()->text(), QStringLiteral("0"));
+        QCOMPARE(g.Docs.getFirst()->childrenCount(), n - 1);
+        LiveTreeNode* course = g.Courses.find(tagItem, 1);
+        QCOMPARE(course->childrenCount(), n);
+        QCOMPARE(course->children(0)->find(tagThemeQuestions, 1)->childrenCount(), n);
+        QCOMPARE(course->children(1)->find(tagThemeQuestions, 1)->childrenCount(), 0);
     }
 
     // --- documents ----------------------------------------------------------------------------
@@ -731,7 +731,7 @@ private slots:
             QBuffer source(&in), target(&blob);
             source.open(QIODevice::ReadOnly);
             target.open(QIODevice::WriteOnly);
-            EncipherBlob(source, target, key);
+            encipherBlob(source, target, key);
             return blob;
         };
         const QByteArray index =
@@ -792,7 +792,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(int, limitMB);
         Content g;
-        g.Open(package);
+        g.open(package);
         int opened = 0;
         g.setDocumentOpener([&](const QString&, const QString&, const QString&) { ++opened; });
         const QSet<QString> before = entriesUnder(m_root.path());
@@ -801,7 +801,7 @@ private slots:
             const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB",
                                   limitMB ? QByteArray::number(limitMB) : QByteArray());
             try {
-                g.OpenDoc(7, QString());
+                g.openDoc(7, QString());
             } catch (const ZarvicError& e) {
                 message = e.message();
             }
@@ -813,7 +813,7 @@ private slots:
         QCOMPARE(entriesUnder(m_root.path()) - before, QSet<QString>());
 
         // The next document opens.
-        g.OpenDoc(8, QString());
+        g.openDoc(8, QString());
         QCOMPARE(opened, 1);
         const QSet<QString> added = entriesUnder(m_root.path()) - before;
         QCOMPARE(added.size(), 1);

@@ -19,9 +19,9 @@ class TestProcesses : public QObject
     QStringList stepTypes(const Process& p)
     {
         QStringList types;
-        for (int i = 0; i < p.StepCount(); ++i)
-            types.append(StepTypeName(p.StepAt(i)->FStepType) + QLatin1Char(':') +
-                         QString::number(p.StepAt(i)->FSectionId));
+        for (int i = 0; i < p.stepCount(); ++i)
+            types.append(stepTypeName(p.stepAt(i)->FStepType) + QLatin1Char(':') +
+                         QString::number(p.stepAt(i)->FSectionId));
         return types;
     }
 
@@ -30,7 +30,7 @@ private slots:
     {
         usePrivateTemp(m_dir.path());
         m_global = std::make_unique<Content>();
-        m_global->Open(packFixture(QStringLiteral("course"), m_dir.path()));
+        m_global->open(packFixture(QStringLiteral("course"), m_dir.path()));
         Random::seed(1);
     }
 
@@ -45,64 +45,64 @@ private slots:
     void baseProcess()
     {
         Process p;
-        QCOMPARE(p.StepCount(), 0);
-        QCOMPARE(p.StepNo(), 0);
-        p.FirstStep();
-        p.LastStep();
-        QVERIFY(!p.CurrentStep());
-        QCOMPARE(p.Position(), -1);
-        ProcessStep* a = p.AddStep();
-        p.AddStep();
-        ProcessStep* c = p.AddStep();
-        QVERIFY(p.CanMoveNext()); // no current step: the first counts as next
-        QVERIFY(!p.CanMovePrev());
-        p.NextStep();
-        QCOMPARE(p.CurrentStep(), a);
-        p.PrevStep();
-        QCOMPARE(p.CurrentStep(), a);
-        p.LastStep();
-        p.NextStep();
-        QCOMPARE(p.CurrentStep(), c);
-        QVERIFY(!p.CanMoveNext());
-        QCOMPARE(p.StepNo(), 3);
-        QVERIFY(!p.StepAt(3));
+        QCOMPARE(p.stepCount(), 0);
+        QCOMPARE(p.stepNo(), 0);
+        p.firstStep();
+        p.lastStep();
+        QVERIFY(!p.currentStep());
+        QCOMPARE(p.position(), -1);
+        ProcessStep* a = p.addStep();
+        p.addStep();
+        ProcessStep* c = p.addStep();
+        QVERIFY(p.canMoveNext()); // no current step: the first counts as next
+        QVERIFY(!p.canMovePrev());
+        p.nextStep();
+        QCOMPARE(p.currentStep(), a);
+        p.prevStep();
+        QCOMPARE(p.currentStep(), a);
+        p.lastStep();
+        p.nextStep();
+        QCOMPARE(p.currentStep(), c);
+        QVERIFY(!p.canMoveNext());
+        QCOMPARE(p.stepNo(), 3);
+        QVERIFY(!p.stepAt(3));
         ProcessStep stranger;
-        p.SetCurrentStep(&stranger);
-        QCOMPARE(p.Position(), -1);
-        QCOMPARE(p.StepNo(), 0);
-        p.RenewSteps();
-        QVERIFY(!p.CurrentStep());
-        QCOMPARE(p.StepCount(), 0);
+        p.setCurrentStep(&stranger);
+        QCOMPARE(p.position(), -1);
+        QCOMPARE(p.stepNo(), 0);
+        p.renewSteps();
+        QVERIFY(!p.currentStep());
+        QCOMPARE(p.stepCount(), 0);
     }
 
     void trainingSteps()
     {
         TrainingProcess p(*m_global, 40);
-        QCOMPARE(p.CourseName(), QStringLiteral("Кассовые операции"));
-        QCOMPARE(p.CourseCode(), QStringLiteral("1.40"));
+        QCOMPARE(p.courseName(), QStringLiteral("Кассовые операции"));
+        QCOMPARE(p.courseCode(), QStringLiteral("1.40"));
         QCOMPARE(stepTypes(p),
                  QStringList({"stIntro:-1", "stIntro:401", "stQuestion:401", "stQuestion:401",
                               "stProps:401", "stOutro:401", "stIntro:402", "stQuestion:402",
                               "stQuestion:402", "stProps:402", "stOutro:402", "stTesting:-2"}));
-        QCOMPARE(p.SectionCount(), 4);
-        QCOMPARE(p.SectionName(3), QStringLiteral("Тестирование"));
-        QCOMPARE(p.SectionId(2), 403);
-        QCOMPARE(p.SectionId(4), -1);
-        p.FirstStep();
-        QCOMPARE(p.CurrentSection(), QStringLiteral("Вводное слово"));
-        p.LastStep();
-        QCOMPARE(p.CurrentSection(), QStringLiteral("Тестирование"));
-        p.AddSection(401, QStringLiteral("другое имя"));
-        QCOMPARE(p.SectionNameById(401), QStringLiteral("Прием наличных"));
+        QCOMPARE(p.sectionCount(), 4);
+        QCOMPARE(p.sectionName(3), QStringLiteral("Тестирование"));
+        QCOMPARE(p.sectionId(2), 403);
+        QCOMPARE(p.sectionId(4), -1);
+        p.firstStep();
+        QCOMPARE(p.currentSection(), QStringLiteral("Вводное слово"));
+        p.lastStep();
+        QCOMPARE(p.currentSection(), QStringLiteral("Тестирование"));
+        p.addSection(401, QStringLiteral("другое имя"));
+        QCOMPARE(p.sectionNameById(401), QStringLiteral("Прием наличных"));
 
-        const ProcessStep* q1 = p.StepAt(2);
+        const ProcessStep* q1 = p.stepAt(2);
         QCOMPARE(q1->FContent,
                  QStringLiteral("Слайд 1<br>вторая строка")); // plain text gets line breaks
         QCOMPARE(q1->FHint, QStringLiteral("Подсказка 1"));
         QCOMPARE(q1->FSolution, QStringLiteral("Решение 1"));
         QVERIFY(q1->FAddon.contains(QStringLiteral("Положение о кассовых операциях")));
-        QCOMPARE(p.StepAt(3)->FSolution, QString()); // only tags and blanks
-        QCOMPARE(p.StepAt(5)->FContent, QStringLiteral("<p>Итог 1</p>"));
+        QCOMPARE(p.stepAt(3)->FSolution, QString()); // only tags and blanks
+        QCOMPARE(p.stepAt(5)->FContent, QStringLiteral("<p>Итог 1</p>"));
     }
 
     void noTestStepWithoutExam_data()
@@ -116,8 +116,8 @@ private slots:
         QFETCH(int, method);
         m_global->ExamMethod = ExamType(method);
         TrainingProcess p(*m_global, 40);
-        QCOMPARE(p.StepCount(), 11);
-        QCOMPARE(p.SectionNameById(-2), QString());
+        QCOMPARE(p.stepCount(), 11);
+        QCOMPARE(p.sectionNameById(-2), QString());
     }
 
     void imagesAndLinks()
@@ -125,7 +125,7 @@ private slots:
         const QString images = m_global->ImagesDir;
         QVERIFY(QFileInfo::exists(images + QStringLiteral("/Image/sub/Pic.GIF")));
         const QString html =
-            PrepareStepHtml(QStringLiteral("<img src=\"file:_IMG_/sub/pic.gif\"><IMG "
+            prepareStepHtml(QStringLiteral("<img src=\"file:_IMG_/sub/pic.gif\"><IMG "
                                            "SRC=\"file:///C:\\Temp\\_IMG_\\sub\\PIC.gif?x#y\">"
                                            "<img src=\"http://example.org/a.gif\"><a "
                                            "href=\"file://C:\\a.pdf\">a</a> _img_/x.gif"),
@@ -142,9 +142,9 @@ private slots:
     void stepPages()
     {
         TrainingProcess p(*m_global, 40);
-        p.SetCurrentStep(p.StepAt(2));
-        QString page = BuildStepPage(p);
-        QCOMPARE(p.StepAt(2)->FStatus, ssCompleted);
+        p.setCurrentStep(p.stepAt(2));
+        QString page = buildStepPage(p);
+        QCOMPARE(p.stepAt(2)->FStatus, ssCompleted);
         QVERIFY(page.contains(QLatin1String("<html")) && page.contains(QLatin1String("</html>")));
         QVERIFY(page.contains(QStringLiteral("Слайд 1<br>вторая строка")));
         QVERIFY(page.contains(QStringLiteral("Подсказка 1")));
@@ -152,34 +152,34 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<title>Кассовые операции[4.1]</title>")));
 
         m_global->trainingConditions.Hints = false;
-        page = BuildStepPage(p);
+        page = buildStepPage(p);
         QVERIFY(!page.contains(QStringLiteral("Подсказка 1")));
-        p.SetCurrentStep(p.StepAt(3)); // a question without act references
-        QVERIFY(!BuildStepPage(p).contains(QStringLiteral("Источники")));
+        p.setCurrentStep(p.stepAt(3)); // a question without act references
+        QVERIFY(!buildStepPage(p).contains(QStringLiteral("Источники")));
 
-        p.SetCurrentStep(p.StepAt(1));
-        page = BuildStepPage(p);
+        p.setCurrentStep(p.stepAt(1));
+        page = buildStepPage(p);
         QVERIFY(page.contains(QStringLiteral("file://") + m_global->ImagesDir +
                               QStringLiteral("/Image/sub/Pic.GIF")));
         QVERIFY(page.contains(QLatin1String("localfile://C:\\docs\\a.pdf")));
 
-        p.SetCurrentStep(p.StepAt(2));
-        const QString solution = BuildSolutionPage(p);
+        p.setCurrentStep(p.stepAt(2));
+        const QString solution = buildSolutionPage(p);
         QVERIFY(solution.contains(QStringLiteral("Решение 1")));
     }
 
     void testingPageLimits()
     {
         TrainingProcess p(*m_global, 40);
-        p.LastStep();
-        QString page = BuildStepPage(p);
+        p.lastStep();
+        QString page = buildStepPage(p);
         QVERIFY(!page.contains(QStringLiteral("Ограничение времени")));
         QVERIFY(!page.contains(QStringLiteral("Количество вопросов")));
         QVERIFY(!page.contains(QStringLiteral("Количество попыток")));
         QVERIFY(page.contains(QStringLiteral(
             "<li>Прием наличных</li>\r\n<li>Выдача наличных</li>\r\n<li>Пустая тема</li>")));
         m_global->testingConditions = TestingConditions{30, 10, 2, true, false};
-        page = BuildStepPage(p);
+        page = buildStepPage(p);
         QVERIFY(page.contains(QStringLiteral("Ограничение времени, минуты: 30<br>")));
         QVERIFY(page.contains(QStringLiteral("Количество вопросов: 10<br>")));
         QVERIFY(page.contains(QStringLiteral("Количество попыток: 2<br>")));
@@ -187,14 +187,14 @@ private slots:
 
     void courseTestAssembly()
     {
-        auto t = TestingProcess::Create(*m_global, 40);
+        auto t = TestingProcess::create(*m_global, 40);
         QVERIFY(!t->IsTest);
-        QCOMPARE(t->StepCount(), 3);    // question 13 has no answer options
-        QCOMPARE(t->SectionCount(), 2); // the empty theme adds no section
-        QCOMPARE(t->StepAt(0)->FContentId, 1);
-        QCOMPARE(t->StepAt(0)->FTitle, QStringLiteral("4.1"));
-        QCOMPARE(t->StepAt(0)->FMask, 2);
-        QCOMPARE(t->StepAt(0)->FFillRule, fr1ofN);
+        QCOMPARE(t->stepCount(), 3);    // question 13 has no answer options
+        QCOMPARE(t->sectionCount(), 2); // the empty theme adds no section
+        QCOMPARE(t->stepAt(0)->FContentId, 1);
+        QCOMPARE(t->stepAt(0)->FTitle, QStringLiteral("4.1"));
+        QCOMPARE(t->stepAt(0)->FMask, 2);
+        QCOMPARE(t->stepAt(0)->FFillRule, fr1ofN);
     }
 
     void catalogueTestAssembly_data()
@@ -218,15 +218,15 @@ private slots:
         m_global->testingConditions.Random = random;
         QSet<QString> orders;
         for (int round = 0; round < 10; ++round) {
-            auto t = TestingProcess::CreateTest(*m_global, 30);
+            auto t = TestingProcess::createTest(*m_global, 30);
             QVERIFY(t->IsTest);
-            QCOMPARE(t->StepCount(), steps);
-            QCOMPARE(t->SectionCount(), 3); // also the section whose question has no options
+            QCOMPARE(t->stepCount(), steps);
+            QCOMPARE(t->sectionCount(), 3); // also the section whose question has no options
             QStringList ids;
             QSet<int> unique;
-            for (int i = 0; i < t->StepCount(); ++i) {
-                ids.append(QString::number(t->StepAt(i)->FContentId));
-                unique.insert(t->StepAt(i)->FContentId);
+            for (int i = 0; i < t->stepCount(); ++i) {
+                ids.append(QString::number(t->stepAt(i)->FContentId));
+                unique.insert(t->stepAt(i)->FContentId);
             }
             QCOMPARE(unique.size(), steps);
             orders.insert(ids.join(QLatin1Char(',')));
@@ -239,36 +239,36 @@ private slots:
 
     void attemptsAndScoring()
     {
-        auto t = TestingProcess::CreateTest(*m_global, 30);
-        QVERIFY(!t->CanStop());
-        t->Start();
-        QCOMPARE(t->Status(), psRunning);
-        QCOMPARE(t->CurrentStep(), t->StepAt(0));
+        auto t = TestingProcess::createTest(*m_global, 30);
+        QVERIFY(!t->canStop());
+        t->start();
+        QCOMPARE(t->status(), psRunning);
+        QCOMPARE(t->currentStep(), t->stepAt(0));
         QVERIFY(qAbs((t->TTL - t->FStarted) * 24 - 4.0) < 1e-6); // no limit: four hours
         for (int i = 0; i < 3; ++i)
-            t->Answer(*t->StepAt(i), t->StepAt(i)->FMask);
-        t->Answer(*t->StepAt(3), t->StepAt(3)->FMask + 1);
-        t->Stop(psTimedOut);
+            t->answer(*t->stepAt(i), t->stepAt(i)->FMask);
+        t->answer(*t->stepAt(3), t->stepAt(3)->FMask + 1);
+        t->stop(psTimedOut);
         QCOMPARE(t->FResult, 300);
         QCOMPARE(t->FMaximum, 1200);
         QCOMPARE(t->FRate, 25.0f);
         QCOMPARE(t->Grade, gtNotPassed);
         QCOMPARE(t->Attempts, 1);
-        t->Stop(psCompleted); // already stopped: nothing changes
+        t->stop(psCompleted); // already stopped: nothing changes
         QCOMPARE(t->Attempts, 1);
-        QCOMPARE(t->Status(), psTimedOut);
+        QCOMPARE(t->status(), psTimedOut);
 
         m_global->testingConditions.TimeLimit = 90;
-        t->Start();
-        QCOMPARE(t->StepAt(0)->FChoice, 0);
+        t->start();
+        QCOMPARE(t->stepAt(0)->FChoice, 0);
         QVERIFY(qAbs((t->TTL - t->FStarted) * 1440 - 90.0) < 1e-6);
-        for (int i = 0; i < t->StepCount(); ++i)
-            t->Answer(*t->StepAt(i), t->StepAt(i)->FMask);
-        QVERIFY(t->CanStop());
-        t->Stop(psCompleted);
+        for (int i = 0; i < t->stepCount(); ++i)
+            t->answer(*t->stepAt(i), t->stepAt(i)->FMask);
+        QVERIFY(t->canStop());
+        t->stop(psCompleted);
         QCOMPARE(t->Attempts, 2);
         QCOMPARE(t->FRate, 100.0f);
-        QVERIFY(t->Passed());
+        QVERIFY(t->passed());
     }
 
     void rounding_data()
@@ -293,25 +293,25 @@ private slots:
         QFETCH(int, basis);
         QFETCH(int, grade);
         m_global->scale = basis == 5 ? Scale{5, 50, 63, 88} : Scale{2, 50, 0, 0};
-        auto t = TestingProcess::CreateTest(*m_global, 12345); // no such test: steps added by hand
+        auto t = TestingProcess::createTest(*m_global, 12345); // no such test: steps added by hand
         for (int i = 0; i < total; ++i) {
-            ProcessStep* s = t->AddStep();
+            ProcessStep* s = t->addStep();
             s->FMask = 1;
         }
-        t->Start();
+        t->start();
         for (int i = 0; i < right; ++i)
-            t->Answer(*t->StepAt(i), 1);
-        t->Stop(psCompleted);
+            t->answer(*t->stepAt(i), 1);
+        t->stop(psCompleted);
         QCOMPARE(int(t->Grade), grade);
     }
 
     void emptyTestCanStop()
     {
-        auto t = TestingProcess::CreateTest(*m_global, 12345);
-        QCOMPARE(t->StepCount(), 0);
-        QVERIFY(t->CanStop());
-        t->Start();
-        t->Stop(psCompleted);
+        auto t = TestingProcess::createTest(*m_global, 12345);
+        QCOMPARE(t->stepCount(), 0);
+        QVERIFY(t->canStop());
+        t->start();
+        t->stop(psCompleted);
         QCOMPARE(t->FRate, 0.0f);
     }
 };

@@ -16,19 +16,19 @@ private slots:
     void bindingKeepsOrderAndCase()
     {
         DataBinding d;
-        d.SetValue(QStringLiteral("A"), 1);
-        d.SetValue(QStringLiteral("B"), QStringLiteral("x"));
-        d.SetValue(QStringLiteral("a"), 2);
-        d.SetValue(QStringLiteral("A"), 3);
-        QCOMPARE(d.Count(), 3);
-        QCOMPARE(d.NameAt(0), QStringLiteral("A"));
-        QCOMPARE(d.ValueAt(0).toInt(), 3);
-        QCOMPARE(d.AsInteger(QStringLiteral("a")), 2);
-        QVERIFY(d.IsEmpty(QStringLiteral("missing")));
-        QVERIFY(!d.GetValue(QStringLiteral("missing")).isValid());
-        d.SetValue(QStringLiteral("N"), Variants::null());
-        QVERIFY(d.IsEmpty(QStringLiteral("N")));
-        QCOMPARE(d.AsString(QStringLiteral("N")), QString());
+        d.setValue(QStringLiteral("A"), 1);
+        d.setValue(QStringLiteral("B"), QStringLiteral("x"));
+        d.setValue(QStringLiteral("a"), 2);
+        d.setValue(QStringLiteral("A"), 3);
+        QCOMPARE(d.count(), 3);
+        QCOMPARE(d.nameAt(0), QStringLiteral("A"));
+        QCOMPARE(d.valueAt(0).toInt(), 3);
+        QCOMPARE(d.asInteger(QStringLiteral("a")), 2);
+        QVERIFY(d.isEmpty(QStringLiteral("missing")));
+        QVERIFY(!d.getValue(QStringLiteral("missing")).isValid());
+        d.setValue(QStringLiteral("N"), Variants::null());
+        QVERIFY(d.isEmpty(QStringLiteral("N")));
+        QCOMPARE(d.asString(QStringLiteral("N")), QString());
     }
 
     void asInteger_data()
@@ -50,54 +50,54 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, expected);
         DataBinding d;
-        d.SetValue(QStringLiteral("V"), value);
-        QCOMPARE(d.AsInteger(QStringLiteral("V")), expected);
+        d.setValue(QStringLiteral("V"), value);
+        QCOMPARE(d.asInteger(QStringLiteral("V")), expected);
     }
 
     void textForms()
     {
         DataBinding d;
-        d.SetValue(QStringLiteral("A"), 1);
-        d.SetValue(QStringLiteral("B"), QStringLiteral("x"));
-        d.SetValue(QStringLiteral("E"), QString());
-        QCOMPARE(d.GetAsReadableString(QStringLiteral(";")), QStringLiteral("A=1;B=x;E="));
-        QCOMPARE(d.GetAsStrings(), QStringList({QStringLiteral("A=1"), QStringLiteral("B=x")}));
-        d.SetValue(QStringLiteral("T"), QStringLiteral("two\r\nlines  \r\n"));
-        QCOMPARE(d.GetAsReadableString(QStringLiteral("|")),
+        d.setValue(QStringLiteral("A"), 1);
+        d.setValue(QStringLiteral("B"), QStringLiteral("x"));
+        d.setValue(QStringLiteral("E"), QString());
+        QCOMPARE(d.getAsReadableString(QStringLiteral(";")), QStringLiteral("A=1;B=x;E="));
+        QCOMPARE(d.getAsStrings(), QStringList({QStringLiteral("A=1"), QStringLiteral("B=x")}));
+        d.setValue(QStringLiteral("T"), QStringLiteral("two\r\nlines  \r\n"));
+        QCOMPARE(d.getAsReadableString(QStringLiteral("|")),
                  QStringLiteral("A=1|B=x|E=|T=two|lines"));
     }
 
     void assignMerges()
     {
         DataBinding a, b;
-        a.SetValue(QStringLiteral("X"), 1);
-        a.SetValue(QStringLiteral("Y"), 2);
-        b.SetValue(QStringLiteral("Y"), 20);
-        b.SetValue(QStringLiteral("Z"), 30);
-        a.Assign(&b);
-        a.Assign(nullptr);
-        QCOMPARE(a.GetAsReadableString(QStringLiteral(";")), QStringLiteral("X=1;Y=20;Z=30"));
+        a.setValue(QStringLiteral("X"), 1);
+        a.setValue(QStringLiteral("Y"), 2);
+        b.setValue(QStringLiteral("Y"), 20);
+        b.setValue(QStringLiteral("Z"), 30);
+        a.assign(&b);
+        a.assign(nullptr);
+        QCOMPARE(a.getAsReadableString(QStringLiteral(";")), QStringLiteral("X=1;Y=20;Z=30"));
     }
 
     void idListText()
     {
         IdList list;
-        QCOMPARE(list.AsString(), QStringLiteral("-2e9"));
-        list.SetAsString(QStringLiteral("-2e9"));
-        QCOMPARE(list.Count(), 0);
-        list.Add(3);
-        list.Add(17);
-        list.Add(5);
-        list.Add(3);
-        QCOMPARE(list.AsString(), QStringLiteral("3,17,5"));
+        QCOMPARE(list.asString(), QStringLiteral("-2e9"));
+        list.setAsString(QStringLiteral("-2e9"));
+        QCOMPARE(list.count(), 0);
+        list.add(3);
+        list.add(17);
+        list.add(5);
+        list.add(3);
+        QCOMPARE(list.asString(), QStringLiteral("3,17,5"));
         IdList copy;
-        copy.SetAsString(list.AsString());
+        copy.setAsString(list.asString());
         QCOMPARE(copy.ids(), list.ids());
-        copy.SetAsString(QStringLiteral(" 4,x,4,-2000000000,9 "));
-        QCOMPARE(copy.AsString(), QStringLiteral("4,0,9"));
-        copy.Remove(0);
-        copy.Delete(4);
-        QCOMPARE(copy.AsString(), QStringLiteral("9"));
+        copy.setAsString(QStringLiteral(" 4,x,4,-2000000000,9 "));
+        QCOMPARE(copy.asString(), QStringLiteral("4,0,9"));
+        copy.remove(0);
+        copy.remove(4);
+        QCOMPARE(copy.asString(), QStringLiteral("9"));
     }
 
     void idListSlices_data()
@@ -119,20 +119,20 @@ private slots:
         QFETCH(int, size);
         QFETCH(QString, expected);
         IdList ids;
-        ids.SetAsString(list);
-        QCOMPARE(ids.GetSlice(slice, size), expected);
+        ids.setAsString(list);
+        QCOMPARE(ids.getSlice(slice, size), expected);
     }
 
     void idListSliceCountAndMerge()
     {
         IdList ids;
-        ids.SetAsString(QStringLiteral("1,2,3"));
-        QCOMPARE(ids.GetSliceCount(2), 2);
-        QCOMPARE(ids.GetSliceCount(3), 1);
+        ids.setAsString(QStringLiteral("1,2,3"));
+        QCOMPARE(ids.getSliceCount(2), 2);
+        QCOMPARE(ids.getSliceCount(3), 1);
         IdList other;
-        other.SetAsString(QStringLiteral("3,4,1,5"));
-        ids.Merge(other);
-        QCOMPARE(ids.AsString(), QStringLiteral("1,2,3,4,5"));
+        other.setAsString(QStringLiteral("3,4,1,5"));
+        ids.merge(other);
+        QCOMPARE(ids.asString(), QStringLiteral("1,2,3,4,5"));
     }
 
     void shuffle_data()
@@ -149,16 +149,16 @@ private slots:
         QFETCH(int, maxSize);
         QFETCH(int, remaining);
         IdList ids;
-        ids.SetAsString(QStringLiteral("1,2,3,4,5"));
-        ids.Shuffle(maxSize);
-        QCOMPARE(ids.Count(), remaining);
-        for (int i = 0; i < ids.Count(); ++i)
-            QVERIFY(ids.InList(ids.GetItem(i)) && ids.GetItem(i) >= 1 && ids.GetItem(i) <= 5);
+        ids.setAsString(QStringLiteral("1,2,3,4,5"));
+        ids.shuffle(maxSize);
+        QCOMPARE(ids.count(), remaining);
+        for (int i = 0; i < ids.count(); ++i)
+            QVERIFY(ids.inList(ids.getItem(i)) && ids.getItem(i) >= 1 && ids.getItem(i) <= 5);
         DataRecords records;
         for (int i = 1; i <= 5; ++i)
-            records.Insert()->SetValue(QStringLiteral("ID"), i);
-        records.Shuffle(maxSize);
-        QCOMPARE(records.Count(), remaining);
+            records.insert()->setValue(QStringLiteral("ID"), i);
+        records.shuffle(maxSize);
+        QCOMPARE(records.count(), remaining);
     }
 
     void shuffleReachesEveryOrder()
@@ -166,9 +166,9 @@ private slots:
         QSet<QString> orders;
         for (int i = 0; i < 600; ++i) {
             IdList ids;
-            ids.SetAsString(QStringLiteral("1,2,3"));
-            ids.Shuffle(0);
-            orders.insert(ids.AsString());
+            ids.setAsString(QStringLiteral("1,2,3"));
+            ids.shuffle(0);
+            orders.insert(ids.asString());
         }
         QCOMPARE(orders.size(), 6);
     }
@@ -178,29 +178,29 @@ private slots:
         DataRecords records;
         const QStringList names = {QStringLiteral("в"), QStringLiteral("А"), QStringLiteral("б")};
         for (int i = 0; i < names.size(); ++i) {
-            DataBinding* r = records.Insert();
-            r->SetValue(QStringLiteral("N"), QString::number(10 - i * 4));
-            r->SetValue(QStringLiteral("S"), names[i]);
+            DataBinding* r = records.insert();
+            r->setValue(QStringLiteral("N"), QString::number(10 - i * 4));
+            r->setValue(QStringLiteral("S"), names[i]);
         }
-        records.SortByInt(QStringLiteral("N"));
-        QCOMPARE(records.Items(0)->AsInteger(QStringLiteral("N")), 2);
-        QCOMPARE(records.Items(2)->AsInteger(QStringLiteral("N")), 10);
-        records.SortByStr(QStringLiteral("S"));
-        QCOMPARE(records.Items(0)->AsString(QStringLiteral("S")), QStringLiteral("А"));
-        QCOMPARE(records.Items(2)->AsString(QStringLiteral("S")), QStringLiteral("в"));
+        records.sortByInt(QStringLiteral("N"));
+        QCOMPARE(records.items(0)->asInteger(QStringLiteral("N")), 2);
+        QCOMPARE(records.items(2)->asInteger(QStringLiteral("N")), 10);
+        records.sortByStr(QStringLiteral("S"));
+        QCOMPARE(records.items(0)->asString(QStringLiteral("S")), QStringLiteral("А"));
+        QCOMPARE(records.items(2)->asString(QStringLiteral("S")), QStringLiteral("в"));
     }
 
     void translationTable()
     {
         TranslationTable t;
-        QCOMPARE(t.GetValue(42), 0);
-        QVERIFY(t.IsEmpty(42));
-        t.SetValue(42, 1);
-        t.SetValue(7, 2);
-        t.SetValue(42, 5);
-        QCOMPARE(t.Count(), 2);
-        QCOMPARE(t.GetValue(42), 5);
-        QCOMPARE(t.IndexOfCode(7), 1);
+        QCOMPARE(t.getValue(42), 0);
+        QVERIFY(t.isEmpty(42));
+        t.setValue(42, 1);
+        t.setValue(7, 2);
+        t.setValue(42, 5);
+        QCOMPARE(t.count(), 2);
+        QCOMPARE(t.getValue(42), 5);
+        QCOMPARE(t.indexOfCode(7), 1);
     }
 };
 

@@ -30,32 +30,32 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
-        QVERIFY(ResultsFileName().startsWith(m_home.path()));
+        QVERIFY(resultsFileName().startsWith(m_home.path()));
     }
 
-    void init() { QFile::remove(ResultsFileName()); }
+    void init() { QFile::remove(resultsFileName()); }
 
     void historyOfOneTest()
     {
-        const QString today = ShortDate(QDate::currentDate());
-        QCOMPARE(LoadTestResult(17, 0).count, 0);
-        SaveTestResult(17, 0, 40.0f);
-        // Read back by an INI reader that is not ours.
+        const QString today = shortDate(QDate::currentDate());
+        QCOMPARE(loadTestResult(17, 0).count, 0);
+        saveTestResult(17, 0, 40.0f);
+        // read back by an INI reader that is not ours.
         {
-            QSettings ini(ResultsFileName(), QSettings::IniFormat);
+            QSettings ini(resultsFileName(), QSettings::IniFormat);
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-COUNT")).toString(),
                      QStringLiteral("1"));
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-BEST")).toString(),
                      QStringLiteral("40000"));
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T17C0-DATE")).toString(), today);
         }
-        SaveTestResult(17, 0, 30.0f);
-        TestResult r = LoadTestResult(17, 0);
+        saveTestResult(17, 0, 30.0f);
+        TestResult r = loadTestResult(17, 0);
         QCOMPARE(r.count, 2);
         QCOMPARE(r.best, 40.0f);
-        SaveTestResult(17, 0, 40.0f); // equal to the best: not replaced
-        SaveTestResult(17, 0, 55.5f);
-        r = LoadTestResult(17, 0);
+        saveTestResult(17, 0, 40.0f); // equal to the best: not replaced
+        saveTestResult(17, 0, 55.5f);
+        r = loadTestResult(17, 0);
         QCOMPARE(r.count, 4);
         QCOMPARE(r.best, 55.5f);
         QCOMPARE(r.date, today);
@@ -63,29 +63,29 @@ private slots:
 
     void keysDoNotMix()
     {
-        SaveTestResult(0, 1066, 0.0f); // a first attempt at 0% still records the best and the day
-        SaveTestResult(1066, 0, 0.5f);
-        QCOMPARE(LoadTestResult(0, 1066).count, 1);
-        QCOMPARE(LoadTestResult(0, 1066).best, 0.0f);
-        QVERIFY(!LoadTestResult(0, 1066).date.isEmpty());
-        QSettings ini(ResultsFileName(), QSettings::IniFormat);
+        saveTestResult(0, 1066, 0.0f); // a first attempt at 0% still records the best and the day
+        saveTestResult(1066, 0, 0.5f);
+        QCOMPARE(loadTestResult(0, 1066).count, 1);
+        QCOMPARE(loadTestResult(0, 1066).best, 0.0f);
+        QVERIFY(!loadTestResult(0, 1066).date.isEmpty());
+        QSettings ini(resultsFileName(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("RESULTS/T1066C0-BEST")).toString(),
                  QStringLiteral("500"));
-        QCOMPARE(LoadAllTestResults().size(), 2);
+        QCOMPARE(loadAllTestResults().size(), 2);
     }
 
     void otherContentOfTheFileStays()
     {
-        QFile file(ResultsFileName());
+        QFile file(resultsFileName());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[OTHER]\r\nkeep=1\r\n[RESULTS]\r\nT5C0-COUNT=x\r\nt5c0-best=12000\r\n\r\n[LAST]"
                    "\r\nz=2\r\n");
         file.close();
-        SaveTestResult(5, 0, 10.0f);
-        const TestResult r = LoadTestResult(5, 0);
+        saveTestResult(5, 0, 10.0f);
+        const TestResult r = loadTestResult(5, 0);
         QCOMPARE(r.count, 1); // "x" reads as 0, so this attempt is the first and sets the best
         QCOMPARE(r.best, 10.0f);
-        QSettings ini(ResultsFileName(), QSettings::IniFormat);
+        QSettings ini(resultsFileName(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("OTHER/keep")).toString(), QStringLiteral("1"));
         QCOMPARE(ini.value(QStringLiteral("LAST/z")).toString(), QStringLiteral("2"));
     }
@@ -104,16 +104,16 @@ private slots:
         // A file written by another program or edited by hand: the attempt saved is the one
         // read back, then and after the file is read afresh.
         QFETCH(QByteArray, bytes);
-        QFile file(ResultsFileName());
+        QFile file(resultsFileName());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        QCOMPARE(LoadTestResult(5, 0).count, 2);
-        SaveTestResult(5, 0, 50.0f);
-        QCOMPARE(LoadTestResult(5, 0).count, 3);
-        SaveTestResult(5, 0, 10.0f);
-        QCOMPARE(LoadTestResult(5, 0).count, 4);
-        QCOMPARE(LoadTestResult(5, 0).best, 50.0f);
+        QCOMPARE(loadTestResult(5, 0).count, 2);
+        saveTestResult(5, 0, 50.0f);
+        QCOMPARE(loadTestResult(5, 0).count, 3);
+        saveTestResult(5, 0, 10.0f);
+        QCOMPARE(loadTestResult(5, 0).count, 4);
+        QCOMPARE(loadTestResult(5, 0).best, 50.0f);
     }
 
     void concurrentSavesLoseNoCount_data()
@@ -144,10 +144,10 @@ private slots:
             QCOMPARE(child->exitStatus(), QProcess::NormalExit);
             QCOMPARE(child->exitCode(), 0);
         }
-        QCOMPARE(LoadTestResult(99, 0).count, processes * attempts);
-        QCOMPARE(LoadTestResult(99, 0).best, 99.0f);
+        QCOMPARE(loadTestResult(99, 0).count, processes * attempts);
+        QCOMPARE(loadTestResult(99, 0).best, 99.0f);
         for (int i = 0; i < processes; ++i)
-            QCOMPARE(LoadTestResult(100 + i, 0).count, (attempts + 9) / 10);
+            QCOMPARE(loadTestResult(100 + i, 0).count, (attempts + 9) / 10);
     }
 
     void killedDuringSaveLeavesAWholeFile()
@@ -165,16 +165,16 @@ private slots:
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(child.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(LoadTestResult(98, 0).count > recorded, 20000); // it is saving
+            QTRY_VERIFY_WITH_TIMEOUT(loadTestResult(98, 0).count > recorded, 20000); // it is saving
             QThread::usleep(random.bounded(200u, 30000u));
             child.kill();
             QVERIFY(child.waitForFinished());
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-            const QByteArray bytes = readAll(ResultsFileName());
+            const QByteArray bytes = readAll(resultsFileName());
             QVERIFY2(bytes.startsWith("[RESULTS]\r\n") && bytes.endsWith("\r\n"),
                      bytes.constData());
-            QSettings ini(ResultsFileName(), QSettings::IniFormat);
+            QSettings ini(resultsFileName(), QSettings::IniFormat);
             QCOMPARE(ini.status(), QSettings::NoError);
             QCOMPARE(ini.childGroups(), QStringList{QStringLiteral("RESULTS")});
             QCOMPARE(ini.allKeys().size(), 3);
@@ -187,11 +187,11 @@ private slots:
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-BEST")).toString(),
                      QString::number((count - 1) * 1000));
             QCOMPARE(ini.value(QStringLiteral("RESULTS/T98C0-DATE")).toString(),
-                     ShortDate(QDate::currentDate()));
+                     shortDate(QDate::currentDate()));
 
             // A lock or a half-written copy left by the killed process does not stop the next save.
-            SaveTestResult(98, 0, float(count));
-            QCOMPARE(LoadTestResult(98, 0).count, count + 1);
+            saveTestResult(98, 0, float(count));
+            QCOMPARE(loadTestResult(98, 0).count, count + 1);
             recorded = count + 1;
         }
         qInfo("%d attempts recorded over 25 kills", recorded);
@@ -213,18 +213,18 @@ private slots:
     {
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
-        SaveTestResult(55, 0, 60.0f);
-        const QByteArray kept = readAll(ResultsFileName());
+        saveTestResult(55, 0, 60.0f);
+        const QByteArray kept = readAll(resultsFileName());
 
         const QString dataHome = m_home.path() + QStringLiteral("/blocked");
         if (obstacle == QLatin1String("file"))
             QVERIFY(QFile(dataHome).open(QIODevice::WriteOnly));
         qputenv("XDG_DATA_HOME",
                 QFile::encodeName(obstacle == QLatin1String("file") ? dataHome : obstacle));
-        const QString target = ResultsFileName();
+        const QString target = resultsFileName();
         QString message;
         try {
-            SaveTestResult(55, 0, 70.0f);
+            saveTestResult(55, 0, 70.0f);
         } catch (const ZarvicError& e) {
             message = e.message();
         }
@@ -232,15 +232,15 @@ private slots:
                      QStringLiteral("Не удалось сохранить результат тестирования в файле %1: %2")
                          .arg(target, reason)),
                  qPrintable(message));
-        QCOMPARE(LoadTestResult(55, 0).count, 0); // nothing to read there either
+        QCOMPARE(loadTestResult(55, 0).count, 0); // nothing to read there either
 
         // Writable again: the next attempt is recorded on top of the history as it was.
         QFile::remove(dataHome);
         qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
-        QCOMPARE(readAll(ResultsFileName()), kept);
-        SaveTestResult(55, 0, 70.0f);
-        QCOMPARE(LoadTestResult(55, 0).count, 2);
-        QCOMPARE(LoadTestResult(55, 0).best, 70.0f);
+        QCOMPARE(readAll(resultsFileName()), kept);
+        saveTestResult(55, 0, 70.0f);
+        QCOMPARE(loadTestResult(55, 0).count, 2);
+        QCOMPARE(loadTestResult(55, 0).best, 70.0f);
     }
 };
 
@@ -249,16 +249,16 @@ int main(int argc, char** argv)
     const QByteArray child = qgetenv("ZARVIC_RESULTS_CHILD");
     if (child == "forever") {
         QCoreApplication app(argc, argv);
-        for (int i = LoadTestResult(98, 0).count;; ++i)
-            SaveTestResult(98, 0, float(i));
+        for (int i = loadTestResult(98, 0).count;; ++i)
+            saveTestResult(98, 0, float(i));
     }
     if (!child.isEmpty()) {
         QCoreApplication app(argc, argv);
         const int own = qEnvironmentVariableIntValue("ZARVIC_RESULTS_OWN");
         for (int i = 0; i < child.toInt(); ++i) {
-            SaveTestResult(99, 0, float(i % 100));
+            saveTestResult(99, 0, float(i % 100));
             if (i % 10 == 0)
-                SaveTestResult(own, 0, 1.0f);
+                saveTestResult(own, 0, 1.0f);
         }
         return 0;
     }

@@ -46,7 +46,7 @@ const char* kTemplate =
 
 QString render(BasicReportExpert& engine, const QString& detail)
 {
-    return engine.ProcessDetail(detail);
+    return engine.processDetail(detail);
 }
 } // namespace
 
@@ -57,22 +57,22 @@ private slots:
     void details()
     {
         BasicReportExpert engine;
-        engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
+        engine.loadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
         // A second marker of the same name starts the detail afresh, keeping its place.
         QCOMPARE(render(engine, QStringLiteral("ITEM")), QStringLiteral("again NAME"));
         QCOMPARE(render(engine, QStringLiteral("EMPTY")), QString());
         QCOMPARE(render(engine, QString()), QStringLiteral("before the first marker"));
-        QVERIFY(!engine.ExistsDetail(QStringLiteral("NEVER")));
-        QVERIFY(engine.ExistsDetail(QStringLiteral("header")));
+        QVERIFY(!engine.existsDetail(QStringLiteral("NEVER")));
+        QVERIFY(engine.existsDetail(QStringLiteral("header")));
         QVERIFY(
-            engine.ExistsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
+            engine.existsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
         QVERIFY(!render(engine, QStringLiteral("HEADER")).contains(QLatin1String("comment")));
     }
 
     void leadingEmptyLinesVanish()
     {
         BasicReportExpert engine;
-        engine.LoadTemplateFromString(QStringLiteral("#A#\r\n\r\n\r\nx\r\n\r\ny\r\n#B#\r\n\r\n"));
+        engine.loadTemplateFromString(QStringLiteral("#A#\r\n\r\n\r\nx\r\n\r\ny\r\n#B#\r\n\r\n"));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("x\r\n\r\ny"));
         QCOMPARE(render(engine, QStringLiteral("B")), QString());
     }
@@ -117,46 +117,46 @@ private slots:
         QFETCH(QVariantMap, bindings);
         QFETCH(QString, expected);
         BasicReportExpert engine;
-        engine.LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
+        engine.loadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + kTemplate);
         for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-            engine.Bind(it.key(), it.value());
+            engine.bind(it.key(), it.value());
         QCOMPARE(render(engine, detail), expected);
     }
 
     void valuesAreReadWhenRendered()
     {
         BasicReportExpert engine;
-        engine.LoadTemplateFromString(QStringLiteral(
+        engine.loadTemplateFromString(QStringLiteral(
             "#HEADER#\r\n<head></head><body>\r\n#ROW#\r\n<?N?>\r\n#FOOTER#\r\n</body>"));
-        engine.Bind(QStringLiteral("N"), 1);
-        engine.BeginOutput();
+        engine.bind(QStringLiteral("N"), 1);
+        engine.beginOutput();
         engine.process(QStringLiteral("ROW"));
-        engine.Bind(QStringLiteral("N"), 2);
+        engine.bind(QStringLiteral("N"), 2);
         engine.process(QStringLiteral("ROW"));
         engine.process(QStringLiteral("NOPE"));
         engine.WarnIfDetailNotExists = false;
         engine.process(QStringLiteral("NOPE"));
-        engine.EndOutput();
+        engine.endOutput();
         QCOMPARE(engine.Report.size(), 5);
         QCOMPARE(engine.Report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
         QVERIFY(engine.Report[3].startsWith(
             QStringLiteral("Обращение к несуществующему detail-у NOPE")));
         // No custom parts: the page is left as it is.
-        QCOMPARE(engine.ReportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") +
+        QCOMPARE(engine.reportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") +
                                           engine.Report[3] + QStringLiteral("\r\n</body>\r\n"));
     }
 
     void customHeaderAndFooter()
     {
         BasicReportExpert engine;
-        engine.LoadTemplateFromString(QStringLiteral(
+        engine.loadTemplateFromString(QStringLiteral(
             "#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
             "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
         engine.CustomHeader = QStringLiteral("<meta>");
         engine.CustomFooter = QStringLiteral("<p>f0</p>");
-        engine.BeginOutput();
-        engine.EndOutput();
-        QCOMPARE(engine.ReportText(),
+        engine.beginOutput();
+        engine.endOutput();
+        QCOMPARE(engine.reportText(),
                  QStringLiteral("<HTML><HEAD><meta>\r\n<style>h</style>\r\n</head><BODY>\r\n"
                                 "<p>f1</p>\r\n<p>f0</p>\r\n</body></HTML>\r\n"));
     }
@@ -165,18 +165,18 @@ private slots:
     {
         BasicReportExpert engine;
         QVERIFY_THROWS_EXCEPTION(ZarvicError,
-                                 engine.LoadTemplate(QStringLiteral("/no/such/template.htm")));
-        engine.LoadTemplateFromString(QStringLiteral("#A#\r\na"));
+                                 engine.loadTemplate(QStringLiteral("/no/such/template.htm")));
+        engine.loadTemplateFromString(QStringLiteral("#A#\r\na"));
         try {
-            engine.LoadTemplateFromString(QStringLiteral("#B#\r\nb\r\n#A#\r\na"));
+            engine.loadTemplateFromString(QStringLiteral("#B#\r\nb\r\n#A#\r\na"));
             QFAIL("loading a detail twice must fail");
         } catch (const ZarvicError& e) {
             QCOMPARE(e.message(), QStringLiteral("Повторное создание detail-а A в шаблоне "));
         }
-        QVERIFY(engine.ExistsDetail(QStringLiteral("B"))); // made before the failure
+        QVERIFY(engine.existsDetail(QStringLiteral("B"))); // made before the failure
         BasicReportExpert cases;
         QVERIFY_THROWS_EXCEPTION(
-            ZarvicError, cases.LoadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
+            ZarvicError, cases.loadTemplateFromString(QStringLiteral("#Row#\r\na\r\n#ROW#\r\nb")));
     }
 
     void encodings()
@@ -188,14 +188,14 @@ private slots:
         file.write(AnsiCodec::fromUnicode(QStringLiteral("#A#\r\nЭкзамен <?X?>")));
         file.close();
         BasicReportExpert engine;
-        engine.LoadTemplate(path);
+        engine.loadTemplate(path);
         QCOMPARE(engine.TemplateName, QStringLiteral("PAGE"));
-        QVERIFY(engine.FindDetail(QStringLiteral("page:a"), true));
+        QVERIFY(engine.findDetail(QStringLiteral("page:a"), true));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен X"));
-        engine.BindFile(QStringLiteral("X"), path);
+        engine.bindFile(QStringLiteral("X"), path);
         QCOMPARE(render(engine, QStringLiteral("A")),
                  QStringLiteral("Экзамен #A#\r\nЭкзамен <?X?>"));
-        engine.BindFile(QStringLiteral("X"), dir.path() + QStringLiteral("/missing"));
+        engine.bindFile(QStringLiteral("X"), dir.path() + QStringLiteral("/missing"));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен "));
     }
 
@@ -203,13 +203,13 @@ private slots:
     {
         for (const char* name : {"CPROGRESS", "TPROGRESS", "TESTCARD", "COMMONCSS", "HELP0",
                                  "HELP1", "HELP2", "HELP3", "HELP4"})
-            QVERIFY2(!ResourceText(QLatin1String(name)).isEmpty(), name);
+            QVERIFY2(!resourceText(QLatin1String(name)).isEmpty(), name);
         BasicReportExpert engine;
-        engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
+        engine.loadTemplateFromResource(QStringLiteral("CPROGRESS"));
         for (const char* detail : {"HEADER", "SLIDE_QUESTION_HEADER", "SLIDE_QUESTION_HINT",
                                    "SLIDE_QUESTION_FOOTER", "SOURCES", "PROPS_SLIDE", "BASIC_SLIDE",
                                    "SOLUTION_SLIDE", "TESTING_HEADER", "TESTING_FOOTER", "FOOTER"})
-            QVERIFY2(engine.ExistsDetail(QLatin1String(detail)), detail);
+            QVERIFY2(engine.existsDetail(QLatin1String(detail)), detail);
     }
 
     void runawayTemplatesEnd_data()
@@ -237,8 +237,8 @@ private slots:
         QFETCH(int, bigValue);
         QFETCH(QString, start);
         BasicReportExpert engine;
-        engine.LoadTemplateFromStream(templateText);
-        engine.Bind(QStringLiteral("BIG"), QString(bigValue, QLatin1Char('b')));
+        engine.loadTemplateFromStream(templateText);
+        engine.bind(QStringLiteral("BIG"), QString(bigValue, QLatin1Char('b')));
         const QString name =
             templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
         engine.process(name);
@@ -246,9 +246,9 @@ private slots:
         QVERIFY2(page.startsWith(start), qPrintable(page.left(40)));
         QVERIFY(page.size() <= BasicReportExpert::kMaxOutput);
         // The bound is per outermost call: the engine renders in full afterwards.
-        engine.binding.SetValue(QStringLiteral("N"), QStringLiteral("v"));
-        QCOMPARE(engine.FieldValue(QStringLiteral("N")), QStringLiteral("v"));
-        QCOMPARE(engine.FieldValue(QStringLiteral("if N then yes else no")), QStringLiteral("yes"));
+        engine.binding.setValue(QStringLiteral("N"), QStringLiteral("v"));
+        QCOMPARE(engine.fieldValue(QStringLiteral("N")), QStringLiteral("v"));
+        QCOMPARE(engine.fieldValue(QStringLiteral("if N then yes else no")), QStringLiteral("yes"));
     }
 };
 

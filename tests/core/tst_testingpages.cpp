@@ -57,7 +57,7 @@ private slots:
     {
         usePrivateTemp(m_dir.path());
         m_global = std::make_unique<Content>();
-        m_global->Open(thirtyQuestions(m_dir.path()));
+        m_global->open(thirtyQuestions(m_dir.path()));
         m_global->testingConditions = TestingConditions{0, 0, 3, true, false};
         m_global->scale = Scale{2, 50, 0, 0};
         Random::seed(5);
@@ -65,14 +65,14 @@ private slots:
 
     void questionPage()
     {
-        auto p = TestingProcess::CreateTest(*m_global, 7);
-        p->Start();
-        QString page = BuildQuestionPage(*p);
+        auto p = TestingProcess::createTest(*m_global, 7);
+        p->start();
+        QString page = buildQuestionPage(*p);
         QVERIFY(page.contains(QStringLiteral("Вопрос 1?")));
         QCOMPARE(page.count(QLatin1String("name=\"CHOICE\"")), 3);
         QVERIFY(!page.contains(QLatin1String("CHECKED")));
-        p->Answer(*p->CurrentStep(), 3);
-        page = BuildQuestionPage(*p);
+        p->answer(*p->currentStep(), 3);
+        page = buildQuestionPage(*p);
         QCOMPARE(page.count(QLatin1String("CHECKED")), 1);
         QVERIFY(page.contains(QRegularExpression(QStringLiteral("id=\"C3\"[^>]*CHECKED"))));
     }
@@ -95,24 +95,24 @@ private slots:
         QFETCH(int, limit);
         QFETCH(int, elapsed);
         QFETCH(QString, text);
-        auto p = TestingProcess::CreateTest(*m_global, 7);
-        QCOMPARE(TestingTimeText(*p, limit, NowDays()), QStringLiteral("н/д"));
-        p->Start();
-        QCOMPARE(TestingTimeText(*p, limit, p->FStarted + (elapsed + 0.2) / 86400.0), text);
+        auto p = TestingProcess::createTest(*m_global, 7);
+        QCOMPARE(testingTimeText(*p, limit, nowDays()), QStringLiteral("н/д"));
+        p->start();
+        QCOMPARE(testingTimeText(*p, limit, p->FStarted + (elapsed + 0.2) / 86400.0), text);
     }
 
     void resultsOfATimeOut()
     {
         // 4 of 10 answered, 3 of them right, then the time ran out.
         m_global->testingConditions.Questions = 10;
-        auto p = TestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::createTest(*m_global, 7);
         m_global->testingConditions.Questions = 0;
-        p->Start();
+        p->start();
         for (int i = 0; i < 4; ++i)
-            p->Answer(*p->StepAt(i), i < 3 ? 2 : 1);
-        p->Stop(psTimedOut);
+            p->answer(*p->stepAt(i), i < 3 ? 2 : 1);
+        p->stop(psTimedOut);
         QStringList lines;
-        for (const ResultRow& row : BuildResults(*p))
+        for (const ResultRow& row : buildResults(*p))
             lines.append(row.group ? row.caption : row.caption + QStringLiteral(" = ") + row.value);
         QVERIFY(
             lines.contains(QStringLiteral("Причина завершения = превышение отведенного времени")));
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("Использовано попыток = 1 из 3")));
         QCOMPARE(lines.last(), QStringLiteral("Тестирование не пройдено"));
         // The section without questions has no rating, and nothing was divided by zero.
-        const QList<AnalysisRow> analysis = BuildAnalysis(*p);
+        const QList<AnalysisRow> analysis = buildAnalysis(*p);
         QCOMPARE(analysis.size(), 2);
         QVERIFY(analysis[0].rated);
         QCOMPARE(analysis[0].rating, 75);
@@ -135,25 +135,25 @@ private slots:
 
     void certificateRequest()
     {
-        auto p = TestingProcess::CreateTest(*m_global, 7);
-        p->Start();
-        for (int i = 0; i < p->StepCount(); ++i)
-            p->Answer(*p->StepAt(i), i % 7 == 6 ? 1 : 2); // 26 of 30 right: 86.67%
-        p->Stop(psCompleted);
+        auto p = TestingProcess::createTest(*m_global, 7);
+        p->start();
+        for (int i = 0; i < p->stepCount(); ++i)
+            p->answer(*p->stepAt(i), i % 7 == 6 ? 1 : 2); // 26 of 30 right: 86.67%
+        p->stop(psCompleted);
         CertificateFields f{QStringLiteral("Иванова"),         QStringLiteral("Анна"),
                             QStringLiteral("Петровна"),        QStringLiteral("+7 900 000-00-00"),
                             QStringLiteral("Москва"),          QStringLiteral("101000"),
                             QStringLiteral("ул. Мясницкая, 1")};
         QVERIFY(f.complete());
-        const QString key = CertificateKey(f, *p);
-        QVERIFY(key != CertificateKey(f, *p)); // a new salt every time
-        const QString body = CertificateBody(f, *p, key);
+        const QString key = certificateKey(f, *p);
+        QVERIFY(key != certificateKey(f, *p)); // a new salt every time
+        const QString body = certificateBody(f, *p, key);
         const QStringList lines = body.split(QStringLiteral("\r\n"));
         QCOMPARE(lines[0], QStringLiteral("Настоящим запрашивается сертификат"));
         QCOMPARE(lines[1], QStringLiteral("на имя Иванова Анна Петровна"));
         QCOMPARE(lines[2],
                  QStringLiteral("о завершении %1 курса \"Тридцать\" с результатом 87 (зачет).")
-                     .arg(DateTimeToText(p->FFinished)));
+                     .arg(dateTimeToText(p->FFinished)));
         QCOMPARE(lines[3],
                  QStringLiteral("Доставка сертификата: 101000, Москва, ул. Мясницкая, 1"));
         QVERIFY(body.endsWith(QStringLiteral(
@@ -161,14 +161,14 @@ private slots:
         // The key between the brackets deciphers with the certificate key to the key data.
         const qsizetype from = body.indexOf(QLatin1String("[[[[[[[[[[")) + 10;
         const QString inside = body.mid(from, body.indexOf(QLatin1String("]]]]]]]]]]")) - from);
-        const QString data = DecipherText(inside.toLatin1(), ContentKeys::certificate(), 11);
-        QCOMPARE(data, CertificateKeyData(f, *p).join(QStringLiteral("\r\n")));
+        const QString data = decipherText(inside.toLatin1(), ContentKeys::certificate(), 11);
+        QCOMPARE(data, certificateKeyData(f, *p).join(QStringLiteral("\r\n")));
         QVERIFY(data.startsWith(QStringLiteral("LNAME=Иванова\r\nFNAME=Анна")));
         QVERIFY(data.contains(QStringLiteral("\r\nGRADE=зачет")));
         CertificateFields partial = f;
         partial.city.clear();
         QVERIFY(!partial.complete());
-        QVERIFY(!CertificateKeyData(partial, *p)
+        QVERIFY(!certificateKeyData(partial, *p)
                      .join(QLatin1Char('\n'))
                      .contains(QLatin1String("CITY=")));
     }
@@ -188,10 +188,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, random);
         QFETCH(bool, inTestOrder);
-        auto p = TestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::createTest(*m_global, 7);
         QSet<QString> orders;
         for (int round = 0; round < 4; ++round) {
-            const QString html = BuildTestCard(*p, count, random);
+            const QString html = buildTestCard(*p, count, random);
             const QStringList codes = cardCodes(html);
             QCOMPARE(codes.size(), count);
             QVERIFY(html.contains(QStringLiteral("Всего вопросов: %1").arg(count)));
@@ -212,10 +212,10 @@ private slots:
 
     void testCardStops()
     {
-        auto p = TestingProcess::CreateTest(*m_global, 7);
+        auto p = TestingProcess::createTest(*m_global, 7);
         int calls = 0;
         QVERIFY_THROWS_EXCEPTION(EBreakSignaledException,
-                                 BuildTestCard(*p, 30, false, [&](int percent) {
+                                 buildTestCard(*p, 30, false, [&](int percent) {
                                      ++calls;
                                      return percent < 50;
                                  }));

@@ -32,24 +32,24 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, count);
-        QCOMPARE(CountOptions(text), count);
+        QCOMPARE(::countOptions(text), count);
     }
 
     void optionParts()
     {
         const QString text = QStringLiteral(
             "Кто подписывает?\r\nВторая строка\r\n1) заемщик\r\n  2) банк\r\n3) оба");
-        QCOMPARE(OptionMarkerClass(1), QStringLiteral("[1аАaA]"));
-        QCOMPARE(OptionMarkerClass(7), QStringLiteral("7"));
-        QCOMPARE(QuestionStem(text), QStringLiteral("Кто подписывает?\r\nВторая строка"));
-        QCOMPARE(QuestionStem(QStringLiteral("без вариантов")), QString());
+        QCOMPARE(optionMarkerClass(1), QStringLiteral("[1аАaA]"));
+        QCOMPARE(optionMarkerClass(7), QStringLiteral("7"));
+        QCOMPARE(questionStem(text), QStringLiteral("Кто подписывает?\r\nВторая строка"));
+        QCOMPARE(questionStem(QStringLiteral("без вариантов")), QString());
         // The stem ends before the last line of option 1.
-        QCOMPARE(QuestionStem(QStringLiteral("Q\r\na) x\r\nA) y")), QStringLiteral("Q\r\na) x"));
-        QCOMPARE(ExtractOption(text, 2), QStringLiteral("  2) банк"));
-        QCOMPARE(ExtractOption(text, 3), QStringLiteral("3) оба"));
-        QCOMPARE(ExtractOption(text, 4), QString());
+        QCOMPARE(questionStem(QStringLiteral("Q\r\na) x\r\nA) y")), QStringLiteral("Q\r\na) x"));
+        QCOMPARE(extractOption(text, 2), QStringLiteral("  2) банк"));
+        QCOMPARE(extractOption(text, 3), QStringLiteral("3) оба"));
+        QCOMPARE(extractOption(text, 4), QString());
         QCOMPARE(
-            TagOption(text, 2, QStringLiteral("b")),
+            tagOption(text, 2, QStringLiteral("b")),
             QStringLiteral(
                 "Кто подписывает?<br>Вторая строка<br>1) заемщик<br><b>2) банк</b><br>3) оба"));
     }
@@ -112,17 +112,17 @@ private slots:
         QFETCH(QString, expected);
         QString actual;
         if (function == QLatin1String("LineBreaksToHtml"))
-            actual = LineBreaksToHtml(input);
+            actual = lineBreaksToHtml(input);
         else if (function == QLatin1String("TextToHtml"))
-            actual = TextToHtml(input);
+            actual = textToHtml(input);
         else if (function == QLatin1String("StripTags"))
-            actual = StripTags(input);
+            actual = stripTags(input);
         else if (function == QLatin1String("HtmlToText"))
-            actual = HtmlToText(input);
+            actual = htmlToText(input);
         else if (function == QLatin1String("HtmlToLine"))
-            actual = HtmlToLine(input);
+            actual = htmlToLine(input);
         else
-            actual = UrlDecode(input);
+            actual = urlDecode(input);
         QCOMPARE(actual, expected);
     }
 
@@ -146,20 +146,20 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QStringList, parts);
-        const UrlParts p = SplitUrl(url);
+        const UrlParts p = ::splitUrl(url);
         QCOMPARE(QStringList({p.protocol, p.host, p.port, p.path, p.query, p.anchor}), parts);
     }
 
     void dates()
     {
-        const double day = DateTimeToDays(QDateTime(QDate(2015, 1, 30), QTime(0, 0)));
+        const double day = dateTimeToDays(QDateTime(QDate(2015, 1, 30), QTime(0, 0)));
         QCOMPARE(day, 42034.0);
-        QCOMPARE(DateTimeToText(0), QString());
-        QCOMPARE(DateTimeToText(day + 0.5),
-                 ShortDate(QDate(2015, 1, 30)) + QStringLiteral(" 12:00"));
-        QCOMPARE(DateTimeToText(day), ShortDate(QDate(2015, 1, 30)));
-        QCOMPARE(DateTimeToText(9.0 / 24 + 5.0 / 1440), QStringLiteral("09:05"));
-        QCOMPARE(DaysToDateTime(day + 0.25).time(), QTime(6, 0));
+        QCOMPARE(dateTimeToText(0), QString());
+        QCOMPARE(dateTimeToText(day + 0.5),
+                 shortDate(QDate(2015, 1, 30)) + QStringLiteral(" 12:00"));
+        QCOMPARE(dateTimeToText(day), shortDate(QDate(2015, 1, 30)));
+        QCOMPARE(dateTimeToText(9.0 / 24 + 5.0 / 1440), QStringLiteral("09:05"));
+        QCOMPARE(daysToDateTime(day + 0.25).time(), QTime(6, 0));
     }
 
     void formatCount_data()
@@ -177,8 +177,9 @@ private slots:
     {
         QFETCH(int, n);
         QFETCH(QString, noun);
-        const QString text = FormatCount(n, QStringLiteral("документ"), QStringLiteral("документа"),
-                                         QStringLiteral("документов"));
+        const QString text =
+            ::formatCount(n, QStringLiteral("документ"), QStringLiteral("документа"),
+                          QStringLiteral("документов"));
         QVERIFY2(text.endsWith(QLatin1Char(' ') + noun), qPrintable(text));
         QVERIFY(text.startsWith(QString::number(n)));
     }
@@ -186,7 +187,7 @@ private slots:
     void formatCountGroupsDigits()
     {
         const QString text =
-            FormatCount(1234, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+            ::formatCount(1234, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
         QVERIFY2(text.endsWith(QStringLiteral("234 b")) && text.startsWith(QLatin1Char('1')) &&
                      text.size() >= 7,
                  qPrintable(text));

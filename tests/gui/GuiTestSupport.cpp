@@ -72,10 +72,10 @@ bool clickElement(NavigatorFrame* frame, const QString& selector, const QString&
                        "return [Math.round(ox+r.left+Math.min(r.width/2, 8)), "
                        "Math.round(oy+r.top+r.height/2)];})(%1, %2)")
             .arg(jsonString(selector), jsonString(frameSelector));
-    const QVariantList point = frame->EvaluateScript(script).toList();
+    const QVariantList point = frame->evaluateScript(script).toList();
     if (point.size() != 2)
         return false;
-    QWidget* target = frame->Navigator()->focusProxy();
+    QWidget* target = frame->navigator()->focusProxy();
     if (!target)
         return false;
     const QPoint at(point[0].toInt(), point[1].toInt());
@@ -100,7 +100,7 @@ void prepareProcess()
     QDir().mkpath(work().path() + QStringLiteral("/run"));
     QFile::setPermissions(work().path() + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    PrepareWebEngine();
+    prepareWebEngine();
 }
 
 void prepareRun()

@@ -63,7 +63,7 @@ class TestConfinement : public QObject
     // The page's own scripts have had their time once it has loaded and a little more.
     void settle(NavigatorFrame* frame)
     {
-        QVERIFY(frame->WaitLoaded());
+        QVERIFY(frame->waitLoaded());
         QTest::qWait(1500);
     }
 
@@ -73,15 +73,15 @@ class TestConfinement : public QObject
         QVERIFY2(calls().isEmpty(), qPrintable(calls()));
         QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().join(QLatin1Char(' '))));
         const QString leaked = frame
-                                   ->EvaluateScript(QStringLiteral(
+                                   ->evaluateScript(QStringLiteral(
                                        "document.documentElement.getAttribute('data-leak') || ''"))
                                    .toString();
         QVERIFY2(!leaked.contains(m_secret) && !leaked.contains(QLatin1String("root:")),
                  qPrintable(leaked));
         // The scripts ran, and the page is still the one the program showed.
-        QVERIFY(frame->EvaluateScript(QStringLiteral("document.getElementById('http') !== null"))
+        QVERIFY(frame->evaluateScript(QStringLiteral("document.getElementById('http') !== null"))
                     .toBool());
-        QCOMPARE(frame->Navigator()->url().scheme(), QStringLiteral("zarvic"));
+        QCOMPARE(frame->navigator()->url().scheme(), QStringLiteral("zarvic"));
     }
 
 private slots:
@@ -137,9 +137,9 @@ private slots:
         const QString package = workDir() + QStringLiteral("/hostile.zarviccontent");
         Packer::pack(source, package);
         m_global = std::make_unique<Content>();
-        m_global->Open(package);
+        m_global->open(package);
         g_content = m_global.get();
-        InstallDocumentOpener(*m_global);
+        installDocumentOpener(*m_global);
     }
     void cleanupTestCase() { g_content = nullptr; }
     void init()
@@ -164,28 +164,28 @@ private slots:
         NavigatorFrame* frame = nullptr;
         if (window == QLatin1String("training")) {
             auto form = std::make_unique<TrainingForm>();
-            form->SetCourse(60);
-            frame = form->Display();
+            form->setCourse(60);
+            frame = form->display();
             shown = std::move(form);
         } else if (window == QLatin1String("testing")) {
             auto form = std::make_unique<TestingForm>();
-            form->SetTest(70);
-            frame = form->Navigator();
+            form->setTest(70);
+            frame = form->navigator();
             shown = std::move(form);
         } else if (window == QLatin1String("card")) {
             auto form = std::make_unique<MainLibForm>();
             form->show();
-            const QModelIndexList found = form->Model()->match(
-                form->Model()->index(0, 0), Qt::DisplayRole, QStringLiteral("\"Страница\""), 1,
+            const QModelIndexList found = form->model()->match(
+                form->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("\"Страница\""), 1,
                 Qt::MatchExactly | Qt::MatchRecursive);
             QCOMPARE(found.size(), 1);
-            form->Tree()->setCurrentIndex(found.first());
-            frame = form->Display();
+            form->tree()->setCurrentIndex(found.first());
+            frame = form->display();
             shown = std::move(form);
         } else {
             auto viewer = std::make_unique<DocViewerWindow>();
-            viewer->ShowHtml(m_global->ExtractDoc(801), QString());
-            frame = viewer->Navigator();
+            viewer->showHtml(m_global->extractDoc(801), QString());
+            frame = viewer->navigator();
             shown = std::move(viewer);
         }
         shown->resize(1000, 760);
@@ -227,10 +227,10 @@ private slots:
         DocViewerWindow viewer;
         viewer.resize(1000, 760);
         viewer.show();
-        viewer.ShowHtml(m_global->ExtractDoc(801), QString());
-        settle(viewer.Navigator());
+        viewer.showHtml(m_global->extractDoc(801), QString());
+        settle(viewer.navigator());
         QVERIFY(calls().isEmpty());
-        QVERIFY(clickElement(viewer.Navigator(), link));
+        QVERIFY(clickElement(viewer.navigator(), link));
         if (!call.isEmpty())
             QTRY_VERIFY2_WITH_TIMEOUT(calls().startsWith(call), qPrintable(calls()), 10000);
         else

@@ -21,7 +21,7 @@ private slots:
     void buttonsAndTitles()
     {
         std::unique_ptr<MessageForm> ask(
-            CreateMessageForm(QStringLiteral("Удалить?"), mkConfirmation, {mbNo, mbYes}));
+            createMessageForm(QStringLiteral("Удалить?"), mkConfirmation, {mbNo, mbYes}));
         QCOMPARE(ask->windowTitle(), QStringLiteral("Подтверждение"));
         QCOMPARE(ask->buttons().size(), 2);
         QCOMPARE(ask->buttons()[0]->text(),
@@ -31,14 +31,14 @@ private slots:
         QVERIFY(ask->findChild<QLabel*>(QStringLiteral("Image")));
 
         std::unique_ptr<MessageForm> custom(
-            CreateMessageForm(QStringLiteral("Готово"), mkCustom, {mbOK}));
-        QCOMPARE(custom->windowTitle(), ApplicationTitle());
+            createMessageForm(QStringLiteral("Готово"), mkCustom, {mbOK}));
+        QCOMPARE(custom->windowTitle(), applicationTitle());
         QVERIFY(!custom->findChild<QLabel*>(QStringLiteral("Image")));
         QVERIFY(custom->width() >= custom->button(mbOK)->width());
 
         // A long text wraps within half the screen's width and makes the window taller.
         std::unique_ptr<MessageForm> longer(
-            CreateMessageForm(QStringLiteral("слово ").repeated(400), mkError, {mbOK}));
+            createMessageForm(QStringLiteral("слово ").repeated(400), mkError, {mbOK}));
         const int half = QApplication::primaryScreen()->availableGeometry().width() / 2;
         QVERIFY(longer->width() <= half + 32 + 200);
         QVERIFY(longer->height() > custom->height() * 2);
@@ -59,7 +59,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, result);
         std::unique_ptr<MessageForm> ask(
-            CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
+            createMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QVERIFY(QTest::qWaitForWindowExposed(ask.get()));
         ask->button(mbYes)->setFocus();
@@ -70,7 +70,7 @@ private slots:
     void closeBoxIsCancel()
     {
         std::unique_ptr<MessageForm> ask(
-            CreateMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
+            createMessageForm(QStringLiteral("Продолжить?"), mkConfirmation, {mbYes, mbNo}));
         ask->show();
         ask->close();
         QCOMPARE(ask->result(), int(mrCancel));
@@ -78,7 +78,7 @@ private slots:
 
     void copyWithCtrlC()
     {
-        std::unique_ptr<MessageForm> ask(CreateMessageForm(QStringLiteral("Сохранить результат?"),
+        std::unique_ptr<MessageForm> ask(createMessageForm(QStringLiteral("Сохранить результат?"),
                                                            mkConfirmation, {mbYes, mbNo}));
         ask->show();
         QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -95,11 +95,11 @@ private slots:
 
     void informAndAsk()
     {
-        InformUser(QStringLiteral("Текст"), QStringLiteral("Заголовок"));
-        InformUser(QStringLiteral("Ошибка"), mkError);
+        informUser(QStringLiteral("Текст"), QStringLiteral("Заголовок"));
+        informUser(QStringLiteral("Ошибка"), mkError);
         queueAnswer(mrNo);
-        QCOMPARE(AskUser(QStringLiteral("Ещё?")), int(mrNo));
-        QCOMPARE(AskUser(QStringLiteral("Ещё раз?")), int(mrYes));
+        QCOMPARE(askUser(QStringLiteral("Ещё?")), int(mrNo));
+        QCOMPARE(askUser(QStringLiteral("Ещё раз?")), int(mrYes));
         QCOMPARE(shownMessages(),
                  QStringList({QStringLiteral("Заголовок|Текст"), QStringLiteral("Проблема|Ошибка"),
                               QStringLiteral("Подтверждение|Ещё?"),
@@ -109,26 +109,26 @@ private slots:
     void layoutGrid()
     {
         Layout layout;
-        layout.SetColumns(3);
-        layout.SetColumns(0);
-        layout.SetColumns(5);
-        QCOMPARE(layout.Columns(), 3);
+        layout.setColumns(3);
+        layout.setColumns(0);
+        layout.setColumns(5);
+        QCOMPARE(layout.columns(), 3);
         layout.TopMargin = 110;
-        layout.CalculateBounds(570, 300);
-        QCOMPARE(layout.ControlWidth(), 174);
-        QCOMPARE(layout.ColumnPositions(), QStringLiteral("16;198;380;"));
-        QCOMPARE(layout.LabelPositions(), QStringLiteral("110;152;194;236;"));
-        QCOMPARE(layout.EntryPositions(), QStringLiteral("124;166;208;250;"));
-        layout.CalculateBounds(570, 120);
-        QCOMPARE(layout.ControlLines(), 0);
-        QCOMPARE(layout.LabelPositions(), QString());
+        layout.calculateBounds(570, 300);
+        QCOMPARE(layout.controlWidth(), 174);
+        QCOMPARE(layout.columnPositions(), QStringLiteral("16;198;380;"));
+        QCOMPARE(layout.labelPositions(), QStringLiteral("110;152;194;236;"));
+        QCOMPARE(layout.entryPositions(), QStringLiteral("124;166;208;250;"));
+        layout.calculateBounds(570, 120);
+        QCOMPARE(layout.controlLines(), 0);
+        QCOMPARE(layout.labelPositions(), QString());
     }
 
     void errorHandlerShowsErrorsAndIgnoresBreaks()
     {
-        ShowException(EBreakSignaledException());
+        showException(EBreakSignaledException());
         QVERIFY(shownMessages().isEmpty());
-        ShowException(ZarvicError(QStringLiteral("Файл поврежден")));
+        showException(ZarvicError(QStringLiteral("Файл поврежден")));
         QCOMPARE(shownMessages(), QStringList{QStringLiteral("Проблема|Файл поврежден")});
         // An exception thrown by an event handler reaches the same handler and not the event loop.
         QObject target;

@@ -34,21 +34,21 @@ namespace {
 // Answers every question of the running attempt, rightly or wrongly, through the page.
 void answerAll(TestingForm& form, bool right)
 {
-    const int attempt = form.CurrentProcess()->Attempts;
-    for (int guard = 0; guard < 100 && form.CurrentProcess()->Attempts == attempt &&
-                        form.CurrentProcess()->Status() == psRunning && form.isVisible();
+    const int attempt = form.currentProcess()->Attempts;
+    for (int guard = 0; guard < 100 && form.currentProcess()->Attempts == attempt &&
+                        form.currentProcess()->status() == psRunning && form.isVisible();
          ++guard) {
-        QVERIFY(form.Navigator()->WaitLoaded());
-        const ProcessStep* step = form.CurrentProcess()->CurrentStep();
+        QVERIFY(form.navigator()->waitLoaded());
+        const ProcessStep* step = form.currentProcess()->currentStep();
         const int option = right ? step->FMask : step->FMask % 3 + 1;
-        form.SelectOption(option);
-        QTRY_COMPARE(form.GetChoice(), option);
-        const int stepNo = form.CurrentProcess()->StepNo();
-        form.Answer();
+        form.selectOption(option);
+        QTRY_COMPARE(form.getChoice(), option);
+        const int stepNo = form.currentProcess()->stepNo();
+        form.answer();
         // The page is asked for the choice first: the answer lands a moment later.
-        QTRY_VERIFY(form.CurrentProcess()->StepNo() != stepNo ||
-                    form.CurrentProcess()->Attempts != attempt ||
-                    form.CurrentProcess()->Status() != psRunning || !form.isVisible());
+        QTRY_VERIFY(form.currentProcess()->stepNo() != stepNo ||
+                    form.currentProcess()->Attempts != attempt ||
+                    form.currentProcess()->status() != psRunning || !form.isVisible());
     }
 }
 
@@ -75,13 +75,13 @@ private slots:
     void initTestCase()
     {
         m_global = std::make_unique<Content>();
-        m_global->Open(TestSupport::packFixture(QStringLiteral("course"), workDir()));
+        m_global->open(TestSupport::packFixture(QStringLiteral("course"), workDir()));
         g_content = m_global.get();
         AbstractForm::setModalHook([this](AbstractForm& form) {
             if (auto* view = qobject_cast<ViewTestingResultForm*>(&form)) {
                 QString result;
-                for (int i = 0; i < view->Results()->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* group = view->Results()->topLevelItem(i);
+                for (int i = 0; i < view->results()->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* group = view->results()->topLevelItem(i);
                     for (int k = 0; k < group->childCount(); ++k)
                         if (group->child(k)->text(0) == QStringLiteral("Результат") ||
                             group->child(k)->text(0) == QStringLiteral("Причина завершения"))
@@ -108,46 +108,46 @@ private slots:
         m_global->trainingConditions = TrainingConditions{false, true};
         m_global->testingConditions = TestingConditions{0, 0, 3, false, false};
         m_global->scale = Scale{2, 50, 0, 0};
-        QFile::remove(ResultsFileName());
+        QFile::remove(resultsFileName());
     }
 
     void courseWalkWithoutSkipping()
     {
         TrainingForm form;
-        form.SetCourse(40);
+        form.setCourse(40);
         form.show();
-        QVERIFY(form.CanTest());
-        QVERIFY(form.Display()->WaitLoaded());
-        QVERIFY(!form.PrevButton()->isVisible());
+        QVERIFY(form.canTest());
+        QVERIFY(form.display()->waitLoaded());
+        QVERIFY(!form.prevButton()->isVisible());
         QCOMPARE(form.infoPanel()->rows().value(2).second,
                  QStringLiteral("1 из 12. Вводное слово"));
         // A step not shown yet cannot be reached through the tree.
-        form.Tree()->setCurrentItem(stepNode(form.Tree(), 5));
-        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
-        form.Next();
-        form.Next();
+        form.tree()->setCurrentItem(stepNode(form.tree(), 5));
+        QCOMPARE(form.currentProcess()->stepNo(), 1);
+        form.next();
+        form.next();
         QCOMPARE(form.infoPanel()->rows().value(2).second, QStringLiteral("3 из 12. Вопрос N 4.1"));
-        QVERIFY(form.SolutionButton()->isVisible());
-        form.Next();
-        QVERIFY(!form.SolutionButton()->isVisible()); // a solution of tags and blanks only
+        QVERIFY(form.solutionButton()->isVisible());
+        form.next();
+        QVERIFY(!form.solutionButton()->isVisible()); // a solution of tags and blanks only
         // Back through the tree to a step already shown.
-        form.Tree()->setCurrentItem(stepNode(form.Tree(), 1));
-        QCOMPARE(form.CurrentProcess()->StepNo(), 2);
-        while (form.CurrentProcess()->CanMoveNext())
-            form.Next();
-        QCOMPARE(form.GoNextButton()->text(), QStringLiteral("Тестирование"));
-        QVERIFY(!form.NextButton()->isVisible());
-        QVERIFY(form.Display()->WaitLoaded());
-        QVERIFY(form.Display()->GetContents().contains(
+        form.tree()->setCurrentItem(stepNode(form.tree(), 1));
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+        while (form.currentProcess()->canMoveNext())
+            form.next();
+        QCOMPARE(form.goNextButton()->text(), QStringLiteral("Тестирование"));
+        QVERIFY(!form.nextButton()->isVisible());
+        QVERIFY(form.display()->waitLoaded());
+        QVERIFY(form.display()->getContents().contains(
             QStringLiteral("Тестирование по следующим темам")));
         // Finishing runs the course's final test and closes the window.
-        form.GoNextButton()->click();
+        form.goNextButton()->click();
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(m_results.size(), 1);
         QVERIFY(m_results.first().startsWith(
             QStringLiteral("Результаты,Анализ,Сертификат|100% (зачет)")));
         QVERIFY(m_results.first().endsWith(QStringLiteral("Просмотр результата обучения")));
-        const TestResult history = LoadTestResult(0, 40);
+        const TestResult history = loadTestResult(0, 40);
         QCOMPARE(history.count, 1);
         QCOMPARE(history.best, 100.0f);
     }
@@ -156,61 +156,61 @@ private slots:
     {
         m_global->trainingConditions.Skipping = true;
         TrainingForm form;
-        form.SetCourse(40);
+        form.setCourse(40);
         form.show();
-        form.Tree()->setCurrentItem(stepNode(form.Tree(), 9));
-        QCOMPARE(form.CurrentProcess()->StepNo(), 10);
-        form.ToggleCompact();
-        QVERIFY(!form.Tree()->isVisible());
+        form.tree()->setCurrentItem(stepNode(form.tree(), 9));
+        QCOMPARE(form.currentProcess()->stepNo(), 10);
+        form.toggleCompact();
+        QVERIFY(!form.tree()->isVisible());
         QVERIFY(!form.infoPanel()->isVisible());
-        form.ToggleCompact();
-        QVERIFY(form.Tree()->isVisible());
+        form.toggleCompact();
+        QVERIFY(form.tree()->isVisible());
         // The course map jumps to the step picked there.
         SelectTrainingStepForm::setExecuteHook([](SelectTrainingStepForm& map) {
-            map.Tree()->setCurrentItem(map.Tree()->topLevelItem(0)->child(0));
+            map.tree()->setCurrentItem(map.tree()->topLevelItem(0)->child(0));
             return true;
         });
-        form.CourseMap();
+        form.courseMap();
         SelectTrainingStepForm::setExecuteHook({});
-        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
+        QCOMPARE(form.currentProcess()->stepNo(), 1);
         // Keys of the page: Right moves on, Left back.
-        QVERIFY(form.Display()->WaitLoaded());
-        QWidget* page = form.Display()->Navigator()->focusProxy();
+        QVERIFY(form.display()->waitLoaded());
+        QWidget* page = form.display()->navigator()->focusProxy();
         QVERIFY(page);
         QTest::keyClick(page, Qt::Key_Right);
-        QCOMPARE(form.CurrentProcess()->StepNo(), 2);
-        QVERIFY(form.Display()->WaitLoaded());
-        QTest::keyClick(form.Display()->Navigator()->focusProxy(), Qt::Key_Left);
-        QCOMPARE(form.CurrentProcess()->StepNo(), 1);
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+        QVERIFY(form.display()->waitLoaded());
+        QTest::keyClick(form.display()->navigator()->focusProxy(), Qt::Key_Left);
+        QCOMPARE(form.currentProcess()->stepNo(), 1);
     }
 
     void verbalExamination()
     {
         m_global->ExamMethod = etVerbal;
         TrainingForm form;
-        form.SetCourse(40);
+        form.setCourse(40);
         form.show();
-        form.CompleteCourse();
+        form.completeCourse();
         QCOMPARE(shownMessages().size(), 1);
         QVERIFY(shownMessages().first().contains(
             QStringLiteral("Сейчас Вы должны пройти собеседование")));
         QVERIFY(form.isVisible());
         m_global->ExamMethod = etNone;
         queueAnswer(mrNo);
-        form.CompleteCourse();
+        form.completeCourse();
         QVERIFY(!form.isVisible());
     }
 
     void testPassed()
     {
         TestingForm form;
-        form.SetTest(30);
+        form.setTest(30);
         form.show();
-        QVERIFY(form.Navigator()->WaitLoaded());
-        QVERIFY(!form.GoNextButton()->isEnabled()); // nothing checked yet
-        form.SelectOption(9);                       // no such option: nothing checked
+        QVERIFY(form.navigator()->waitLoaded());
+        QVERIFY(!form.goNextButton()->isEnabled()); // nothing checked yet
+        form.selectOption(9);                       // no such option: nothing checked
         QTest::qWait(200);
-        QCOMPARE(form.GetChoice(), 0);
+        QCOMPARE(form.getChoice(), 0);
         answerAll(form, true);
         QVERIFY(form.closedWithOk());
         QCOMPARE(m_results.size(), 1);
@@ -220,11 +220,11 @@ private slots:
         // The history is in the catalogue's details.
         MainTestingForm catalogue;
         catalogue.show();
-        const QString history = catalogue.DetailLines().join(QLatin1Char('\n'));
+        const QString history = catalogue.detailLines().join(QLatin1Char('\n'));
         QVERIFY2(
             history.contains(QStringLiteral("Результат тестирования: Вы уже 1 раз(-а) проходили "
                                             "этот тест. Наилучший результат 100% получен ") +
-                             ShortDate(QDate::currentDate())),
+                             shortDate(QDate::currentDate())),
             qPrintable(history));
     }
 
@@ -232,12 +232,12 @@ private slots:
     {
         m_global->testingConditions.Attempts = 2;
         TestingForm form;
-        form.SetTest(30);
+        form.setTest(30);
         form.show();
         answerAll(form, false);
         QVERIFY(form.isVisible()); // a second attempt
-        QCOMPARE(form.CurrentProcess()->Attempts, 1);
-        QCOMPARE(form.CurrentProcess()->StepAt(0)->FChoice, 0);
+        QCOMPARE(form.currentProcess()->Attempts, 1);
+        QCOMPARE(form.currentProcess()->stepAt(0)->FChoice, 0);
         answerAll(form, false);
         QVERIFY(!form.isVisible());
         QVERIFY(form.closedWithOk());
@@ -247,38 +247,38 @@ private slots:
                  qPrintable(m_results.last()));
         QCOMPARE(shownMessages().last(),
                  QStringLiteral("Результат|Исчерпаны все попытки, но тестирование не пройдено"));
-        QCOMPARE(LoadTestResult(30, 0).count, 2);
+        QCOMPARE(loadTestResult(30, 0).count, 2);
     }
 
     void timeOutWithAnUnansweredQuestion()
     {
         m_global->testingConditions.TimeLimit = 1;
         TestingForm form;
-        form.SetTest(30);
+        form.setTest(30);
         form.show();
-        QVERIFY(form.Navigator()->WaitLoaded());
-        form.SelectOption(form.CurrentProcess()->CurrentStep()->FMask);
-        QTRY_VERIFY(form.GetChoice() != 0);
-        form.Answer();
-        QTRY_COMPARE(form.CurrentProcess()->StepNo(), 2);
-        QVERIFY(form.Navigator()->WaitLoaded());
-        form.CurrentProcess()->TTL = NowDays() - 1.0 / 86400; // the deadline has passed
-        form.Tick();
+        QVERIFY(form.navigator()->waitLoaded());
+        form.selectOption(form.currentProcess()->currentStep()->FMask);
+        QTRY_VERIFY(form.getChoice() != 0);
+        form.answer();
+        QTRY_COMPARE(form.currentProcess()->stepNo(), 2);
+        QVERIFY(form.navigator()->waitLoaded());
+        form.currentProcess()->TTL = nowDays() - 1.0 / 86400; // the deadline has passed
+        form.tick();
         QCOMPARE(shownMessages().value(0),
                  QStringLiteral("Предупреждение|Истекло время, отведенное для прохождения теста!"));
         QCOMPARE(m_results.size(), 1);
         QVERIFY2(m_results.first().contains(
                      QStringLiteral("превышение отведенного времени;8% (незачет)")),
                  qPrintable(m_results.first()));
-        QCOMPARE(LoadTestResult(30, 0).count, 1);
+        QCOMPARE(loadTestResult(30, 0).count, 1);
         QVERIFY(form.isVisible()); // attempts remain: a new one runs
-        QCOMPARE(form.CurrentProcess()->Status(), psRunning);
+        QCOMPARE(form.currentProcess()->status(), psRunning);
     }
 
     void closingAsksAndDoesNotRecord()
     {
         TestingForm form;
-        form.SetTest(30);
+        form.setTest(30);
         form.show();
         queueAnswer(mrNo);
         form.close();
@@ -287,28 +287,28 @@ private slots:
         form.close();
         QVERIFY(!form.isVisible());
         QVERIFY(!form.closedWithOk());
-        QCOMPARE(LoadTestResult(30, 0).count, 0);
+        QCOMPARE(loadTestResult(30, 0).count, 0);
     }
 
     void certificateMail()
     {
-        auto process = TestingProcess::Create(*m_global, 40);
-        process->Start();
-        for (int i = 0; i < process->StepCount(); ++i)
-            process->Answer(*process->StepAt(i), process->StepAt(i)->FMask);
-        process->Stop(psCompleted);
+        auto process = TestingProcess::create(*m_global, 40);
+        process->start();
+        for (int i = 0; i < process->stepCount(); ++i)
+            process->answer(*process->stepAt(i), process->stepAt(i)->FMask);
+        process->stop(psCompleted);
         ViewTestingResultForm view;
-        view.Fill(*process);
+        view.fill(*process);
         QVERIFY(view.visiblePages().contains(QStringLiteral("Сертификат")));
-        QVERIFY(!view.SendButton()->isEnabled());
+        QVERIFY(!view.sendButton()->isEnabled());
         const QStringList values = {"Иванова", "Анна",   "Петровна",        "+7 900 000-00-00",
                                     "Москва",  "101000", "ул. Мясницкая, 1"};
         const QStringList names = {"edLName", "edFName",      "edPName", "edPhone",
                                    "edCity",  "edPostalCode", "edAddr"};
         for (int i = 0; i < names.size(); ++i)
             view.edit(names[i])->setText(values[i]);
-        QVERIFY(view.SendButton()->isEnabled());
-        view.SendButton()->click();
+        QVERIFY(view.sendButton()->isEnabled());
+        view.sendButton()->click();
         QCOMPARE(desktopRequests().size(), 1);
         const QUrl mail(desktopRequests().first().mid(4));
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
@@ -323,13 +323,13 @@ private slots:
         QVERIFY(body.contains(QStringLiteral("на имя Иванова Анна Петровна")));
         const qsizetype from = body.indexOf(QLatin1String("[[[[[[[[[[")) + 10;
         const QString key = body.mid(from, body.indexOf(QLatin1String("]]]]]]]]]]")) - from);
-        const QString data = DecipherText(key.toLatin1(), ContentKeys::certificate(), 11);
-        QCOMPARE(data, CertificateKeyData(view.fields(), *process).join(QStringLiteral("\r\n")));
+        const QString data = decipherText(key.toLatin1(), ContentKeys::certificate(), 11);
+        QCOMPARE(data, certificateKeyData(view.fields(), *process).join(QStringLiteral("\r\n")));
 
         // No mail program: the learner may copy the request instead.
         DesktopServices::setHandler([](const QString&) { return false; });
         queueAnswer(mrYes);
-        view.SendButton()->click();
+        view.sendButton()->click();
         GuiTestSupport::prepareRun();
         QVERIFY(shownMessages().last().startsWith(
             QStringLiteral("Error|Error while trying to send email")));

@@ -73,7 +73,7 @@ private slots:
     void initTestCase()
     {
         m_global = std::make_unique<Content>();
-        m_global->Open(packLibrary());
+        m_global->open(packLibrary());
         g_content = m_global.get();
         m_global->setDocumentOpener(
             [this](const QString& file, const QString& type, const QString& bookmark) {
@@ -90,7 +90,7 @@ private slots:
     void treeOfCategories()
     {
         MainLibForm form;
-        QCOMPARE(captions(form.Model()),
+        QCOMPARE(captions(form.model()),
                  QStringList({QStringLiteral("Библиотека"),
                               QStringLiteral(" Банковское право -- 5 документов"),
                               QStringLiteral("  \"Закон о банках\", Госдума"),
@@ -101,33 +101,33 @@ private slots:
                               QStringLiteral(" Пустая категория"),
                               QStringLiteral("Методички -- 1 документ"),
                               QStringLiteral(" \"Методичка по вкладам\"")}));
-        QVERIFY(form.Tree()->isExpanded(form.Model()->index(0, 0)));
-        QVERIFY(!form.Tree()->isExpanded(form.Model()->index(0, 0, form.Model()->index(0, 0))));
+        QVERIFY(form.tree()->isExpanded(form.model()->index(0, 0)));
+        QVERIFY(!form.tree()->isExpanded(form.model()->index(0, 0, form.model()->index(0, 0))));
     }
 
     void cardAndReading()
     {
         MainLibForm form;
         form.show();
-        QVERIFY(!form.BeginProcessAction()->isEnabled()); // the library root is focused
-        const QModelIndex folder = form.Model()->index(0, 0, form.Model()->index(0, 0));
-        const QModelIndex law = form.Model()->index(0, 0, folder);
-        form.Tree()->setCurrentIndex(folder);
-        QVERIFY(!form.BeginProcessAction()->isEnabled());
-        form.Tree()->setCurrentIndex(law);
-        QVERIFY(form.BeginProcessAction()->isEnabled());
-        QVERIFY(form.Display()->WaitLoaded());
-        QTRY_VERIFY(form.Display()->GetContents().contains(
+        QVERIFY(!form.beginProcessAction()->isEnabled()); // the library root is focused
+        const QModelIndex folder = form.model()->index(0, 0, form.model()->index(0, 0));
+        const QModelIndex law = form.model()->index(0, 0, folder);
+        form.tree()->setCurrentIndex(folder);
+        QVERIFY(!form.beginProcessAction()->isEnabled());
+        form.tree()->setCurrentIndex(law);
+        QVERIFY(form.beginProcessAction()->isEnabled());
+        QVERIFY(form.display()->waitLoaded());
+        QTRY_VERIFY(form.display()->getContents().contains(
             QStringLiteral("Первая строка<br>Вторая строка")));
-        const QString card = form.Display()->GetContents();
+        const QString card = form.display()->getContents();
         QVERIFY(card.contains(QStringLiteral("<h1>\"Закон о банках\", Госдума</h1>")));
         QVERIFY(card.contains(QStringLiteral("Дата актуализации: ")));
-        form.BeginProcessAction()->trigger();
+        form.beginProcessAction()->trigger();
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QString());
         // The title of a document with "--" in its description breaks the line there.
-        QVERIFY(MainLibForm::CardLines(m_global->GetDoc(702)->Data())
+        QVERIFY(MainLibForm::cardLines(m_global->getDoc(702)->data())
                     .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
     }
 
@@ -136,29 +136,29 @@ private slots:
         MainLibForm form;
         form.show();
         // A document inside a collapsed folder is found and its folder expanded.
-        form.FastFind(QStringLiteral("синхрофазотрон"));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+        form.fastFind(QStringLiteral("синхрофазотрон"));
+        QCOMPARE(form.tree()->currentIndex().data().toString(),
                  QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
-        QVERIFY(form.Tree()->isExpanded(form.Tree()->currentIndex().parent()));
+        QVERIFY(form.tree()->isExpanded(form.tree()->currentIndex().parent()));
         QVERIFY(shownMessages().isEmpty());
         // Nothing after it: the search offers to restart from the top; "Да" finds it again from
         // there.
         queueAnswer(mrYes);
-        form.FastFind(QStringLiteral("синхрофазотрон"));
+        form.fastFind(QStringLiteral("синхрофазотрон"));
         QCOMPARE(shownMessages().size(), 1);
         QVERIFY(shownMessages().first().endsWith(
             QStringLiteral("Текст не найден. Возобновить поиск с начала списка?")));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+        QCOMPARE(form.tree()->currentIndex().data().toString(),
                  QStringLiteral("\"Письмо о редком слове Синхрофазотрон\""));
         // The root's own caption is never found; each "Да" asks again until "Нет".
         clearRecords();
         queueAnswer(mrYes);
         queueAnswer(mrNo);
-        form.FastFind(QStringLiteral("Библиотека"));
+        form.fastFind(QStringLiteral("Библиотека"));
         QCOMPARE(shownMessages().size(), 2);
         // Folder captions include their count words.
-        form.FastFind(QStringLiteral("1 документ"));
-        QCOMPARE(form.Tree()->currentIndex().data().toString(),
+        form.fastFind(QStringLiteral("1 документ"));
+        QCOMPARE(form.tree()->currentIndex().data().toString(),
                  QStringLiteral("Методички -- 1 документ"));
     }
 
@@ -174,7 +174,7 @@ private slots:
             QCOMPARE(form.findChild<QSplitter*>()->sizes().value(0), 333);
         }
         // The section keeps the name the files of earlier versions use.
-        const IniFile settings = IniFile::load(AbstractForm::SettingsFileName());
+        const IniFile settings = IniFile::load(AbstractForm::settingsFileName());
         QVERIFY(!settings.keys(QStringLiteral("TMainLibForm")).isEmpty());
         QVERIFY(settings.keys(QStringLiteral("MainLibForm")).isEmpty());
         MainLibForm again;
@@ -185,13 +185,13 @@ private slots:
 
     void htmlDocumentAtItsBookmark()
     {
-        const QString file = m_global->ExtractDoc(701);
+        const QString file = m_global->extractDoc(701);
         DocViewerWindow viewer;
         viewer.resize(800, 600);
         viewer.show();
-        viewer.ShowHtml(file, QStringLiteral("part2"));
-        QVERIFY(viewer.Navigator()->WaitLoaded());
-        QTRY_VERIFY(viewer.Navigator()->EvaluateScript(QStringLiteral("window.scrollY")).toInt() >
+        viewer.showHtml(file, QStringLiteral("part2"));
+        QVERIFY(viewer.navigator()->waitLoaded());
+        QTRY_VERIFY(viewer.navigator()->evaluateScript(QStringLiteral("window.scrollY")).toInt() >
                     1000);
         // The page got the style sheet and its picture points at the extracted image.
         const QByteArray prepared = TestSupport::readFile(file);
@@ -202,11 +202,11 @@ private slots:
                 .toString(QUrl::FullyEncoded)
                 .toUtf8()));
         QTRY_VERIFY(
-            viewer.Navigator()
-                ->EvaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth"))
+            viewer.navigator()
+                ->evaluateScript(QStringLiteral("document.getElementById('pic').naturalWidth"))
                 .toInt() == 1);
         // A doc:// link inside the document opens that document at its bookmark.
-        QVERIFY(clickElement(viewer.Navigator(), QStringLiteral("#other")));
+        QVERIFY(clickElement(viewer.navigator(), QStringLiteral("#other")));
         QTRY_COMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QStringLiteral("top"));
@@ -225,10 +225,10 @@ private slots:
     {
         QFETCH(QString, bookmark);
         QFETCH(int, page);
-        const QString file = m_global->ExtractDoc(702);
+        const QString file = m_global->extractDoc(702);
         QVERIFY(file.endsWith(QStringLiteral(".PDF")));
         PDFViewerWindow viewer;
-        viewer.ShowPDF(file, bookmark);
+        viewer.showPDF(file, bookmark);
         viewer.show();
         QCOMPARE(viewer.currentPage(), page);
     }
@@ -238,19 +238,19 @@ private slots:
         const QString broken = workDir() + QStringLiteral("/broken.pdf");
         TestSupport::writeFile(broken, "%PDF-1.4 this is not really a PDF");
         PDFViewerWindow viewer;
-        QVERIFY_THROWS_EXCEPTION(ZarvicError, viewer.ShowPDF(broken, QStringLiteral("1")));
+        QVERIFY_THROWS_EXCEPTION(ZarvicError, viewer.showPDF(broken, QStringLiteral("1")));
     }
 
     void wordProcessorDocuments()
     {
         // The outside viewer gets the file; when nothing can open it, the error names the file.
-        const QString rtf = m_global->ExtractDoc(704);
-        ShowWordDocument(rtf, QString());
+        const QString rtf = m_global->extractDoc(704);
+        showWordDocument(rtf, QString());
         QCOMPARE(desktopRequests().size(), 1);
         QVERIFY(desktopRequests().first().endsWith(rtf));
         DesktopServices::setHandler([](const QString&) { return false; });
         try {
-            ShowWordDocument(rtf, QString());
+            showWordDocument(rtf, QString());
             QFAIL("no error when nothing can open the file");
         } catch (const ZarvicError& e) {
             QVERIFY(e.message().startsWith(QStringLiteral("Не могу открыть файл ") + rtf +

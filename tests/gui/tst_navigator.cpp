@@ -60,8 +60,8 @@ private slots:
         writeFile(workDir() + QStringLiteral("/tool.pdf"), "#!/bin/sh\necho hi\n");
         writeFile(workDir() + QStringLiteral("/run.desktop"),
                   "[Desktop Entry]\nType=Application\nExec=xterm\n");
-        m_frame->LoadHtml(linksPage());
-        QVERIFY(m_frame->WaitLoaded());
+        m_frame->loadHtml(linksPage());
+        QVERIFY(m_frame->waitLoaded());
         // The bridge is up once a link reaches the program.
         QTRY_VERIFY_WITH_TIMEOUT((click(QStringLiteral("doc3")), !m_docs.isEmpty()), 10000);
         QTest::qWait(500); // clicks still on their way
@@ -93,7 +93,7 @@ private slots:
         click(id);
         QTRY_COMPARE(m_docs.size(), 1);
         QCOMPARE(m_docs.first(), qMakePair(docId, anchor));
-        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("zarvic")); // the page stays
+        QCOMPARE(m_frame->navigator()->url().scheme(), QStringLiteral("zarvic")); // the page stays
     }
 
     void otherLinks_data()
@@ -154,7 +154,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(desktopRequests().isEmpty());
         QVERIFY(m_navigations.isEmpty());
-        QVERIFY(!m_frame->Navigator()->title().contains(QLatin1String("hacked")));
+        QVERIFY(!m_frame->navigator()->title().contains(QLatin1String("hacked")));
         if (!message.isEmpty()) {
             QVERIFY2(shownMessages().first().contains(
                          QStringLiteral("программа открывает только документы")),
@@ -167,9 +167,9 @@ private slots:
 
     void keyboardActivatesLinks()
     {
-        m_frame->Navigator()->setFocus();
-        m_frame->EvaluateScript(QStringLiteral("document.getElementById('doc2').focus()"));
-        QTest::keyClick(m_frame->Navigator()->focusProxy(), Qt::Key_Return);
+        m_frame->navigator()->setFocus();
+        m_frame->evaluateScript(QStringLiteral("document.getElementById('doc2').focus()"));
+        QTest::keyClick(m_frame->navigator()->focusProxy(), Qt::Key_Return);
         QTRY_COMPARE(m_docs.size(), 1);
         QCOMPARE(m_docs.first(), qMakePair(15, QStringLiteral("art3")));
     }
@@ -177,10 +177,10 @@ private slots:
     void anchorScrolls()
     {
         QCOMPARE(
-            m_frame->EvaluateScript(QStringLiteral("window.scrollTo(0,0); window.scrollY")).toInt(),
+            m_frame->evaluateScript(QStringLiteral("window.scrollTo(0,0); window.scrollY")).toInt(),
             0);
         click(QStringLiteral("anchor"));
-        QTRY_VERIFY(m_frame->EvaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
+        QTRY_VERIFY(m_frame->evaluateScript(QStringLiteral("window.scrollY")).toInt() > 1000);
         QVERIFY(m_navigations.isEmpty());
     }
 
@@ -188,14 +188,14 @@ private slots:
     {
         // The learner's double click runs the page's handler, which navigates: refused, unreported.
         QVERIFY(clickElement(m_frame.get(), QStringLiteral("#dbl"), QString(), true));
-        m_frame->Navigator()->page()->runJavaScript(
+        m_frame->navigator()->page()->runJavaScript(
             QStringLiteral("window.open('http://example.org/popup')"));
-        m_frame->Navigator()->page()->runJavaScript(QStringLiteral("location.reload()"));
+        m_frame->navigator()->page()->runJavaScript(QStringLiteral("location.reload()"));
         QTest::qWait(500);
         QVERIFY(m_navigations.isEmpty());
         QVERIFY(desktopRequests().isEmpty());
-        QCOMPARE(m_frame->Navigator()->url().scheme(), QStringLiteral("zarvic"));
-        QVERIFY(m_frame->EvaluateScript(QStringLiteral("document.getElementById('part2') !== null"))
+        QCOMPARE(m_frame->navigator()->url().scheme(), QStringLiteral("zarvic"));
+        QVERIFY(m_frame->evaluateScript(QStringLiteral("document.getElementById('part2') !== null"))
                     .toBool());
     }
 
@@ -211,14 +211,14 @@ private slots:
     void lateAnswersTouchNothing()
     {
         NavigatorFrame frame;
-        frame.LoadHtml(QStringLiteral("<html><body><p id='p'>x</p></body></html>"));
-        QVERIFY(frame.WaitLoaded());
-        frame.Navigator()->page()->runJavaScript(
+        frame.loadHtml(QStringLiteral("<html><body><p id='p'>x</p></body></html>"));
+        QVERIFY(frame.waitLoaded());
+        frame.navigator()->page()->runJavaScript(
             QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {}"));
         QVERIFY(
-            !frame.EvaluateScript(QStringLiteral("document.getElementById('p').textContent"), 200)
+            !frame.evaluateScript(QStringLiteral("document.getElementById('p').textContent"), 200)
                  .isValid());
-        QVERIFY(frame.GetContents().contains(
+        QVERIFY(frame.getContents().contains(
             QLatin1String("<p id=\"p\">x</p>"))); // after the busy spell
         int late = 0;
         frame.evaluate(QStringLiteral("1 + 1"),
@@ -228,9 +228,9 @@ private slots:
         bool called = false;
         {
             NavigatorFrame gone;
-            gone.LoadHtml(QStringLiteral("<html><body>y</body></html>"));
-            QVERIFY(gone.WaitLoaded());
-            gone.Navigator()->page()->runJavaScript(
+            gone.loadHtml(QStringLiteral("<html><body>y</body></html>"));
+            QVERIFY(gone.waitLoaded());
+            gone.navigator()->page()->runJavaScript(
                 QStringLiteral("var t = Date.now(); while (Date.now() - t < 300) {}"));
             gone.evaluate(QStringLiteral("1"), [&called](const QVariant&) { called = true; });
         }
@@ -245,11 +245,11 @@ private slots:
         big += QStringLiteral("Длинная строка текста. ").repeated(150000);
         big += QStringLiteral("</p></body></html>");
         QVERIFY(big.toUtf8().size() > 3 * 1024 * 1024);
-        frame.LoadHtml(big);
-        QVERIFY(frame.WaitLoaded());
+        frame.loadHtml(big);
+        QVERIFY(frame.waitLoaded());
         QVERIFY(
             frame
-                .EvaluateScript(QStringLiteral("document.getElementById('end').textContent.length"))
+                .evaluateScript(QStringLiteral("document.getElementById('end').textContent.length"))
                 .toInt() > 3000000);
     }
 
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(resolve(QStringLiteral("zarvic://content/link.txt")), QString());
         QCOMPARE(resolve(QStringLiteral("zarvic://content/Image")), QString());
         QCOMPARE(resolve(QStringLiteral("zarvic://other/Image/a%20b.gif")), QString());
-        // Pages point at the images folder with file addresses; they are served as content ones.
+        // pages point at the images folder with file addresses; they are served as content ones.
         const QByteArray page =
             "<img src=\"" +
             QUrl::fromLocalFile(images + QStringLiteral("/Image/a b.gif")).toEncoded() +
@@ -330,7 +330,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, path);
-        QCOMPARE(LocalFileLinkPath(url), path);
+        QCOMPARE(localFileLinkPath(url), path);
     }
 };
 

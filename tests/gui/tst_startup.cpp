@@ -27,7 +27,7 @@ QString packageWith(const QString& descriptor, const QString& name)
 
 int today()
 {
-    return int(NowDays());
+    return int(nowDays());
 }
 } // namespace
 
@@ -48,13 +48,13 @@ private slots:
     {
         const Params p({QStringLiteral("open=C:\\x.zarviccontent"), QStringLiteral("OPEN=y"),
                         QStringLiteral("/x"), QStringLiteral("a=1"), QStringLiteral("a=2=3")});
-        QVERIFY(p.IsSet(QStringLiteral("open")));
-        QCOMPARE(p.AsString(QStringLiteral("open")), QStringLiteral("C:\\x.zarviccontent"));
-        QCOMPARE(p.AsString(QStringLiteral("OPEN")), QStringLiteral("y"));
-        QVERIFY(p.IsSet(QStringLiteral("/x")));
-        QCOMPARE(p.AsString(QStringLiteral("/x")), QString());
-        QCOMPARE(p.AsString(QStringLiteral("a")), QStringLiteral("2=3"));
-        QCOMPARE(p.NameAt(3), QStringLiteral("a"));
+        QVERIFY(p.isSet(QStringLiteral("open")));
+        QCOMPARE(p.asString(QStringLiteral("open")), QStringLiteral("C:\\x.zarviccontent"));
+        QCOMPARE(p.asString(QStringLiteral("OPEN")), QStringLiteral("y"));
+        QVERIFY(p.isSet(QStringLiteral("/x")));
+        QCOMPARE(p.asString(QStringLiteral("/x")), QString());
+        QCOMPARE(p.asString(QStringLiteral("a")), QStringLiteral("2=3"));
+        QCOMPARE(p.nameAt(3), QStringLiteral("a"));
     }
 
     void contentSources()
@@ -67,23 +67,23 @@ private slots:
         };
         {
             Content g;
-            QVERIFY(OpenContent(g, {QStringLiteral("open=") + m_package}, none));
-            QVERIFY(g.IsDocContent());
+            QVERIFY(openContent(g, {QStringLiteral("open=") + m_package}, none));
+            QVERIFY(g.isDocContent());
             QCOMPARE(asked, 0);
         }
         {
             // A missing file falls through to the carried package, then to the dialog: cancelled,
             // nothing.
             Content g;
-            QVERIFY(!OpenContent(g, {QStringLiteral("open=/no/such.zarviccontent")}, none));
+            QVERIFY(!openContent(g, {QStringLiteral("open=/no/such.zarviccontent")}, none));
             QCOMPARE(asked, 1);
         }
         {
             Content g;
             ContentSource pick;
             pick.askFile = [&] { return m_package; };
-            QVERIFY(OpenContent(g, {}, pick));
-            QVERIFY(g.GetDoc(5));
+            QVERIFY(openContent(g, {}, pick));
+            QVERIFY(g.getDoc(5));
         }
     }
 
@@ -96,8 +96,8 @@ private slots:
         Content g;
         ContentSource source;
         source.executable = carrier;
-        QVERIFY(OpenContent(g, {}, source));
-        QVERIFY(g.GetDoc(5));
+        QVERIFY(openContent(g, {}, source));
+        QVERIFY(g.getDoc(5));
         // A package of at most 256 bytes is the placeholder of a plain build.
         for (int size : {256, 257}) {
             const QString small = workDir() + QStringLiteral("/small.bin");
@@ -115,7 +115,7 @@ private slots:
         const QString damaged = workDir() + QStringLiteral("/damaged.zarviccontent");
         TestSupport::writeFile(damaged, "not a package");
         Content g;
-        QVERIFY(OpenContent(g, {QStringLiteral("open=") + damaged}, ContentSource()));
+        QVERIFY(openContent(g, {QStringLiteral("open=") + damaged}, ContentSource()));
         QCOMPARE(shownMessages().size(), 1);
         QVERIFY(shownMessages().first().startsWith(QStringLiteral("Проблема|Файл обновления ") +
                                                    damaged));
@@ -136,7 +136,7 @@ private slots:
         QFETCH(QString, descriptor);
         QFETCH(QStringList, tabs);
         Content g;
-        g.Open(packageWith(descriptor + QStringLiteral("\r\nSINCE=%1").arg(today()),
+        g.open(packageWith(descriptor + QStringLiteral("\r\nSINCE=%1").arg(today()),
                            QString::fromLatin1(QTest::currentDataTag())
                                .replace(QLatin1Char(' '), QLatin1Char('_'))));
         g_content = &g;
@@ -144,7 +144,7 @@ private slots:
             MainForm form;
             form.show();
             QTRY_COMPARE(form.tabCaptions(), tabs);
-            QCOMPARE(form.Tabs()->currentIndex(), 0);
+            QCOMPARE(form.tabs()->currentIndex(), 0);
         }
         g_content = nullptr;
         QVERIFY(shownMessages().isEmpty());
@@ -153,7 +153,7 @@ private slots:
     void noContentAndAgeWarning()
     {
         Content g;
-        g.Open(packageWith(QStringLiteral("SINCE=%1").arg(today() - 90), QStringLiteral("old")));
+        g.open(packageWith(QStringLiteral("SINCE=%1").arg(today() - 90), QStringLiteral("old")));
         g_content = &g;
         {
             MainForm form;

@@ -95,7 +95,7 @@ int cmdTree(const QStringList& args)
     Content global;
     QString error;
     try {
-        global.Open(args[0]);
+        global.open(args[0]);
     } catch (const ZarvicError& e) {
         error = e.message();
     }
@@ -108,7 +108,7 @@ int cmdTree(const QStringList& args)
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(name)))
             continue;
         out(QStringLiteral("== %1 ==").arg(QLatin1String(name)));
-        for (const QString& line : tree->GetTree(withData))
+        for (const QString& line : tree->getTree(withData))
             out(line);
     }
     if (!error.isEmpty()) {
@@ -123,7 +123,7 @@ int cmdExam(const QStringList& args)
     if (args.size() != 1)
         return usage();
     Content global;
-    global.Open(args[0]);
+    global.open(args[0]);
     auto b = [](bool v) { return QString::number(v ? 1 : 0); };
     out(QStringLiteral("ExamMethod=%1").arg(int(global.ExamMethod)));
     out(QStringLiteral("TrainingConditions.Skipping=") + b(global.trainingConditions.Skipping));
@@ -145,10 +145,10 @@ int cmdConfig(const QStringList& args)
     if (args.size() != 1)
         return usage();
     Content global;
-    global.Open(args[0]);
-    for (int i = 0; i < global.config.Count(); ++i)
-        out(global.config.NameAt(i) + QLatin1Char('=') +
-            global.config.AsString(global.config.NameAt(i)));
+    global.open(args[0]);
+    for (int i = 0; i < global.config.count(); ++i)
+        out(global.config.nameAt(i) + QLatin1Char('=') +
+            global.config.asString(global.config.nameAt(i)));
     return 0;
 }
 
@@ -161,16 +161,16 @@ int cmdDoc(const QStringList& args)
     if (!ok)
         return usage();
     Content global;
-    global.Open(args[0]);
-    if (!global.GetDoc(docId))
+    global.open(args[0]);
+    if (!global.getDoc(docId))
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В пакете нет документа %1").arg(docId));
-    const QString file = global.ExtractDoc(docId);
+    const QString file = global.extractDoc(docId);
     if (file.isEmpty())
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В пакете нет файла документа %1 (%2)")
                 .arg(docId)
-                .arg(Content::BlobName(docId)));
+                .arg(Content::blobName(docId)));
     QFile::remove(args[2]);
     if (!QFile::copy(file, args[2]))
         throw ZarvicError(
@@ -208,15 +208,15 @@ int intOption(const QHash<QString, QString>& values, const QString& name, bool& 
 
 void printSections(const TrainingProcess& process)
 {
-    for (int i = 0; i < process.SectionCount(); ++i)
+    for (int i = 0; i < process.sectionCount(); ++i)
         out(QStringLiteral("section\t%1\t%2")
-                .arg(process.SectionId(i))
-                .arg(process.SectionName(i)));
+                .arg(process.sectionId(i))
+                .arg(process.sectionName(i)));
 }
 
 void requireCourse(const Content& global, int id)
 {
-    if (!global.Courses.Find(tagItem, id))
+    if (!global.Courses.find(tagItem, id))
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В пакете нет курса %1").arg(id));
 }
@@ -231,14 +231,14 @@ int cmdSteps(const QStringList& args)
     if (!ok)
         return usage();
     Content global;
-    global.Open(args[0]);
+    global.open(args[0]);
     requireCourse(global, course);
     TrainingProcess process(global, course);
-    for (int i = 0; i < process.StepCount(); ++i) {
-        const ProcessStep* step = process.StepAt(i);
+    for (int i = 0; i < process.stepCount(); ++i) {
+        const ProcessStep* step = process.stepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4")
                 .arg(i + 1)
-                .arg(StepTypeName(step->FStepType))
+                .arg(stepTypeName(step->FStepType))
                 .arg(step->FSectionId)
                 .arg(step->FTitle));
     }
@@ -263,32 +263,32 @@ int cmdTestSteps(const QStringList& args)
         Random::seed(seed);
     }
     Content global;
-    global.Open(args[0]);
+    global.open(args[0]);
     std::unique_ptr<TestingProcess> process;
     if (values.contains(QStringLiteral("--course"))) {
         const int course = intOption(values, QStringLiteral("--course"), ok);
         if (!ok)
             return usage();
         requireCourse(global, course);
-        process = TestingProcess::Create(global, course);
+        process = TestingProcess::create(global, course);
     } else {
         const int test = intOption(values, QStringLiteral("--test"), ok);
         if (!ok)
             return usage();
-        if (!global.Tests.Find(tagItem, test))
+        if (!global.Tests.find(tagItem, test))
             throw ZarvicError(
                 QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
-        process = TestingProcess::CreateTest(global, test);
+        process = TestingProcess::createTest(global, test);
     }
-    for (int i = 0; i < process->StepCount(); ++i) {
-        const ProcessStep* step = process->StepAt(i);
+    for (int i = 0; i < process->stepCount(); ++i) {
+        const ProcessStep* step = process->stepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                 .arg(i + 1)
                 .arg(step->FContentId)
                 .arg(step->FSectionId)
                 .arg(step->FTitle)
                 .arg(step->FMask)
-                .arg(CountOptions(step->FContent)));
+                .arg(countOptions(step->FContent)));
     }
     printSections(*process);
     return 0;
@@ -306,17 +306,17 @@ int cmdPage(const QStringList& args)
     if (!okCourse || !okStep)
         return usage();
     Content global;
-    global.Open(args[0]);
+    global.open(args[0]);
     requireCourse(global, course);
     TrainingProcess process(global, course);
-    if (stepNo < 1 || stepNo > process.StepCount())
+    if (stepNo < 1 || stepNo > process.stepCount())
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В курсе %1 нет шага %2 (шагов: %3)")
                 .arg(course)
                 .arg(stepNo)
-                .arg(process.StepCount()));
-    process.SetCurrentStep(process.StepAt(stepNo - 1));
-    const QByteArray page = BuildStepPage(process).toUtf8();
+                .arg(process.stepCount()));
+    process.setCurrentStep(process.stepAt(stepNo - 1));
+    const QByteArray page = buildStepPage(process).toUtf8();
     std::fwrite(page.constData(), 1, size_t(page.size()), stdout);
     return 0;
 }
@@ -326,7 +326,7 @@ int cmdResults(const QStringList& args)
     const bool csv = args.size() == 1 && args[0] == QLatin1String("--csv");
     if (!args.isEmpty() && !csv)
         return usage();
-    const QList<TestResult> results = LoadAllTestResults();
+    const QList<TestResult> results = loadAllTestResults();
     if (csv) {
         out(QStringLiteral("test,course,count,best,date"));
         for (const TestResult& r : results)
@@ -365,10 +365,10 @@ int cmdCipher(const QStringList& args, bool encipher)
     const QByteArray input = readStdin();
     QByteArray result;
     if (encipher)
-        result = EncipherText(QString::fromUtf8(input), key, chaos);
+        result = encipherText(QString::fromUtf8(input), key, chaos);
     else {
         QString text, error;
-        if (!DecipherTextChecked(input, key, chaos, text, error))
+        if (!decipherTextChecked(input, key, chaos, text, error))
             throw ZarvicError(
                 QCoreApplication::translate("zarvic-content", "Текст не расшифровывается: %1")
                     .arg(error));

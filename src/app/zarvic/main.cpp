@@ -21,7 +21,7 @@
 
 namespace {
 // Builds one of the learning windows, filled and shown without a modal loop, for a picture.
-QWidget* ShowWindowForPicture(const QString& spec)
+QWidget* showWindowForPicture(const QString& spec)
 {
     const QString kind = spec.section(QLatin1Char(':'), 0, 0);
     const int id = spec.section(QLatin1Char(':'), 1).toInt();
@@ -29,36 +29,36 @@ QWidget* ShowWindowForPicture(const QString& spec)
     try {
         if (kind == QLatin1String("training")) {
             auto* form = new TrainingForm;
-            form->SetCourse(id);
+            form->setCourse(id);
             window = form;
         } else if (kind == QLatin1String("test")) {
             auto* form = new TestingForm;
-            form->SetTest(id);
+            form->setTest(id);
             window = form;
         } else if (kind == QLatin1String("result") || kind == QLatin1String("certificate")) {
             std::unique_ptr<TestingProcess> process =
-                kind == QLatin1String("result") ? TestingProcess::CreateTest(*g_content, id)
-                                                : TestingProcess::Create(*g_content, id);
-            process->Start();
-            for (int i = 0; i < process->StepCount(); ++i)
-                process->Answer(*process->StepAt(i), i == 0 && kind == QLatin1String("result")
+                kind == QLatin1String("result") ? TestingProcess::createTest(*g_content, id)
+                                                : TestingProcess::create(*g_content, id);
+            process->start();
+            for (int i = 0; i < process->stepCount(); ++i)
+                process->answer(*process->stepAt(i), i == 0 && kind == QLatin1String("result")
                                                          ? 0
-                                                         : process->StepAt(i)->FMask);
-            process->Stop(psCompleted);
+                                                         : process->stepAt(i)->FMask);
+            process->stop(psCompleted);
             auto* form = new ViewTestingResultForm;
-            form->Fill(*process.release()); // kept for the life of the picture
+            form->fill(*process.release()); // kept for the life of the picture
             if (kind == QLatin1String("certificate"))
-                form->Pages()->setCurrentIndex(3);
+                form->pages()->setCurrentIndex(3);
             window = form;
         } else if (kind == QLatin1String("card")) {
-            std::unique_ptr<TestingProcess> process = TestingProcess::CreateTest(*g_content, id);
+            std::unique_ptr<TestingProcess> process = TestingProcess::createTest(*g_content, id);
             auto* viewer = new DocViewerWindow;
             viewer->setWindowTitle(QStringLiteral("Тест-анкета"));
-            viewer->ShowText({BuildTestCard(*process, std::min(10, process->StepCount()), false)});
+            viewer->showText({buildTestCard(*process, std::min(10, process->stepCount()), false)});
             window = viewer;
         }
     } catch (const std::exception& error) {
-        ShowException(error);
+        showException(error);
     }
     if (window) {
         window->resize(1200, 860);
@@ -70,7 +70,7 @@ QWidget* ShowWindowForPicture(const QString& spec)
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngine();
+    prepareWebEngine();
     ZarvicApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
 
@@ -109,22 +109,22 @@ int main(int argc, char** argv)
     {
         Content global;
         g_content = &global;
-        InstallDocumentOpener(global);
+        installDocumentOpener(global);
         ContentSource source;
-        source.askFile = AskContentFile;
+        source.askFile = askContentFile;
         source.executable = QCoreApplication::applicationFilePath();
-        if (OpenContent(global, arguments, source)) {
+        if (openContent(global, arguments, source)) {
             MainForm form;
             if (!screenshot.isEmpty()) {
                 QObject::connect(
                     &form, &MainForm::tabsShown, &form,
                     [&form, screenshot, screenshotTab, showWindow] {
-                        if (screenshotTab > 0 && screenshotTab < form.Tabs()->count())
+                        if (screenshotTab > 0 && screenshotTab < form.tabs()->count())
                             QTimer::singleShot(0, &form, [&form, screenshotTab] {
-                                form.Tabs()->setCurrentIndex(screenshotTab);
+                                form.tabs()->setCurrentIndex(screenshotTab);
                             });
                         if (!showWindow.isEmpty()) {
-                            QWidget* window = ShowWindowForPicture(showWindow);
+                            QWidget* window = showWindowForPicture(showWindow);
                             QTimer::singleShot(2500, &form, [window, screenshot] {
                                 const bool saved = window && window->grab().save(screenshot, "PNG");
                                 std::fprintf(stderr, "%s %s\n",

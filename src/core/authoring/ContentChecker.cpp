@@ -15,36 +15,36 @@ QStringList check(const QString& packageFile)
         findings.append(record + QStringLiteral(": ") + problem);
     };
     Content global;
-    global.Open(packageFile, options);
+    global.open(packageFile, options);
 
-    for (LiveTreeNode* q = global.Questions.GetFirst(); q; q = q->GetNextSibling()) {
-        const int options = CountOptions(q->Data().AsString(QStringLiteral("QUESTION")));
-        const int answer = q->Data().AsInteger(QStringLiteral("ANSWER"));
+    for (LiveTreeNode* q = global.Questions.getFirst(); q; q = q->getNextSibling()) {
+        const int options = countOptions(q->data().asString(QStringLiteral("QUESTION")));
+        const int answer = q->data().asInteger(QStringLiteral("ANSWER"));
         if (options == 0)
             findings.append(
-                QStringLiteral("QUESTION QST_ID=%1: ").arg(q->Id().toInt()) +
+                QStringLiteral("QUESTION QST_ID=%1: ").arg(q->id().toInt()) +
                 QCoreApplication::translate(
                     "ContentChecker", "в тексте вопроса нет ни одной строки варианта ответа"));
         else if (answer < 1 || answer > options)
-            findings.append(QStringLiteral("QUESTION QST_ID=%1: ").arg(q->Id().toInt()) +
+            findings.append(QStringLiteral("QUESTION QST_ID=%1: ").arg(q->id().toInt()) +
                             QCoreApplication::translate(
                                 "ContentChecker", "правильный ответ %1 не входит в варианты 1..%2: "
                                                   "на вопрос нельзя ответить верно")
                                 .arg(answer)
                                 .arg(options));
     }
-    for (LiveTreeNode* d = global.Docs.GetFirst(); d; d = d->GetNext()) {
-        if (d->Tag() != tagItem || d->Data().AsString(QStringLiteral("FILETYPE")).isEmpty())
+    for (LiveTreeNode* d = global.Docs.getFirst(); d; d = d->getNext()) {
+        if (d->tag() != tagItem || d->data().asString(QStringLiteral("FILETYPE")).isEmpty())
             continue;
-        const QString lower = Content::BlobName(d->Id().toInt()).toLower();
+        const QString lower = Content::blobName(d->id().toInt()).toLower();
         if (global.Unpacker->indexOfLower(lower) < 0 &&
             global.Unpacker->indexOfLower(lower.mid(2)) < 0)
             findings.append(
-                QStringLiteral("DOC DOC_ID=%1: ").arg(d->Id().toInt()) +
+                QStringLiteral("DOC DOC_ID=%1: ").arg(d->id().toInt()) +
                 QCoreApplication::translate("ContentChecker",
                                             "у документа указан тип файла %1, но в пакете нет %2")
-                    .arg(d->Data().AsString(QStringLiteral("FILETYPE")),
-                         Content::BlobName(d->Id().toInt())));
+                    .arg(d->data().asString(QStringLiteral("FILETYPE")),
+                         Content::blobName(d->id().toInt())));
     }
     return findings;
 }

@@ -83,7 +83,7 @@ QString encipheredValue(const QString& plain, const QByteArray& key, int chaos)
 {
     if (plain.isEmpty())
         return QString();
-    return QString::fromLatin1(EncipherField(normalisedPlain(plain), key, chaos));
+    return QString::fromLatin1(encipherField(normalisedPlain(plain), key, chaos));
 }
 
 class ZipWriter
@@ -255,8 +255,8 @@ void pack(const QString& sourceDir, const QString& outFile)
         QByteArray blob;
         QBuffer buffer(&blob);
         buffer.open(QIODevice::WriteOnly);
-        EncipherBlob(plain, buffer, ContentKeys::blobPrefix());
-        zip.add(Content::BlobName(docId), blob, true);
+        encipherBlob(plain, buffer, ContentKeys::blobPrefix());
+        zip.add(Content::blobName(docId), blob, true);
     }
     zip.close();
 }

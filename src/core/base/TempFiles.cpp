@@ -103,14 +103,14 @@ void deleteRegistered()
 }
 } // namespace TempFiles
 
-QString TempFileName(const QString& ext)
+QString tempFileName(const QString& ext)
 {
     QString name = numberedName(ext);
     g_registered.append(name);
     return name;
 }
 
-QString FreeTempName(const QString& ext)
+QString freeTempName(const QString& ext)
 {
     return numberedName(ext);
 }

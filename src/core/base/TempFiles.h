@@ -26,6 +26,6 @@ void deleteRegistered();
 
 // A new name in the temporary folder, registered for deletion at program end. The file is
 // not created: "0.xml" for "xml" or ".xml" in an empty folder, then "1.xml", ...
-QString TempFileName(const QString& ext);
+QString tempFileName(const QString& ext);
 // The same, not registered: the file remains after the program ends.
-QString FreeTempName(const QString& ext);
+QString freeTempName(const QString& ext);

@@ -1,6 +1,6 @@
 #include "core/codec/ChaosCipher.h"
 
-void InitChaos(const char* key, int keyLength, ChaosState& state)
+void initChaos(const char* key, int keyLength, ChaosState& state)
 {
     const int length = keyLength % 256;
     if (length <= 0) {
@@ -33,9 +33,9 @@ void InitChaos(const char* key, int keyLength, ChaosState& state)
         state.s[i] = std::uint8_t(s[i]);
 }
 
-void InitChaos(const QByteArray& key, ChaosState& state)
+void initChaos(const QByteArray& key, ChaosState& state)
 {
-    InitChaos(key.constData(), int(key.size()), state);
+    initChaos(key.constData(), int(key.size()), state);
 }
 
 namespace {
@@ -81,7 +81,7 @@ template <typename Entry> void run(Entry* s, const std::uint8_t* in, std::uint8_
 constexpr qint64 kWideFrom = 192;
 } // namespace
 
-void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start,
+void applyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 start,
                 ChaosState& state)
 {
     const qint64 n = len - start;
@@ -99,8 +99,8 @@ void ApplyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 
         state.s[t] = std::uint8_t(wide[t]);
 }
 
-void ApplyChaos(QByteArray& data, ChaosState& state)
+void applyChaos(QByteArray& data, ChaosState& state)
 {
     auto* p = reinterpret_cast<std::uint8_t*>(data.data());
-    ApplyChaos(p, p, data.size(), 0, state);
+    applyChaos(p, p, data.size(), 0, state);
 }

@@ -72,21 +72,21 @@ qint64 readFull(QIODevice& source, char* data, qint64 size)
 }
 } // namespace
 
-QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLength)
+QByteArray encipherText(const QString& text, const QByteArray& key, int chaosLength)
 {
     MemoryStream result;
     Base64Encoder base64(&result);
     CSEncoder cipher(&base64, key, chaosLength);
     ZLibCompressor zip(&cipher);
-    zip.WriteString(text);
-    zip.Finish();
-    cipher.Finish();
-    base64.Finish();
+    zip.writeString(text);
+    zip.finish();
+    cipher.finish();
+    base64.finish();
     return result.data();
 }
 
 namespace {
-// DecipherText does in one pass what the filter chain Base64 -> chaos -> zlib -> memory does,
+// decipherText does in one pass what the filter chain Base64 -> chaos -> zlib -> memory does,
 // with the chain's results in every case (tst_codec compares the two): Base64 lines decoded one
 // by one, the body deciphered in one keystream call, inflated in reads of 4,096 bytes of which a
 // read that fails is dropped. Opening a package deciphers tens of thousands of values, and the
@@ -109,7 +109,7 @@ thread_local Inflater t_inflater;
 constexpr qsizetype kKeptBuffer = 1 << 20;
 
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
-// call on the thread; null when DecipherText gives the null text.
+// call on the thread; null when decipherText gives the null text.
 const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key,
                           int chaosLength, qsizetype& produced)
 {
@@ -117,7 +117,7 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
     if (dataSize == 0)
         return nullptr;
     QVarLengthArray<std::uint8_t, 4096> body(dataSize / 4 * 3 + 3);
-    const qsizetype size = Base64DecodeLines(data, dataSize, body.data());
+    const qsizetype size = base64DecodeLines(data, dataSize, body.data());
     if (size == 0)
         return nullptr; // nothing reached the cipher
     if (size <= chaosLength)
@@ -128,11 +128,11 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
         QVarLengthArray<char, 300> fullKey(key.size() + chaosLength);
         std::memcpy(fullKey.data(), key.constData(), size_t(key.size()));
         std::memcpy(fullKey.data() + key.size(), body.data(), size_t(chaosLength));
-        InitChaos(fullKey.data(), int(fullKey.size()), state);
+        initChaos(fullKey.data(), int(fullKey.size()), state);
     }
     std::uint8_t* cipher = body.data() + chaosLength;
     const qsizetype cipherSize = size - chaosLength;
-    ApplyChaos(cipher, cipher, cipherSize, 0, state);
+    applyChaos(cipher, cipher, cipherSize, 0, state);
 
     Inflater& inflater = t_inflater;
     z_stream& z = inflater.z;
@@ -175,7 +175,7 @@ void releaseLargeBuffer()
 }
 } // namespace
 
-QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
+QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
 {
     qsizetype produced = 0;
     const char* bytes = decipherBytes(data.constData(), data.size(), key, chaosLength, produced);
@@ -186,7 +186,7 @@ QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLen
     return text;
 }
 
-qsizetype DecipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
+qsizetype decipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
                          std::vector<char16_t>& out, bool& isNull)
 {
     qsizetype produced = 0;
@@ -202,32 +202,32 @@ qsizetype DecipherTextTo(const char* data, qsizetype size, const QByteArray& key
     return chars;
 }
 
-QString DecipherField(const QString& text)
+QString decipherField(const QString& text)
 {
     if (text.isEmpty())
         return QString();
-    return DecipherText(text.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos);
+    return decipherText(text.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos);
 }
 
-QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLength)
+QByteArray encipherField(const QString& text, const QByteArray& key, int chaosLength)
 {
     Collector compressed;
     {
         ZLibCompressor zip(&compressed);
-        zip.WriteString(text);
-        zip.Finish();
+        zip.writeString(text);
+        zip.finish();
     }
     QByteArray body = compressed.data();
     QByteArray salt(chaosLength, Qt::Uninitialized);
     for (int i = 0; i < chaosLength; ++i)
         salt[i] = char(Random::byte());
     ChaosState state;
-    InitChaos(key + salt, state);
-    ApplyChaos(body, state);
+    initChaos(key + salt, state);
+    applyChaos(body, state);
     MemoryStream result;
     Base64Encoder base64(&result);
-    base64.WriteBytes(salt + body);
-    base64.Finish();
+    base64.writeBytes(salt + body);
+    base64.finish();
     return result.data();
 }
 
@@ -288,7 +288,7 @@ private:
             buffer.resize(kBlobBlock);
         const qint64 got = readFull(m_source, buffer.data(), kBlobBlock);
         auto* data = reinterpret_cast<std::uint8_t*>(buffer.data());
-        ApplyChaos(data, data, got, 0, m_state);
+        applyChaos(data, data, got, 0, m_state);
         return got;
     }
 
@@ -471,13 +471,13 @@ public:
 };
 } // namespace
 
-void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
 {
     char salt[kBlobSalt];
     if (readFull(source, salt, kBlobSalt) != kBlobSalt)
         throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
     ChaosState state;
-    InitChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+    initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -521,7 +521,7 @@ void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
         throw ZarvicError(tr("Файл документа поврежден: данные обрываются"));
 }
 
-void DecipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix)
+void decipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix)
 {
     QFile source(sourceFile);
     if (!source.open(QIODevice::ReadOnly))
@@ -529,17 +529,17 @@ void DecipherBlob(const QString& sourceFile, const QString& targetFile, const QB
     QFile target;
     if (!TempFiles::createFile(targetFile, target, true))
         throw ZarvicError(tr("Не удалось создать файл %1").arg(targetFile));
-    DecipherBlob(source, target, keyPrefix);
+    decipherBlob(source, target, keyPrefix);
 }
 
-void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
 {
     QByteArray salt(kBlobSalt, Qt::Uninitialized);
     for (int i = 0; i < kBlobSalt; ++i)
         salt[i] = char(Random::byte());
     writeAll(target, salt.constData(), salt.size());
     ChaosState state;
-    InitChaos(keyPrefix + salt, state);
+    initChaos(keyPrefix + salt, state);
 
     // The compressed stream is cut into blocks of 65,536 bytes, each its own keystream call.
     QByteArray pending;
@@ -547,7 +547,7 @@ void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
         qsizetype pos = 0;
         while (pending.size() - pos >= kBlobBlock || (last && pos < pending.size())) {
             QByteArray chunk = pending.mid(pos, kBlobBlock);
-            ApplyChaos(chunk, state);
+            applyChaos(chunk, state);
             writeAll(target, chunk.constData(), chunk.size());
             pos += chunk.size();
         }
@@ -577,11 +577,11 @@ void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
     emitBlocks(true);
 }
 
-bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
+bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
                          QString& text, QString& error)
 {
     try {
-        text = DecipherText(data, key, chaosLength);
+        text = decipherText(data, key, chaosLength);
     } catch (const ZarvicError& e) {
         text.clear();
         error = e.message();
@@ -591,13 +591,13 @@ bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chao
         return true;
     MemoryStream body;
     Base64Decoder base64(&body);
-    base64.WriteBytes(data);
-    base64.Finish();
+    base64.writeBytes(data);
+    base64.finish();
     QByteArray bytes = body.data();
     ChaosState state;
-    InitChaos(key + bytes.left(chaosLength), state);
+    initChaos(key + bytes.left(chaosLength), state);
     auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-    ApplyChaos(p, p, bytes.size(), chaosLength, state);
+    applyChaos(p, p, bytes.size(), chaosLength, state);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         error = QStringLiteral("zlib");

@@ -10,27 +10,27 @@ class QIODevice;
 
 // Base64 lines (60 characters, CR LF after each). The compressed text is enciphered in
 // pieces of 65,536 bytes, one keystream call each, as the compressor hands them on; so only a
-// text whose compressed form is at most 65,536 bytes deciphers back with DecipherText.
-QByteArray EncipherText(const QString& text, const QByteArray& key, int chaosLength);
+// text whose compressed form is at most 65,536 bytes deciphers back with decipherText.
+QByteArray encipherText(const QString& text, const QByteArray& key, int chaosLength);
 
 // The reverse chain. The whole decoded body is deciphered in one keystream call. Empty input
 // gives the empty text. Throws ZarvicError "First portion of data is shorter then chaos
 // length" when the decoded body is not longer than `chaosLength`; corrupt compressed data
 // ends the text early without an error.
-QString DecipherText(const QByteArray& data, const QByteArray& key, int chaosLength);
+QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength);
 
-// DecipherText over `size` bytes at `data`, for a caller that keeps many texts together:
+// decipherText over `size` bytes at `data`, for a caller that keeps many texts together:
 // appends the text's UTF-16 code units to `out` and returns how many; `isNull` tells whether
-// DecipherText would give the null text. Throws what DecipherText throws.
-qsizetype DecipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
+// decipherText would give the null text. Throws what decipherText throws.
+qsizetype decipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
                          std::vector<char16_t>& out, bool& isNull);
 
-// DecipherText of an index value (Base64, pure ASCII) with the content text key.
-QString DecipherField(const QString& text);
+// decipherText of an index value (Base64, pure ASCII) with the content text key.
+QString decipherField(const QString& text);
 
-// How an authoring tool writes an index value: like EncipherText, but the whole compressed
-// text is enciphered in one call, so texts of any size read back with DecipherText.
-QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLength);
+// How an authoring tool writes an index value: like encipherText, but the whole compressed
+// text is enciphered in one call, so texts of any size read back with decipherText.
+QByteArray encipherField(const QString& text, const QByteArray& key, int chaosLength);
 
 // Document blobs: 11 salt bytes, then the zlib stream enciphered in blocks of 65,536 bytes
 // counted from offset 11 (indices restart at every block, the permutation carries on), with
@@ -40,16 +40,16 @@ QByteArray EncipherField(const QString& text, const QByteArray& key, int chaosLe
 // `target`, block by block without holding the whole document. Throws ZarvicError when the
 // blob is shorter than its salt, its compressed data is corrupt or it ends early; `target`
 // may then hold part of the document.
-void DecipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
+void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
 // File form: creates or replaces `targetFile` (never through a symbolic link).
-void DecipherBlob(const QString& sourceFile, const QString& targetFile,
+void decipherBlob(const QString& sourceFile, const QString& targetFile,
                   const QByteArray& keyPrefix);
 
 // The reverse, for the packer: compresses `source` and writes a blob to `target`.
-void EncipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
+void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
 
-// DecipherText that also tells whether the text came through whole: false (with `error`) when
+// decipherText that also tells whether the text came through whole: false (with `error`) when
 // the body is too short or the compressed data is corrupt or cut short, which is what a wrong
-// key or a damaged value gives. `text` receives what DecipherText returns either way.
-bool DecipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
+// key or a damaged value gives. `text` receives what decipherText returns either way.
+bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
                          QString& text, QString& error);

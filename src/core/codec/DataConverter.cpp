@@ -7,20 +7,20 @@
 #include <cstring>
 #include <zlib.h>
 
-qint64 Stream::Read(char*, qint64)
+qint64 Stream::read(char*, qint64)
 {
     return 0;
 }
 
-qint64 Stream::WriteString(const QString& text)
+qint64 Stream::writeString(const QString& text)
 {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
-    return WriteBytes(bytes);
+    return writeBytes(bytes);
 }
 
-qint64 MemoryStream::Write(const char* buffer, qint64 count)
+qint64 MemoryStream::write(const char* buffer, qint64 count)
 {
     if (count <= 0)
         return 0;
@@ -32,7 +32,7 @@ qint64 MemoryStream::Write(const char* buffer, qint64 count)
     return count;
 }
 
-qint64 MemoryStream::Read(char* buffer, qint64 count)
+qint64 MemoryStream::read(char* buffer, qint64 count)
 {
     const qint64 n = std::max<qint64>(0, std::min<qint64>(count, m_data.size() - m_position));
     if (n > 0)
@@ -47,38 +47,38 @@ DataConverter::DataConverter(Stream* target) : Target(target)
         throw ZarvicError(QStringLiteral("DataFilter: not specified target stream"));
 }
 
-qint64 DataConverter::Write(const char* buffer, qint64 count)
+qint64 DataConverter::write(const char* buffer, qint64 count)
 {
-    return Target->Write(buffer, count);
+    return Target->write(buffer, count);
 }
 
-qint64 DataConverter::Read(char*, qint64)
+qint64 DataConverter::read(char*, qint64)
 {
     throw ZarvicError(QStringLiteral("DataFilter: reading not supported"));
 }
 
-qint64 DataConverter::Seek(qint64, int)
+qint64 DataConverter::seek(qint64, int)
 {
     return 0;
 }
 
-qint64 CachingDataConverter::Write(const char* buffer, qint64 count)
+qint64 CachingDataConverter::write(const char* buffer, qint64 count)
 {
     if (count > 0)
         Cache.append(buffer, count);
     return count;
 }
 
-void CachingDataConverter::Finish()
+void CachingDataConverter::finish()
 {
-    Flush(Cache, Target);
+    flush(Cache, Target);
     Cache.clear();
 }
 
-void CachingDataConverter::Flush(QByteArray& cache, Stream* target)
+void CachingDataConverter::flush(QByteArray& cache, Stream* target)
 {
     if (!cache.isEmpty())
-        target->WriteBytes(cache);
+        target->writeBytes(cache);
 }
 
 // --- Base64 -------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ qsizetype decodeLine(const std::uint8_t* in, qsizetype n, std::uint8_t* dst)
 }
 } // namespace
 
-void Base64Encoder::Flush(QByteArray& cache, Stream* target)
+void Base64Encoder::flush(QByteArray& cache, Stream* target)
 {
     if (cache.isEmpty())
         return;
@@ -138,10 +138,10 @@ void Base64Encoder::Flush(QByteArray& cache, Stream* target)
                    .toBase64();
         out += "\r\n";
     }
-    target->WriteBytes(out);
+    target->writeBytes(out);
 }
 
-qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out)
+qsizetype base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text);
     qsizetype written = 0;
@@ -160,14 +160,14 @@ qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out)
     return written;
 }
 
-void Base64Decoder::Flush(QByteArray& cache, Stream* target)
+void Base64Decoder::flush(QByteArray& cache, Stream* target)
 {
     QByteArray decoded(cache.size() / 4 * 3 + 3, Qt::Uninitialized);
-    decoded.truncate(Base64DecodeLines(cache.constData(), cache.size(),
+    decoded.truncate(base64DecodeLines(cache.constData(), cache.size(),
                                        reinterpret_cast<std::uint8_t*>(decoded.data())));
     cache.clear();
     if (!decoded.isEmpty())
-        target->WriteBytes(decoded);
+        target->writeBytes(decoded);
 }
 
 // --- zlib ---------------------------------------------------------------------------------
@@ -204,7 +204,7 @@ void ZLibCompressor::deflateChunk(const char* data, qint64 count, int flush)
     for (;;) {
         if (z.avail_out == 0) {
             if (z.next_out) // a full piece goes to the target
-                Target->WriteBytes(m_impl->out);
+                Target->writeBytes(m_impl->out);
             z.next_out = reinterpret_cast<Bytef*>(m_impl->out.data());
             z.avail_out = uInt(kCompressorPiece);
         }
@@ -218,7 +218,7 @@ void ZLibCompressor::deflateChunk(const char* data, qint64 count, int flush)
     }
 }
 
-qint64 ZLibCompressor::Write(const char* buffer, qint64 count)
+qint64 ZLibCompressor::write(const char* buffer, qint64 count)
 {
     qint64 done = 0;
     while (done < count) {
@@ -229,7 +229,7 @@ qint64 ZLibCompressor::Write(const char* buffer, qint64 count)
     return count;
 }
 
-void ZLibCompressor::Finish()
+void ZLibCompressor::finish()
 {
     if (m_impl->finished)
         return;
@@ -237,10 +237,10 @@ void ZLibCompressor::Finish()
     deflateChunk(nullptr, 0, Z_FINISH);
     const qsizetype used = kCompressorPiece - m_impl->z.avail_out;
     if (m_impl->z.next_out && used > 0)
-        Target->Write(m_impl->out.constData(), used);
+        Target->write(m_impl->out.constData(), used);
 }
 
-void ZLibDecompressor::Flush(QByteArray& cache, Stream* target)
+void ZLibDecompressor::flush(QByteArray& cache, Stream* target)
 {
     if (cache.isEmpty())
         return;
@@ -263,7 +263,7 @@ void ZLibDecompressor::Flush(QByteArray& cache, Stream* target)
             break; // corrupt data: this read failed, what came before stays
         const qint64 got = qint64(sizeof chunk - z.avail_out);
         if (got > 0)
-            target->Write(chunk, got);
+            target->write(chunk, got);
         if (got < qint64(sizeof chunk))
             break;
     }
@@ -278,16 +278,16 @@ CSEncoder::CSEncoder(Stream* target, const QByteArray& key, int chaosFactor) : D
     QByteArray salt(chaosFactor, Qt::Uninitialized);
     for (int i = 0; i < chaosFactor; ++i)
         salt[i] = char(Random::byte());
-    InitChaos(key + salt, State);
-    Target->WriteBytes(salt);
+    initChaos(key + salt, State);
+    Target->writeBytes(salt);
 }
 
-qint64 CSEncoder::Write(const char* buffer, qint64 count)
+qint64 CSEncoder::write(const char* buffer, qint64 count)
 {
     QByteArray out(count, Qt::Uninitialized);
-    ApplyChaos(reinterpret_cast<const std::uint8_t*>(buffer),
+    applyChaos(reinterpret_cast<const std::uint8_t*>(buffer),
                reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
-    return Target->WriteBytes(out);
+    return Target->writeBytes(out);
 }
 
 CSDecoder::CSDecoder(Stream* target, const QByteArray& key, int chaosFactor)
@@ -295,39 +295,39 @@ CSDecoder::CSDecoder(Stream* target, const QByteArray& key, int chaosFactor)
 {
 }
 
-qint64 CSDecoder::Write(const char* buffer, qint64 count)
+qint64 CSDecoder::write(const char* buffer, qint64 count)
 {
     const auto* in = reinterpret_cast<const std::uint8_t*>(buffer);
     if (!TablesInitialized) {
         if (count <= ChaosLength)
             throw ZarvicError(QStringLiteral("First portion of data is shorter then chaos length"));
-        InitChaos(KeyBegins + QByteArray(buffer, ChaosLength), State);
+        initChaos(KeyBegins + QByteArray(buffer, ChaosLength), State);
         TablesInitialized = true;
         QByteArray out(count - ChaosLength, Qt::Uninitialized);
-        ApplyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, ChaosLength, State);
-        return Target->WriteBytes(out) + ChaosLength;
+        applyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, ChaosLength, State);
+        return Target->writeBytes(out) + ChaosLength;
     }
     QByteArray out(count, Qt::Uninitialized);
-    ApplyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
-    return Target->WriteBytes(out);
+    applyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
+    return Target->writeBytes(out);
 }
 
 CipherStream::CipherStream(const QByteArray& key)
 {
-    InitChaos(key, State);
+    initChaos(key, State);
 }
 
-qint64 CipherStream::Write(const char* buffer, qint64 count)
+qint64 CipherStream::write(const char* buffer, qint64 count)
 {
     QByteArray copy(buffer, count);
-    ApplyChaos(copy, State);
-    return MemoryStream::Write(copy.constData(), copy.size());
+    applyChaos(copy, State);
+    return MemoryStream::write(copy.constData(), copy.size());
 }
 
-qint64 CipherStream::Read(char* buffer, qint64 count)
+qint64 CipherStream::read(char* buffer, qint64 count)
 {
-    const qint64 n = MemoryStream::Read(buffer, count);
+    const qint64 n = MemoryStream::read(buffer, count);
     auto* p = reinterpret_cast<std::uint8_t*>(buffer);
-    ApplyChaos(p, p, count, 0, State);
+    applyChaos(p, p, count, 0, State);
     return n;
 }

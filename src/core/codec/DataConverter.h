@@ -11,23 +11,23 @@ class Stream
 public:
     virtual ~Stream() = default;
     // Takes `count` bytes; returns the number the stream accepted.
-    virtual qint64 Write(const char* buffer, qint64 count) = 0;
+    virtual qint64 write(const char* buffer, qint64 count) = 0;
     // Reads up to `count` bytes; filters throw, plain streams return what they hold.
-    virtual qint64 Read(char* buffer, qint64 count);
+    virtual qint64 read(char* buffer, qint64 count);
 
-    qint64 WriteBytes(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    qint64 writeBytes(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     // 8-bit text: its bytes.
-    qint64 WriteString(const QByteArray& text) { return WriteBytes(text); }
+    qint64 writeString(const QByteArray& text) { return writeBytes(text); }
     // UTF-16 text: its code units as little-endian byte pairs, no byte-order mark.
-    qint64 WriteString(const QString& text);
+    qint64 writeString(const QString& text);
 };
 
 // A growable in-memory stream with a position.
 class MemoryStream : public Stream
 {
 public:
-    qint64 Write(const char* buffer, qint64 count) override;
-    qint64 Read(char* buffer, qint64 count) override;
+    qint64 write(const char* buffer, qint64 count) override;
+    qint64 read(char* buffer, qint64 count) override;
     const QByteArray& data() const { return m_data; }
     QByteArray& data() { return m_data; }
     qint64 position() const { return m_position; }
@@ -46,30 +46,30 @@ class DataConverter : public Stream
 public:
     // Throws ZarvicError "DataFilter: not specified target stream" when `target` is null.
     explicit DataConverter(Stream* target);
-    qint64 Write(const char* buffer, qint64 count) override;
+    qint64 write(const char* buffer, qint64 count) override;
     // Always throws ZarvicError "DataFilter: reading not supported".
-    qint64 Read(char* buffer, qint64 count) override;
+    qint64 read(char* buffer, qint64 count) override;
     // Does nothing and returns 0.
-    qint64 Seek(qint64 offset, int origin);
+    qint64 seek(qint64 offset, int origin);
     // Completes the filter's output; what a destructor did in the original chains.
-    virtual void Finish() {}
+    virtual void finish() {}
 
 protected:
     Stream* Target;
 };
 
-// A filter that collects everything written and transforms it in one piece at Finish.
+// A filter that collects everything written and transforms it in one piece at finish.
 class CachingDataConverter : public DataConverter
 {
 public:
     using DataConverter::DataConverter;
     // Appends to the cache; returns `count`.
-    qint64 Write(const char* buffer, qint64 count) override;
-    void Finish() override;
+    qint64 write(const char* buffer, qint64 count) override;
+    void finish() override;
 
 protected:
     // Base form: copies the whole cache to the target.
-    virtual void Flush(QByteArray& cache, Stream* target);
+    virtual void flush(QByteArray& cache, Stream* target);
     QByteArray Cache;
 };
 
@@ -80,7 +80,7 @@ public:
     using CachingDataConverter::CachingDataConverter;
 
 protected:
-    void Flush(QByteArray& cache, Stream* target) override;
+    void flush(QByteArray& cache, Stream* target) override;
 };
 
 // Decodes every line on its own and hands all bytes to the target in a single write.
@@ -91,23 +91,23 @@ public:
     using CachingDataConverter::CachingDataConverter;
 
 protected:
-    void Flush(QByteArray& cache, Stream* target) override;
+    void flush(QByteArray& cache, Stream* target) override;
 };
 
 // The decoding Base64Decoder does, on a buffer: each line (ended by CR or LF) decoded on its
 // own after its trailing '=' are dropped, characters outside the alphabet counting as zero
 // bits. Writes at most size / 4 * 3 + 3 bytes to `out` and returns how many it wrote.
-qsizetype Base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out);
+qsizetype base64DecodeLines(const char* text, qsizetype size, std::uint8_t* out);
 
 // zlib (RFC 1950) at the default level. The compressed output reaches the target in pieces of
-// 65,536 bytes as they fill, and the remainder in one last write at Finish.
+// 65,536 bytes as they fill, and the remainder in one last write at finish.
 class ZLibCompressor : public DataConverter
 {
 public:
     explicit ZLibCompressor(Stream* target);
     ~ZLibCompressor() override;
-    qint64 Write(const char* buffer, qint64 count) override;
-    void Finish() override;
+    qint64 write(const char* buffer, qint64 count) override;
+    void finish() override;
 
 private:
     void deflateChunk(const char* data, qint64 count, int flush);
@@ -123,7 +123,7 @@ public:
     using CachingDataConverter::CachingDataConverter;
 
 protected:
-    void Flush(QByteArray& cache, Stream* target) override;
+    void flush(QByteArray& cache, Stream* target) override;
 };
 
 // Enciphers: writes `chaosFactor` random salt bytes first, then each write in one keystream
@@ -132,7 +132,7 @@ class CSEncoder : public DataConverter
 {
 public:
     CSEncoder(Stream* target, const QByteArray& key, int chaosFactor);
-    qint64 Write(const char* buffer, qint64 count) override;
+    qint64 write(const char* buffer, qint64 count) override;
 
 private:
     ChaosState State;
@@ -145,7 +145,7 @@ class CSDecoder : public DataConverter
 {
 public:
     CSDecoder(Stream* target, const QByteArray& key, int chaosFactor);
-    qint64 Write(const char* buffer, qint64 count) override;
+    qint64 write(const char* buffer, qint64 count) override;
 
 private:
     ChaosState State;
@@ -154,16 +154,16 @@ private:
     bool TablesInitialized = false;
 };
 
-// A memory stream that enciphers on Write and deciphers on Read, one keystream call each.
+// A memory stream that enciphers on write and deciphers on read, one keystream call each.
 // Loading raw bytes (data(), setPosition) moves them unchanged.
 class CipherStream : public MemoryStream
 {
 public:
     explicit CipherStream(const QByteArray& key);
-    qint64 Write(const char* buffer, qint64 count) override;
+    qint64 write(const char* buffer, qint64 count) override;
     // Reads up to `count` bytes, then deciphers `count` bytes of `buffer` in one call (the
     // requested count, even when fewer were available). Returns the bytes read.
-    qint64 Read(char* buffer, qint64 count) override;
+    qint64 read(char* buffer, qint64 count) override;
 
 private:
     ChaosState State;

@@ -74,7 +74,7 @@ QString replaceFirstIgnoringCase(const QString& text, const QString& what, const
 }
 } // namespace
 
-QString DecodeTemplateBytes(const QByteArray& bytes)
+QString decodeTemplateBytes(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -89,43 +89,43 @@ QString DecodeTemplateBytes(const QByteArray& bytes)
     return AnsiCodec::toUnicode(bytes);
 }
 
-QString ResourceText(const QString& name)
+QString resourceText(const QString& name)
 {
     for (const QString& path : {QStringLiteral(":/resources/") + name,
                                 QStringLiteral(":/resources/") + name + QStringLiteral(".htm"),
                                 QStringLiteral(":/resources/") + name + QStringLiteral(".css")}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            return DecodeTemplateBytes(file.readAll());
+            return decodeTemplateBytes(file.readAll());
     }
     return QString();
 }
 
-void BasicReportExpert::LoadTemplate(const QString& path)
+void BasicReportExpert::loadTemplate(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ZarvicError(QStringLiteral("File not exists: %1").arg(path));
     TemplateFile = path;
     TemplateName = QFileInfo(path).completeBaseName();
-    LoadTemplateFromStream(file.readAll());
+    loadTemplateFromStream(file.readAll());
 }
 
-void BasicReportExpert::LoadTemplateFromResource(const QString& name)
+void BasicReportExpert::loadTemplateFromResource(const QString& name)
 {
-    const QString text = ResourceText(name);
+    const QString text = resourceText(name);
     if (text.isEmpty())
         throw ZarvicError(QStringLiteral("File not exists: %1").arg(name));
     TemplateName = name;
-    LoadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    loadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + text.toUtf8());
 }
 
-void BasicReportExpert::LoadTemplateFromString(const QString& text)
+void BasicReportExpert::loadTemplateFromString(const QString& text)
 {
-    LoadTemplateFromStream(AnsiCodec::fromUnicode(text));
+    loadTemplateFromStream(AnsiCodec::fromUnicode(text));
 }
 
-void BasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
+void BasicReportExpert::loadTemplateFromStream(const QByteArray& bytes)
 {
     static const QRegularExpression marker(QStringLiteral("^#([A-Za-z0-9_]+)#+"), kOptions);
     static const QRegularExpression placeholder(QStringLiteral("<\\?(.+?)\\?>"), kOptions);
@@ -134,7 +134,7 @@ void BasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
     QStringList names;
     QStringList texts;
     int current = -1;
-    for (const QString& line : splitLines(DecodeTemplateBytes(bytes))) {
+    for (const QString& line : splitLines(decodeTemplateBytes(bytes))) {
         const QRegularExpressionMatch m = marker.match(line);
         if (m.hasMatch()) {
             const QString name = m.captured(1);
@@ -163,10 +163,10 @@ void BasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
         text += line;
     }
 
-    // 2. Details with their placeholders cut out.
+    // 2. details with their placeholders cut out.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString fullName = (TemplateName + QLatin1Char(':') + names[i]).toUpper();
-        if (FindDetail(fullName, true))
+        if (findDetail(fullName, true))
             throw ZarvicError(
                 QCoreApplication::translate("BasicReportExpert",
                                             "Повторное создание detail-а %1 в шаблоне %2")
@@ -182,41 +182,41 @@ void BasicReportExpert::LoadTemplateFromStream(const QByteArray& bytes)
             from = m.capturedEnd();
         }
         segments.append(texts[i].mid(from));
-        Details.push_back(
+        details.push_back(
             std::make_unique<Detail>(this, names[i].toUpper(), fullName, segments, fields));
     }
 }
 
-void BasicReportExpert::Bind(const QString& name, const QVariant& value)
+void BasicReportExpert::bind(const QString& name, const QVariant& value)
 {
     if (!value.isValid() || Variants::isNull(value) ||
         (value.typeId() == QMetaType::Bool && !value.toBool()))
-        binding.SetValue(name, QString());
+        binding.setValue(name, QString());
     else
-        binding.SetValue(name, value);
+        binding.setValue(name, value);
 }
 
-void BasicReportExpert::BindFile(const QString& name, const QString& path)
+void BasicReportExpert::bindFile(const QString& name, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        binding.SetValue(name, QString());
+        binding.setValue(name, QString());
         return;
     }
-    binding.SetValue(name, TrimControls(DecodeTemplateBytes(file.readAll())));
+    binding.setValue(name, trimControls(decodeTemplateBytes(file.readAll())));
 }
 
-Detail* BasicReportExpert::FindDetail(const QString& name, bool fullOnly) const
+Detail* BasicReportExpert::findDetail(const QString& name, bool fullOnly) const
 {
     const QString upper = name.toUpper();
-    for (const auto& detail : Details) {
-        if (detail->FullName() == upper || (!fullOnly && detail->ShortName() == upper))
+    for (const auto& detail : details) {
+        if (detail->fullName() == upper || (!fullOnly && detail->shortName() == upper))
             return detail.get();
     }
     return nullptr;
 }
 
-QString BasicReportExpert::FieldValue(const QString& expression)
+QString BasicReportExpert::fieldValue(const QString& expression)
 {
     const RenderDepth depth(*this);
     if (depth.exhausted())
@@ -233,15 +233,15 @@ QString BasicReportExpert::evaluate(const QString& expression)
                                            kOptions);
     static const QRegularExpression ternary(QStringLiteral("^(.+?)\\?(.+?):(.+?)$"), kOptions);
 
-    const int index = binding.IndexOfName(expression);
+    const int index = binding.indexOfName(expression);
     if (index >= 0)
-        return Variants::toText(binding.ValueAt(index));
+        return Variants::toText(binding.valueAt(index));
     if (!expression.contains(QLatin1Char('[')) &&
         !expression.toUpper().contains(QLatin1String("IF")))
-        return TrimControls(expression);
+        return trimControls(expression);
     QRegularExpressionMatch m = reference.match(expression);
     if (m.hasMatch())
-        return ProcessDetail(TrimControls(m.captured(1)));
+        return processDetail(trimControls(m.captured(1)));
     m = ifThen.match(expression);
     QString condition, first, second;
     if (m.hasMatch()) {
@@ -251,15 +251,15 @@ QString BasicReportExpert::evaluate(const QString& expression)
     } else {
         m = ternary.match(expression);
         if (!m.hasMatch())
-            return TrimControls(expression);
+            return trimControls(expression);
         condition = m.captured(1);
         first = m.captured(2);
         second = m.captured(3);
     }
-    const QString value = FieldValue(TrimControls(condition));
+    const QString value = fieldValue(trimControls(condition));
     if (value.isEmpty() || value == QLatin1String("0"))
-        return FieldValue(TrimControls(second));
-    return FieldValue(TrimControls(first));
+        return fieldValue(trimControls(second));
+    return fieldValue(trimControls(first));
 }
 
 QString BasicReportExpert::warning(const QString& name) const
@@ -269,13 +269,13 @@ QString BasicReportExpert::warning(const QString& name) const
         .arg(name, TemplateFile);
 }
 
-QString BasicReportExpert::ProcessDetail(const QString& name)
+QString BasicReportExpert::processDetail(const QString& name)
 {
     const RenderDepth depth(*this);
     if (depth.exhausted())
         return QString();
-    if (Detail* detail = FindDetail(name)) {
-        QString text = detail->Text();
+    if (Detail* detail = findDetail(name)) {
+        QString text = detail->text();
         m_output += text.size();
         return text;
     }
@@ -285,51 +285,51 @@ QString BasicReportExpert::ProcessDetail(const QString& name)
 void BasicReportExpert::process(const QString& name)
 {
     const RenderDepth depth(*this);
-    if (Detail* detail = FindDetail(name))
-        Report.append(detail->Text());
+    if (Detail* detail = findDetail(name))
+        Report.append(detail->text());
     else if (WarnIfDetailNotExists)
         Report.append(warning(name));
 }
 
-void BasicReportExpert::BeginOutput()
+void BasicReportExpert::beginOutput()
 {
     Report.clear();
     process(QStringLiteral("HEADER"));
 }
 
-void BasicReportExpert::EndOutput()
+void BasicReportExpert::endOutput()
 {
     process(QStringLiteral("FOOTER"));
     QString header = CustomHeader;
-    for (const auto& detail : Details) {
-        if (detail->ShortName() == QLatin1String("CUSTOMHEADER")) {
+    for (const auto& detail : details) {
+        if (detail->shortName() == QLatin1String("CUSTOMHEADER")) {
             if (!header.isEmpty())
                 header += QLatin1String("\r\n");
-            header += detail->Text();
+            header += detail->text();
         }
     }
     if (!header.isEmpty())
-        Report = splitLines(replaceFirstIgnoringCase(ReportText(), QStringLiteral("</head>"),
+        Report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</head>"),
                                                      header + QStringLiteral("\r\n</head>")));
     QString footer = CustomFooter;
-    for (const auto& detail : Details) {
-        if (detail->ShortName() == QLatin1String("CUSTOMFOOTER"))
-            footer = footer.isEmpty() ? detail->Text()
-                                      : detail->Text() + QStringLiteral("\r\n") + footer;
+    for (const auto& detail : details) {
+        if (detail->shortName() == QLatin1String("CUSTOMFOOTER"))
+            footer = footer.isEmpty() ? detail->text()
+                                      : detail->text() + QStringLiteral("\r\n") + footer;
     }
     if (!footer.isEmpty())
-        Report = splitLines(replaceFirstIgnoringCase(ReportText(), QStringLiteral("</body>"),
+        Report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</body>"),
                                                      footer + QStringLiteral("\r\n</body>")));
 }
 
-void BasicReportExpert::Clear()
+void BasicReportExpert::clear()
 {
     Report.clear();
-    Details.clear();
-    binding.Clear();
+    details.clear();
+    binding.clear();
 }
 
-QString BasicReportExpert::ReportText() const
+QString BasicReportExpert::reportText() const
 {
     QString text;
     for (const QString& item : Report)
@@ -337,11 +337,11 @@ QString BasicReportExpert::ReportText() const
     return text;
 }
 
-void BasicReportExpert::SaveTo(const QString& path) const
+void BasicReportExpert::saveTo(const QString& path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(ReportText().toUtf8()) < 0)
+        file.write(reportText().toUtf8()) < 0)
         throw ZarvicError(
             QCoreApplication::translate("BasicReportExpert", "Не удалось записать файл %1")
                 .arg(path));

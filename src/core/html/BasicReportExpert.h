@@ -15,8 +15,8 @@ using Binding = DataBinding;
 // The template engine. A template is read as lines: "#NAME###" starts the detail NAME, "#END#"
 // ends the template, "#//" lines are comments; a detail's text holds placeholders "<?expr?>"
 // where expr is a bound name, a detail reference "[NAME]", "if C then A else B" or "C ? A : B",
-// or a literal. Callers load, bind, then BeginOutput, Process the details in page order and
-// EndOutput; the page is Report (or ReportText()).
+// or a literal. Callers load, bind, then beginOutput, Process the details in page order and
+// endOutput; the page is Report (or reportText()).
 class BasicReportExpert
 {
 public:
@@ -25,45 +25,45 @@ public:
     BasicReportExpert& operator=(const BasicReportExpert&) = delete;
 
     // Throws ZarvicError "File not exists: %s" when the file is missing.
-    void LoadTemplate(const QString& path);
+    void loadTemplate(const QString& path);
     // A template compiled into the program by its resource name ("CPROGRESS", "TPROGRESS",
     // "TESTCARD"); TemplateName becomes that name. Throws ZarvicError when there is none.
-    void LoadTemplateFromResource(const QString& name);
+    void loadTemplateFromResource(const QString& name);
     // Bytes in Windows-1251 unless they begin with a byte-order mark (UTF-8 or UTF-16).
     // Throws ZarvicError "Повторное создание detail-а %s в шаблоне %s" for a detail loaded twice;
     // the details made before it stay.
-    void LoadTemplateFromStream(const QByteArray& bytes);
-    void LoadTemplateFromString(const QString& text);
+    void loadTemplateFromStream(const QByteArray& bytes);
+    void loadTemplateFromString(const QString& text);
 
     // Binds under `name`: unassigned, null and false as the empty text, the rest unchanged.
-    void Bind(const QString& name, const QVariant& value);
+    void bind(const QString& name, const QVariant& value);
     // Binds the file's text trimmed, or the empty text when the file is missing.
-    void BindFile(const QString& name, const QString& path);
+    void bindFile(const QString& name, const QString& path);
 
     // The first detail whose full name equals `name` upper-cased or, unless fullOnly, whose
     // short name does; null if none.
-    Detail* FindDetail(const QString& name, bool fullOnly = false) const;
-    bool ExistsDetail(const QString& name) const { return FindDetail(name) != nullptr; }
+    Detail* findDetail(const QString& name, bool fullOnly = false) const;
+    bool existsDetail(const QString& name) const { return findDetail(name) != nullptr; }
     // Evaluates one placeholder expression. References and conditions nested more than
     // kMaxNesting deep (a detail that refers to itself), and evaluations beyond kMaxEvaluations
     // or beyond kMaxOutput characters produced within one outermost call (details that refer
     // to each other twice over), give the empty text, so every template renders in bounded
     // time and memory.
-    QString FieldValue(const QString& expression);
+    QString fieldValue(const QString& expression);
     // The rendered detail, or the warning text (or nothing) when it does not exist.
-    QString ProcessDetail(const QString& name);
+    QString processDetail(const QString& name);
     // Appends the rendered detail to Report as one item (or the warning, or nothing).
     void process(const QString& name);
     // Clears Report, then process("HEADER").
-    void BeginOutput();
+    void beginOutput();
     // process("FOOTER"), then splices CustomHeader/CUSTOMHEADER details before "</head>" and
     // CUSTOMFOOTER details/CustomFooter before "</body>".
-    void EndOutput();
-    void Clear();
+    void endOutput();
+    void clear();
     // The page: every item of Report followed by CR LF.
-    QString ReportText() const;
-    // Writes ReportText() as UTF-8. Throws ZarvicError when the file cannot be written.
-    void SaveTo(const QString& path) const;
+    QString reportText() const;
+    // Writes reportText() as UTF-8. Throws ZarvicError when the file cannot be written.
+    void saveTo(const QString& path) const;
 
     bool WarnIfDetailNotExists = true;
     QString TemplateFile;
@@ -81,7 +81,7 @@ private:
     friend class RenderDepth;
     QString warning(const QString& name) const;
     QString evaluate(const QString& expression);
-    std::vector<std::unique_ptr<Detail>> Details;
+    std::vector<std::unique_ptr<Detail>> details;
     int m_depth = 0;        // nested evaluations now running
     int m_evaluations = 0;  // evaluations since the outermost call began
     qsizetype m_output = 0; // characters they produced, nested results counted at each level
@@ -89,7 +89,7 @@ private:
 
 // Decodes resource or template bytes: a UTF-8 or UTF-16 byte-order mark is honoured, otherwise
 // the bytes are Windows-1251.
-QString DecodeTemplateBytes(const QByteArray& bytes);
+QString decodeTemplateBytes(const QByteArray& bytes);
 // The text of a resource compiled into the program (COMMONCSS, HELP0..HELP4, the templates);
 // empty when there is none.
-QString ResourceText(const QString& name);
+QString resourceText(const QString& name);

@@ -13,13 +13,13 @@ void Detail::process()
 {
     QString result = fSegments.value(0);
     for (qsizetype i = 0; i < fFields.size(); ++i) {
-        result += fReport->FieldValue(fFields[i]);
+        result += fReport->fieldValue(fFields[i]);
         result += fSegments.value(i + 1);
     }
     fResult = result;
 }
 
-QString Detail::Text()
+QString Detail::text()
 {
     process();
     return fResult;

@@ -6,7 +6,7 @@
 class BasicReportExpert;
 
 // One detail (named part) of a loaded template: its text cut at the placeholders, and the
-// placeholders' expressions in order. Rendered afresh on every read of Text().
+// placeholders' expressions in order. Rendered afresh on every read of text().
 class Detail
 {
 public:
@@ -14,9 +14,9 @@ public:
            QStringList segments, QStringList fields);
 
     // Renders with the bindings as they are now and returns the result.
-    QString Text();
-    const QString& ShortName() const { return fShortName; }
-    const QString& FullName() const { return fFullName; }
+    QString text();
+    const QString& shortName() const { return fShortName; }
+    const QString& fullName() const { return fFullName; }
     void process();
 
 private:

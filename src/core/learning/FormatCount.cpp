@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cstdlib>
 
-QString FormatCount(int n, const QString& one, const QString& few, const QString& many)
+QString formatCount(int n, const QString& one, const QString& few, const QString& many)
 {
     QString number = QStringLiteral("0");
     if (n != 0) {

@@ -1,6 +1,6 @@
 #include "core/learning/Process.h"
 
-QString StepTypeName(StepType type)
+QString stepTypeName(StepType type)
 {
     static const char* const names[] = {"stEmpty",       "stIntro",     "stQuestion",  "stSlide",
                                         "stProps",       "stOutro",     "stIndicator", "stTesting",
@@ -8,7 +8,7 @@ QString StepTypeName(StepType type)
     return type < std::size(names) ? QLatin1String(names[type]) : QString::number(int(type));
 }
 
-int Process::IndexOf(const ProcessStep* step) const
+int Process::indexOf(const ProcessStep* step) const
 {
     if (!step)
         return -1;
@@ -19,20 +19,20 @@ int Process::IndexOf(const ProcessStep* step) const
     return -1;
 }
 
-void Process::SetCurrentStep(ProcessStep* step)
+void Process::setCurrentStep(ProcessStep* step)
 {
     FCurrentStep = step;
-    FPosition = IndexOf(step);
+    FPosition = indexOf(step);
 }
 
-void Process::RenewSteps()
+void Process::renewSteps()
 {
     FSteps.clear();
     FCurrentStep = nullptr;
     FPosition = -1;
 }
 
-void Process::Assign(const Process& other)
+void Process::assign(const Process& other)
 {
     FPersId = other.FPersId;
     FGroupId = other.FGroupId;
@@ -52,63 +52,63 @@ void Process::Assign(const Process& other)
     FScale = other.FScale;
     FGrade = other.FGrade;
     FStatus = other.FStatus;
-    RenewSteps();
+    renewSteps();
 }
 
-void Process::FirstStep()
+void Process::firstStep()
 {
-    SetCurrentStep(FSteps.empty() ? nullptr : FSteps.front().get());
+    setCurrentStep(FSteps.empty() ? nullptr : FSteps.front().get());
 }
 
-void Process::LastStep()
+void Process::lastStep()
 {
-    SetCurrentStep(FSteps.empty() ? nullptr : FSteps.back().get());
+    setCurrentStep(FSteps.empty() ? nullptr : FSteps.back().get());
 }
 
-void Process::NextStep()
+void Process::nextStep()
 {
     if (FSteps.empty())
         return;
-    int n = IndexOf(FCurrentStep);
+    int n = indexOf(FCurrentStep);
     n = n < 0 ? 0 : n + 1;
     n = std::min(n, int(FSteps.size()) - 1);
-    SetCurrentStep(FSteps[size_t(n)].get());
+    setCurrentStep(FSteps[size_t(n)].get());
 }
 
-void Process::PrevStep()
+void Process::prevStep()
 {
-    const int n = IndexOf(FCurrentStep);
+    const int n = indexOf(FCurrentStep);
     if (n < 0)
         return;
-    SetCurrentStep(FSteps[size_t(n > 0 ? n - 1 : n)].get());
+    setCurrentStep(FSteps[size_t(n > 0 ? n - 1 : n)].get());
 }
 
-bool Process::CanMoveNext() const
+bool Process::canMoveNext() const
 {
     if (FPosition >= int(FSteps.size()) - 1)
         return false;
-    return CanMove(FSteps[size_t(FPosition + 1)].get());
+    return canMove(FSteps[size_t(FPosition + 1)].get());
 }
 
-bool Process::CanMovePrev() const
+bool Process::canMovePrev() const
 {
     if (FPosition <= 0)
         return false;
-    return CanMove(FSteps[size_t(FPosition - 1)].get());
+    return canMove(FSteps[size_t(FPosition - 1)].get());
 }
 
-bool Process::CanMove(const ProcessStep* step) const
+bool Process::canMove(const ProcessStep* step) const
 {
-    return IndexOf(step) >= 0;
+    return indexOf(step) >= 0;
 }
 
-ProcessStep* Process::AddStep()
+ProcessStep* Process::addStep()
 {
     FSteps.push_back(std::make_unique<ProcessStep>());
     return FSteps.back().get();
 }
 
-ProcessStep* Process::StepAt(int index) const
+ProcessStep* Process::stepAt(int index) const
 {
     return index >= 0 && size_t(index) < FSteps.size() ? FSteps[size_t(index)].get() : nullptr;
 }

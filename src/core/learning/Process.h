@@ -16,38 +16,38 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    ProcessStep* CurrentStep() const { return FCurrentStep; }
+    ProcessStep* currentStep() const { return FCurrentStep; }
     // Sets the current step and its position (-1 when null or not one of this process's steps).
-    virtual void SetCurrentStep(ProcessStep* step);
+    virtual void setCurrentStep(ProcessStep* step);
     // Drops every step and starts an empty list; the current step becomes none.
-    virtual void RenewSteps();
+    virtual void renewSteps();
     // Copies the identification, period, result, scale, grade and status fields of `other`; the
     // receiver ends with no steps and no current step.
-    virtual void Assign(const Process& other);
-    virtual void FirstStep();
-    virtual void LastStep();
+    virtual void assign(const Process& other);
+    virtual void firstStep();
+    virtual void lastStep();
     // The step after the current one (the first when there is none); stays on the last step.
-    virtual void NextStep();
+    virtual void nextStep();
     // The step before the current one; stays on the first step. Needs a current step.
-    virtual void PrevStep();
-    virtual bool CanMoveNext() const;
-    virtual bool CanMovePrev() const;
+    virtual void prevStep();
+    virtual bool canMoveNext() const;
+    virtual bool canMovePrev() const;
     // The step is given and is one of this process's steps.
-    virtual bool CanMove(const ProcessStep* step) const;
-    virtual bool CanStop() const { return true; }
+    virtual bool canMove(const ProcessStep* step) const;
+    virtual bool canStop() const { return true; }
 
     // Appends a new default step and returns it (owned by the process).
-    ProcessStep* AddStep();
+    ProcessStep* addStep();
     // The step at a zero-based index; null at or past the end. `index` must not be negative.
-    ProcessStep* StepAt(int index) const;
-    int StepCount() const { return int(FSteps.size()); }
+    ProcessStep* stepAt(int index) const;
+    int stepCount() const { return int(FSteps.size()); }
     // One-based number of the current step; 0 when there is none.
-    int StepNo() const { return FPosition + 1; }
-    int Position() const { return FPosition; }
-    int IndexOf(const ProcessStep* step) const;
+    int stepNo() const { return FPosition + 1; }
+    int position() const { return FPosition; }
+    int indexOf(const ProcessStep* step) const;
 
-    ProcessStatus Status() const { return FStatus; }
-    void SetStatus(ProcessStatus status) { FStatus = status; }
+    ProcessStatus status() const { return FStatus; }
+    void setStatus(ProcessStatus status) { FStatus = status; }
 
     int FPersId = 0;
     int FGroupId = 0;

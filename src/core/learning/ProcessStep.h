@@ -46,7 +46,7 @@ enum ProcessStatus : std::uint8_t
 };
 
 // The name of a step type as written in the code ("stIntro").
-QString StepTypeName(StepType type);
+QString stepTypeName(StepType type);
 
 // One step of a training or testing process: a page of a course or a question of a test.
 struct ProcessStep

@@ -29,14 +29,14 @@ QString tr(const char* text)
 }
 } // namespace
 
-QString ResultsFileName()
+QString resultsFileName()
 {
-    return LocalDataFolder() + QStringLiteral("RESULTS.dat");
+    return localDataFolder() + QStringLiteral("RESULTS.dat");
 }
 
-void SaveTestResult(int testId, int courseId, float rate)
+void saveTestResult(int testId, int courseId, float rate)
 {
-    const QString path = ResultsFileName();
+    const QString path = resultsFileName();
     const QString s = stem(testId, courseId);
     QString error;
     const bool saved = IniFile::update(
@@ -48,7 +48,7 @@ void SaveTestResult(int testId, int courseId, float rate)
                 ini.setValue(kSection, s + QStringLiteral("-BEST"),
                              QString::number(Variants::roundHalfEven(double(rate) * 1000.0)));
                 ini.setValue(kSection, s + QStringLiteral("-DATE"),
-                             ShortDate(QDate::currentDate()));
+                             shortDate(QDate::currentDate()));
             }
             // A count at the top of the range (a file edited by hand) stays there.
             ini.setValue(kSection, s + QStringLiteral("-COUNT"),
@@ -60,9 +60,9 @@ void SaveTestResult(int testId, int courseId, float rate)
             tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));
 }
 
-TestResult LoadTestResult(int testId, int courseId)
+TestResult loadTestResult(int testId, int courseId)
 {
-    const IniFile ini = IniFile::load(ResultsFileName());
+    const IniFile ini = IniFile::load(resultsFileName());
     const QString s = stem(testId, courseId);
     TestResult result;
     result.testId = testId;
@@ -73,16 +73,16 @@ TestResult LoadTestResult(int testId, int courseId)
     return result;
 }
 
-QList<TestResult> LoadAllTestResults()
+QList<TestResult> loadAllTestResults()
 {
     static const QRegularExpression keyPattern(QStringLiteral("^T(-?\\d+)C(-?\\d+)-COUNT$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const IniFile ini = IniFile::load(ResultsFileName());
+    const IniFile ini = IniFile::load(resultsFileName());
     QList<TestResult> results;
     for (const QString& key : ini.keys(kSection)) {
         const QRegularExpressionMatch m = keyPattern.match(key);
         if (m.hasMatch())
-            results.append(LoadTestResult(m.captured(1).toInt(), m.captured(2).toInt()));
+            results.append(loadTestResult(m.captured(1).toInt(), m.captured(2).toInt()));
     }
     return results;
 }

@@ -18,13 +18,13 @@ struct TestResult
 };
 
 // The history file's path.
-QString ResultsFileName();
+QString resultsFileName();
 
 // Records one finished attempt with its rate in percent. The read-modify-write holds a lock on
 // the file and replaces it atomically, so concurrent saves lose no count and a crash leaves the
 // old or the new file. Throws ZarvicError with the reason when the file cannot be written.
-void SaveTestResult(int testId, int courseId, float rate);
-// Count 0, best 0 and an empty date when nothing is recorded.
-TestResult LoadTestResult(int testId, int courseId);
+void saveTestResult(int testId, int courseId, float rate);
+// count 0, best 0 and an empty date when nothing is recorded.
+TestResult loadTestResult(int testId, int courseId);
 // Every entry of the file, in the file's order.
-QList<TestResult> LoadAllTestResults();
+QList<TestResult> loadAllTestResults();

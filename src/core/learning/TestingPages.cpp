@@ -33,41 +33,41 @@ bool passed(GradeType grade)
 }
 } // namespace
 
-QString BuildQuestionPage(TestingProcess& process)
+QString buildQuestionPage(TestingProcess& process)
 {
-    const ProcessStep* step = process.CurrentStep();
+    const ProcessStep* step = process.currentStep();
     if (!step)
         return QString();
     BasicReportExpert engine;
-    engine.LoadTemplateFromResource(QStringLiteral("TPROGRESS"));
-    engine.Bind(QStringLiteral("_TITLE_"),
-                process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
-    engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
-    engine.Bind(QStringLiteral("COURSE"), process.CourseName());
-    engine.Bind(QStringLiteral("STEP_NO"), process.StepNo());
-    engine.Bind(QStringLiteral("STEP_COUNT"), process.StepCount());
-    engine.Bind(QStringLiteral("STEP_TITLE"), step->FTitle);
-    engine.Bind(QStringLiteral("STEP_SLIDE"), LineBreaksToHtml(QuestionStem(step->FContent)));
-    engine.Bind(QStringLiteral("STEP_HINT"), step->FHint);
-    engine.Bind(QStringLiteral("STEP_ADDON"), step->FAddon);
-    engine.BeginOutput();
+    engine.loadTemplateFromResource(QStringLiteral("TPROGRESS"));
+    engine.bind(QStringLiteral("_TITLE_"),
+                process.courseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+    engine.bind(QStringLiteral("_APP_"), applicationTitle());
+    engine.bind(QStringLiteral("COURSE"), process.courseName());
+    engine.bind(QStringLiteral("STEP_NO"), process.stepNo());
+    engine.bind(QStringLiteral("STEP_COUNT"), process.stepCount());
+    engine.bind(QStringLiteral("STEP_TITLE"), step->FTitle);
+    engine.bind(QStringLiteral("STEP_SLIDE"), lineBreaksToHtml(questionStem(step->FContent)));
+    engine.bind(QStringLiteral("STEP_HINT"), step->FHint);
+    engine.bind(QStringLiteral("STEP_ADDON"), step->FAddon);
+    engine.beginOutput();
     engine.process(QStringLiteral("QUESTION_HEADER"));
-    const int options = CountOptions(step->FContent);
+    const int options = countOptions(step->FContent);
     for (int n = 1; n <= options; ++n) {
-        engine.Bind(QStringLiteral("N"), n);
-        engine.Bind(QStringLiteral("LABEL"), ExtractOption(step->FContent, n));
-        engine.Bind(QStringLiteral("VALUE"), n);
-        engine.Bind(QStringLiteral("CHECKED"),
+        engine.bind(QStringLiteral("N"), n);
+        engine.bind(QStringLiteral("LABEL"), extractOption(step->FContent, n));
+        engine.bind(QStringLiteral("VALUE"), n);
+        engine.bind(QStringLiteral("CHECKED"),
                     n == step->FChoice ? QStringLiteral("CHECKED") : QString());
         engine.process(QStringLiteral("QUESTION_ANSWER"));
     }
     engine.process(QStringLiteral("QUESTION_FOOTER"));
-    return engine.ReportText();
+    return engine.reportText();
 }
 
-QString TestingTimeText(const TestingProcess& process, int timeLimit, double now)
+QString testingTimeText(const TestingProcess& process, int timeLimit, double now)
 {
-    if (process.Status() != psRunning)
+    if (process.status() != psRunning)
         return tr("н/д");
     const qint64 elapsed =
         qint64(std::floor(std::max(0.0, (now - process.FStarted) * 86400.0) + 1e-6));
@@ -84,7 +84,7 @@ QString TestingTimeText(const TestingProcess& process, int timeLimit, double now
     return tr("Время истекло");
 }
 
-QList<ResultRow> BuildResults(const TestingProcess& process)
+QList<ResultRow> buildResults(const TestingProcess& process)
 {
     QList<ResultRow> rows;
     auto group = [&](const QString& caption) { rows.append({caption, QString(), true, 0}); };
@@ -93,10 +93,10 @@ QList<ResultRow> BuildResults(const TestingProcess& process)
     };
     group(tr("Тестирование"));
     value(process.IsTest ? tr("Тестирование по тесту") : tr("Тестирование по курсу"),
-          process.CourseName());
-    value(tr("Начало тестирования"), DateTimeToText(process.FStarted));
-    value(tr("Завершение тестирования"), DateTimeToText(process.FFinished));
-    if (process.Status() == psTimedOut)
+          process.courseName());
+    value(tr("Начало тестирования"), dateTimeToText(process.FStarted));
+    value(tr("Завершение тестирования"), dateTimeToText(process.FFinished));
+    if (process.status() == psTimedOut)
         value(tr("Причина завершения"), tr("превышение отведенного времени"));
     if (process.Duration > 60)
         value(tr("Продолжительность, мин."),
@@ -112,35 +112,35 @@ QList<ResultRow> BuildResults(const TestingProcess& process)
         value(tr("Использовано попыток"), tr("%1 из %2").arg(process.Attempts).arg(allowed));
     int wrong = 0;
     int unanswered = 0;
-    for (int i = 0; i < process.StepCount(); ++i) {
-        const ProcessStep* step = process.StepAt(i);
+    for (int i = 0; i < process.stepCount(); ++i) {
+        const ProcessStep* step = process.stepAt(i);
         if (step->FStatus != ssCompleted)
             ++unanswered;
         else if (step->FResult == 0)
             ++wrong;
     }
-    value(tr("Количество вопросов"), QString::number(process.StepCount()));
+    value(tr("Количество вопросов"), QString::number(process.stepCount()));
     value(tr("Количество правильных ответов"),
-          QString::number(process.StepCount() - wrong - unanswered));
+          QString::number(process.stepCount() - wrong - unanswered));
     value(tr("Количество неправильных ответов"), QString::number(wrong));
     if (unanswered > 0)
         value(tr("Количество пропущенных вопросов"), QString::number(unanswered));
     value(tr("Результат"),
-          tr("%1% (%2)").arg(rounded(double(process.FRate))).arg(GradeName(process.Grade)),
-          GradeColor(process.Grade));
+          tr("%1% (%2)").arg(rounded(double(process.FRate))).arg(gradeName(process.Grade)),
+          gradeColor(process.Grade));
     group(passed(process.Grade) ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
     return rows;
 }
 
-QList<AnalysisRow> BuildAnalysis(const TestingProcess& process)
+QList<AnalysisRow> buildAnalysis(const TestingProcess& process)
 {
     QList<AnalysisRow> rows;
-    for (int k = 0; k < process.SectionCount(); ++k) {
-        const int id = process.SectionId(k);
+    for (int k = 0; k < process.sectionCount(); ++k) {
+        const int id = process.sectionId(k);
         int n = 0;
         int s = 0;
-        for (int i = 0; i < process.StepCount(); ++i) {
-            const ProcessStep* step = process.StepAt(i);
+        for (int i = 0; i < process.stepCount(); ++i) {
+            const ProcessStep* step = process.stepAt(i);
             if (step->FSectionId == id && step->FStatus == ssCompleted) {
                 ++n;
                 s += step->FResult;
@@ -152,11 +152,11 @@ QList<AnalysisRow> BuildAnalysis(const TestingProcess& process)
             // A theme without answered questions gets no rating rather than 0 / 0.
             row.rated = true;
             row.rating = rounded(double(s) / double(n));
-            row.grade = GradeOf(row.rating, process.content().scale);
-            row.caption = process.SectionName(k) + QStringLiteral(" (") + GradeName(row.grade) +
+            row.grade = gradeOf(row.rating, process.content().scale);
+            row.caption = process.sectionName(k) + QStringLiteral(" (") + gradeName(row.grade) +
                           QLatin1Char(')');
         } else {
-            row.caption = process.SectionName(k);
+            row.caption = process.sectionName(k);
         }
         rows.append(row);
     }
@@ -178,7 +178,7 @@ bool CertificateFields::complete() const
     return true;
 }
 
-QStringList CertificateKeyData(const CertificateFields& f, const TestingProcess& process)
+QStringList certificateKeyData(const CertificateFields& f, const TestingProcess& process)
 {
     const std::pair<const char*, QString> values[] = {
         {"LNAME", f.lastName},
@@ -188,11 +188,11 @@ QStringList CertificateKeyData(const CertificateFields& f, const TestingProcess&
         {"CITY", f.city},
         {"POSTALCODE", f.postalCode},
         {"ADDR", f.address},
-        {"COURSECODE", process.CourseCode()},
-        {"COURSE", process.CourseName()},
-        {"FINISHED", DateTimeToText(process.FFinished)},
+        {"COURSECODE", process.courseCode()},
+        {"COURSE", process.courseName()},
+        {"FINISHED", dateTimeToText(process.FFinished)},
         {"RATE", QLocale::system().toString(double(process.FRate), 'g', 15)},
-        {"GRADE", GradeName(process.Grade)},
+        {"GRADE", gradeName(process.Grade)},
     };
     QStringList lines;
     for (const auto& [name, value] : values) {
@@ -202,29 +202,29 @@ QStringList CertificateKeyData(const CertificateFields& f, const TestingProcess&
     return lines;
 }
 
-QString CertificateKey(const CertificateFields& fields, const TestingProcess& process)
+QString certificateKey(const CertificateFields& fields, const TestingProcess& process)
 {
     const QString data =
-        TrimControls(CertificateKeyData(fields, process).join(QStringLiteral("\r\n")));
-    return TrimControls(QString::fromLatin1(
-        EncipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
+        trimControls(certificateKeyData(fields, process).join(QStringLiteral("\r\n")));
+    return trimControls(QString::fromLatin1(
+        encipherText(data, ContentKeys::certificate(), ContentKeys::kCertificateChaos)));
 }
 
-QString CertificateSubject()
+QString certificateSubject()
 {
     return tr("Запрос на сертификат");
 }
 
-QString CertificateBody(const CertificateFields& f, const TestingProcess& process,
+QString certificateBody(const CertificateFields& f, const TestingProcess& process,
                         const QString& key)
 {
     const QStringList lines = {
         tr("Настоящим запрашивается сертификат"),
         tr("на имя %1 %2 %3").arg(f.lastName, f.firstName, f.patronymic),
         tr("о завершении %1 курса \"%2\" с результатом %3 (%4).")
-            .arg(DateTimeToText(process.FFinished), process.CourseName())
+            .arg(dateTimeToText(process.FFinished), process.courseName())
             .arg(rounded(double(process.FRate)))
-            .arg(GradeName(process.Grade)),
+            .arg(gradeName(process.Grade)),
         tr("Доставка сертификата: %1, %2, %3").arg(f.postalCode, f.city, f.address),
         tr("Ниже следует ключ для подтверждения сертификата:"),
         QStringLiteral("[[[[[[[[[["),
@@ -233,69 +233,69 @@ QString CertificateBody(const CertificateFields& f, const TestingProcess& proces
         QString(),
         tr("Это сообщение сформировано автоматически. Просьба не менять его содержание."),
     };
-    return TrimControls(lines.join(QStringLiteral("\r\n")));
+    return trimControls(lines.join(QStringLiteral("\r\n")));
 }
 
-QString BuildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
+QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
                       const std::function<bool(int percent)>& progress)
 {
     DataRecords records;
-    for (int i = 0; i < process.StepCount(); ++i) {
-        const ProcessStep* step = process.StepAt(i);
-        DataBinding* r = records.Insert();
-        r->SetValue(QStringLiteral("NPP"), i + 1);
-        r->SetValue(QStringLiteral("OID"), step->FTitle);
-        r->SetValue(QStringLiteral("QUESTION"), step->FContent);
-        r->SetValue(QStringLiteral("ANSWER"), step->FMask);
+    for (int i = 0; i < process.stepCount(); ++i) {
+        const ProcessStep* step = process.stepAt(i);
+        DataBinding* r = records.insert();
+        r->setValue(QStringLiteral("NPP"), i + 1);
+        r->setValue(QStringLiteral("OID"), step->FTitle);
+        r->setValue(QStringLiteral("QUESTION"), step->FContent);
+        r->setValue(QStringLiteral("ANSWER"), step->FMask);
     }
-    const int maximum = process.StepCount() > 0 ? process.StepCount() : 999;
+    const int maximum = process.stepCount() > 0 ? process.stepCount() : 999;
     if (randomOrder || maxQuestions < maximum) {
-        records.Shuffle(0);
-        while (records.Count() > std::max(0, maxQuestions))
-            records.Delete(records.Count() - 1);
+        records.shuffle(0);
+        while (records.count() > std::max(0, maxQuestions))
+            records.removeAt(records.count() - 1);
         if (!randomOrder)
-            records.SortByInt(QStringLiteral("NPP"));
+            records.sortByInt(QStringLiteral("NPP"));
     }
 
     BasicReportExpert engine;
-    engine.LoadTemplateFromResource(QStringLiteral("TESTCARD"));
+    engine.loadTemplateFromResource(QStringLiteral("TESTCARD"));
     engine.TemplateName = QStringLiteral("testcard");
     const QString title = tr("Тест-анкета");
-    engine.Bind(QStringLiteral("_TITLE_"), title);
-    engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
-    engine.Bind(QStringLiteral("_TIME_"),
+    engine.bind(QStringLiteral("_TITLE_"), title);
+    engine.bind(QStringLiteral("_APP_"), applicationTitle());
+    engine.bind(QStringLiteral("_TIME_"),
                 QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-    engine.BeginOutput();
-    engine.Bind(QStringLiteral("TEST"), process.CourseName());
-    engine.Bind(QStringLiteral("_ROWS_"), records.Count());
+    engine.beginOutput();
+    engine.bind(QStringLiteral("TEST"), process.courseName());
+    engine.bind(QStringLiteral("_ROWS_"), records.count());
     engine.process(QStringLiteral("testcard:DATA_HEADER"));
-    for (int k = 0; k < records.Count(); ++k) {
-        if (progress && !progress(k * 100 / records.Count())) {
-            engine.Clear();
+    for (int k = 0; k < records.count(); ++k) {
+        if (progress && !progress(k * 100 / records.count())) {
+            engine.clear();
             throw EBreakSignaledException();
         }
-        const DataBinding* r = records.Items(k);
-        const QString text = r->AsString(QStringLiteral("QUESTION"));
-        const int answer = r->AsInteger(QStringLiteral("ANSWER"));
-        engine.Bind(QStringLiteral("_ROW_"), QString::number(k + 1));
-        engine.Bind(QStringLiteral("_GRAY_"),
+        const DataBinding* r = records.items(k);
+        const QString text = r->asString(QStringLiteral("QUESTION"));
+        const int answer = r->asInteger(QStringLiteral("ANSWER"));
+        engine.bind(QStringLiteral("_ROW_"), QString::number(k + 1));
+        engine.bind(QStringLiteral("_GRAY_"),
                     k % 2 == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        engine.Bind(QStringLiteral("OID"), r->AsString(QStringLiteral("OID")));
-        engine.Bind(QStringLiteral("QUESTION_FULL"), LineBreaksToHtml(text));
-        engine.Bind(QStringLiteral("QUESTION_SHORT"), LineBreaksToHtml(QuestionStem(text)));
-        engine.Bind(QStringLiteral("QUESTION_ANS"),
-                    LineBreaksToHtml(TagOption(text, answer, QStringLiteral("u"))));
+        engine.bind(QStringLiteral("OID"), r->asString(QStringLiteral("OID")));
+        engine.bind(QStringLiteral("QUESTION_FULL"), lineBreaksToHtml(text));
+        engine.bind(QStringLiteral("QUESTION_SHORT"), lineBreaksToHtml(questionStem(text)));
+        engine.bind(QStringLiteral("QUESTION_ANS"),
+                    lineBreaksToHtml(tagOption(text, answer, QStringLiteral("u"))));
         QStringList answers;
-        for (int n = 1; n <= CountOptions(text); ++n) {
-            engine.Bind(QStringLiteral("ANSWER"), LineBreaksToHtml(ExtractOption(text, n)));
-            answers.append(engine.ProcessDetail(n == answer
+        for (int n = 1; n <= countOptions(text); ++n) {
+            engine.bind(QStringLiteral("ANSWER"), lineBreaksToHtml(extractOption(text, n)));
+            answers.append(engine.processDetail(n == answer
                                                     ? QStringLiteral("testcard:CORRECT_ANSWER")
                                                     : QStringLiteral("testcard:INCORRECT_ANSWER")));
         }
-        engine.Bind(QStringLiteral("ANSWERS"), answers.join(QStringLiteral("\r\n")));
+        engine.bind(QStringLiteral("ANSWERS"), answers.join(QStringLiteral("\r\n")));
         engine.process(QStringLiteral("testcard:DATA_ROW"));
     }
     engine.process(QStringLiteral("testcard:DATA_FOOTER"));
-    engine.EndOutput();
-    return engine.ReportText();
+    engine.endOutput();
+    return engine.reportText();
 }

@@ -13,11 +13,11 @@ class Content;
 // The question page of the current step (template TPROGRESS): the question's wording and its
 // answer options as radio buttons named CHOICE with the option numbers as values, the chosen
 // one checked.
-QString BuildQuestionPage(TestingProcess& process);
+QString buildQuestionPage(TestingProcess& process);
 
 // The time line of the testing window: "н/д" when the attempt is not running, else the time
 // passed (without a limit) or left.
-QString TestingTimeText(const TestingProcess& process, int timeLimit, double now);
+QString testingTimeText(const TestingProcess& process, int timeLimit, double now);
 
 // One row of the results table: a group (bold, no value) or a value row under the last group.
 struct ResultRow
@@ -27,7 +27,7 @@ struct ResultRow
     bool group = false;
     unsigned color = 0; // 0xRRGGBB; 0 is the default text colour
 };
-QList<ResultRow> BuildResults(const TestingProcess& process);
+QList<ResultRow> buildResults(const TestingProcess& process);
 
 // One row of the analysis by theme. A theme without answered questions has no rating.
 struct AnalysisRow
@@ -39,7 +39,7 @@ struct AnalysisRow
     bool rated = false;
 };
 // Rows sorted by rating, highest first; themes without a rating last.
-QList<AnalysisRow> BuildAnalysis(const TestingProcess& process);
+QList<AnalysisRow> buildAnalysis(const TestingProcess& process);
 
 // The certificate request: the learner's data in the order LNAME, FNAME, PNAME, PHONE, CITY,
 // POSTALCODE, ADDR.
@@ -49,16 +49,16 @@ struct CertificateFields
     bool complete() const;
 };
 // "NAME=value" lines of the key data (names with empty values left out).
-QStringList CertificateKeyData(const CertificateFields& fields, const TestingProcess& process);
+QStringList certificateKeyData(const CertificateFields& fields, const TestingProcess& process);
 // The key data enciphered with the certificate key, trimmed.
-QString CertificateKey(const CertificateFields& fields, const TestingProcess& process);
+QString certificateKey(const CertificateFields& fields, const TestingProcess& process);
 // The mail body for a given key.
-QString CertificateBody(const CertificateFields& fields, const TestingProcess& process,
+QString certificateBody(const CertificateFields& fields, const TestingProcess& process,
                         const QString& key);
-QString CertificateSubject();
+QString certificateSubject();
 
 // The test card (template TESTCARD): `maxQuestions` of the process's questions, in test order
 // unless `randomOrder`. `progress` gets the percentage done before each row and returns false
 // to stop, which ends the card with EBreakSignaledException.
-QString BuildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
+QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
                       const std::function<bool(int percent)>& progress = {});

@@ -10,44 +10,44 @@
 
 TestingProcess::TestingProcess(Content& global, int id) : TrainingProcess(global, id, true) {}
 
-std::unique_ptr<TestingProcess> TestingProcess::Create(Content& global, int courseId)
+std::unique_ptr<TestingProcess> TestingProcess::create(Content& global, int courseId)
 {
     std::unique_ptr<TestingProcess> p(new TestingProcess(global, courseId));
-    const std::unique_ptr<LiveTree> tree = global.GetCourse(courseId);
-    if (LiveTreeNode* course = tree->Find(tagItem, courseId)) {
-        p->FCourseName = course->Text();
-        p->FCourseCode = course->Data().AsString(QStringLiteral("OID"));
-        for (int i = 0; i < course->ChildrenCount(); ++i) {
-            LiveTreeNode* theme = course->Children(i);
-            if (theme->Tag() != tagTheme)
+    const std::unique_ptr<LiveTree> tree = global.getCourse(courseId);
+    if (LiveTreeNode* course = tree->find(tagItem, courseId)) {
+        p->FCourseName = course->text();
+        p->FCourseCode = course->data().asString(QStringLiteral("OID"));
+        for (int i = 0; i < course->childrenCount(); ++i) {
+            LiveTreeNode* theme = course->children(i);
+            if (theme->tag() != tagTheme)
                 continue;
-            LiveTreeNode* list = theme->Find(tagThemeQuestions, theme->Id());
-            if (!list || list->ChildrenCount() == 0)
+            LiveTreeNode* list = theme->find(tagThemeQuestions, theme->id());
+            if (!list || list->childrenCount() == 0)
                 continue;
-            p->AddSection(theme->Id().toInt(), theme->Text());
-            for (int k = 0; k < list->ChildrenCount(); ++k)
-                p->takeQuestion(list->Children(k), theme->Id().toInt());
+            p->addSection(theme->id().toInt(), theme->text());
+            for (int k = 0; k < list->childrenCount(); ++k)
+                p->takeQuestion(list->children(k), theme->id().toInt());
         }
     }
     p->selectQuestions();
     return p;
 }
 
-std::unique_ptr<TestingProcess> TestingProcess::CreateTest(Content& global, int testId)
+std::unique_ptr<TestingProcess> TestingProcess::createTest(Content& global, int testId)
 {
     std::unique_ptr<TestingProcess> p(new TestingProcess(global, testId));
     p->IsTest = true;
-    const std::unique_ptr<LiveTree> tree = global.GetTest(testId);
-    if (LiveTreeNode* test = tree->Find(tagItem, testId)) {
-        p->FCourseName = test->Text();
-        p->FCourseCode = test->Data().AsString(QStringLiteral("OID"));
-        for (int i = 0; i < test->ChildrenCount(); ++i) {
-            LiveTreeNode* section = test->Children(i);
-            if (section->Tag() != tagTheme)
+    const std::unique_ptr<LiveTree> tree = global.getTest(testId);
+    if (LiveTreeNode* test = tree->find(tagItem, testId)) {
+        p->FCourseName = test->text();
+        p->FCourseCode = test->data().asString(QStringLiteral("OID"));
+        for (int i = 0; i < test->childrenCount(); ++i) {
+            LiveTreeNode* section = test->children(i);
+            if (section->tag() != tagTheme)
                 continue;
-            p->AddSection(section->Id().toInt(), section->Text());
-            for (int k = 0; k < section->ChildrenCount(); ++k)
-                p->takeQuestion(section->Children(k), section->Id().toInt());
+            p->addSection(section->id().toInt(), section->text());
+            for (int k = 0; k < section->childrenCount(); ++k)
+                p->takeQuestion(section->children(k), section->id().toInt());
         }
     }
     p->selectQuestions();
@@ -56,17 +56,17 @@ std::unique_ptr<TestingProcess> TestingProcess::CreateTest(Content& global, int 
 
 void TestingProcess::takeQuestion(const LiveTreeNode* question, int section)
 {
-    const QString text = question->Data().AsString(QStringLiteral("QUESTION"));
-    if (CountOptions(text) == 0)
+    const QString text = question->data().asString(QStringLiteral("QUESTION"));
+    if (countOptions(text) == 0)
         return;
-    ProcessStep* step = AddStep();
+    ProcessStep* step = addStep();
     step->FStepType = stQuestion;
-    step->FContentId = question->Id().toInt();
+    step->FContentId = question->id().toInt();
     step->FSectionId = section;
-    step->FTitle = question->Text();
+    step->FTitle = question->text();
     step->FContent = text;
     step->FFillRule = fr1ofN;
-    step->FMask = question->Data().AsInteger(QStringLiteral("ANSWER"));
+    step->FMask = question->data().asInteger(QStringLiteral("ANSWER"));
 }
 
 void TestingProcess::selectQuestions()
@@ -80,22 +80,22 @@ void TestingProcess::selectQuestions()
         FSteps.resize(size_t(c.Questions));
 }
 
-void TestingProcess::Start()
+void TestingProcess::start()
 {
     for (auto& step : FSteps) {
         step->FStatus = ssReady;
         step->FResult = 0;
         step->FChoice = 0;
     }
-    FStarted = NowDays();
+    FStarted = nowDays();
     FStatus = psRunning;
     Grade = gtNone;
-    FirstStep();
+    firstStep();
     const int limit = m_global.testingConditions.TimeLimit;
     TTL = FStarted + (limit > 0 ? double(limit) / 1440.0 : 4.0 / 24.0);
 }
 
-bool TestingProcess::CanStop() const
+bool TestingProcess::canStop() const
 {
     for (const auto& step : FSteps) {
         if (step->FStatus != ssCompleted)
@@ -104,24 +104,24 @@ bool TestingProcess::CanStop() const
     return true;
 }
 
-int TestingProcess::GetScore(int choice, const ProcessStep& step) const
+int TestingProcess::getScore(int choice, const ProcessStep& step) const
 {
     return choice == step.FMask ? 100 : 0;
 }
 
-void TestingProcess::Answer(ProcessStep& step, int choice)
+void TestingProcess::answer(ProcessStep& step, int choice)
 {
     step.FChoice = choice;
-    step.FResult = GetScore(choice, step);
+    step.FResult = getScore(choice, step);
     step.FStatus = ssCompleted;
 }
 
-void TestingProcess::Stop(ProcessStatus status)
+void TestingProcess::stop(ProcessStatus status)
 {
     if (FStatus == psCompleted || FStatus == psTimedOut || FStatus == psTerminated)
         return;
     FStatus = status;
-    const double now = NowDays();
+    const double now = nowDays();
     Duration = int(std::floor(std::max(0.0, (now - FStarted) * 86400.0) + 1e-6));
     ++Attempts;
     FFinished = now;
@@ -130,10 +130,10 @@ void TestingProcess::Stop(ProcessStatus status)
         FResult += step->FResult;
     FMaximum = 100 * int(FSteps.size());
     FRate = FMaximum == 0 ? 0.0f : float(double(FResult) * 100.0 / double(FMaximum));
-    Grade = GradeOf(int(Variants::roundHalfEven(double(FRate))), m_global.scale);
+    Grade = gradeOf(int(Variants::roundHalfEven(double(FRate))), m_global.scale);
 }
 
-bool TestingProcess::Passed() const
+bool TestingProcess::passed() const
 {
     return Grade == gtPassed || Grade == gtWeak || Grade == gtGood || Grade == gtExcellent;
 }

@@ -7,29 +7,29 @@
 class LiveTreeNode;
 
 // One attempt at a test: the question steps, the clock, the scores and the grade. Built from a
-// catalogue test (CreateTest) or as the final test of a course (Create).
+// catalogue test (createTest) or as the final test of a course (create).
 class TestingProcess : public TrainingProcess
 {
 public:
     // The final test of course `courseId`: the training questions of its themes.
-    static std::unique_ptr<TestingProcess> Create(Content& global, int courseId);
+    static std::unique_ptr<TestingProcess> create(Content& global, int courseId);
     // A catalogue test: the questions of its sections.
-    static std::unique_ptr<TestingProcess> CreateTest(Content& global, int testId);
+    static std::unique_ptr<TestingProcess> createTest(Content& global, int testId);
 
     // Begins an attempt over the same questions in the same order: every step unanswered, the
     // clock started, the deadline TimeLimit minutes away (4 hours without a limit).
-    void Start();
+    void start();
     // True when every step is completed (also with no steps).
-    bool CanStop() const override;
+    bool canStop() const override;
     // 100 when `choice` is the step's right option, else 0.
-    int GetScore(int choice, const ProcessStep& step) const;
+    int getScore(int choice, const ProcessStep& step) const;
     // Records the learner's choice on a step: score and completed status.
-    void Answer(ProcessStep& step, int choice);
+    void answer(ProcessStep& step, int choice);
     // Ends the attempt with `status` (psCompleted or psTimedOut) and computes result, rate and
     // grade. Does nothing when the attempt has already ended.
-    void Stop(ProcessStatus status);
+    void stop(ProcessStatus status);
     // True when the grade of the last attempt counts as passed.
-    bool Passed() const;
+    bool passed() const;
 
     double TTL = 0.0;
     GradeType Grade = gtNone;

@@ -17,7 +17,7 @@ QString tr(const char* text)
 }
 } // namespace
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     return QCoreApplication::translate("Application", "Zarvic - оффлайн");
 }
@@ -27,40 +27,40 @@ TrainingProcess::TrainingProcess(Content& global, int id, bool) : FCourseID(id),
 TrainingProcess::TrainingProcess(Content& global, int courseId)
     : FCourseID(courseId), m_global(global)
 {
-    const std::unique_ptr<LiveTree> tree = global.GetCourse(courseId);
-    LiveTreeNode* course = tree->Find(tagItem, courseId);
+    const std::unique_ptr<LiveTree> tree = global.getCourse(courseId);
+    LiveTreeNode* course = tree->find(tagItem, courseId);
     if (!course)
         return;
-    FCourseName = course->Text();
-    FCourseCode = course->Data().AsString(QStringLiteral("OID"));
-    const QString intro = course->Data().AsString(QStringLiteral("INTRO"));
+    FCourseName = course->text();
+    FCourseCode = course->data().asString(QStringLiteral("OID"));
+    const QString intro = course->data().asString(QStringLiteral("INTRO"));
     if (!intro.isEmpty())
         addTextStep(-1, stIntro, tr("Вводное слово"), intro);
 
-    for (int i = 0; i < course->ChildrenCount(); ++i) {
-        LiveTreeNode* theme = course->Children(i);
-        const int id = theme->Id().toInt();
-        AddSection(id, theme->Text());
-        if (LiveTreeNode* node = theme->Find(tagThemeIntro, id))
-            addTextStep(id, stIntro, node->Text(), node->Data().AsString(QStringLiteral("BODY")));
-        if (LiveTreeNode* node = theme->Find(tagThemeQuestions, id)) {
-            for (int k = 0; k < node->ChildrenCount(); ++k) {
-                const LiveTreeNode* q = node->Children(k);
-                const DataBinding& d = q->Data();
-                addTextStep(id, stQuestion, q->Text(), d.AsString(QStringLiteral("SLIDE")),
-                            d.AsString(QStringLiteral("SLIDE_HINT")),
-                            d.AsString(QStringLiteral("ACTLIST")),
-                            d.AsString(QStringLiteral("SOLUTION")));
+    for (int i = 0; i < course->childrenCount(); ++i) {
+        LiveTreeNode* theme = course->children(i);
+        const int id = theme->id().toInt();
+        addSection(id, theme->text());
+        if (LiveTreeNode* node = theme->find(tagThemeIntro, id))
+            addTextStep(id, stIntro, node->text(), node->data().asString(QStringLiteral("BODY")));
+        if (LiveTreeNode* node = theme->find(tagThemeQuestions, id)) {
+            for (int k = 0; k < node->childrenCount(); ++k) {
+                const LiveTreeNode* q = node->children(k);
+                const DataBinding& d = q->data();
+                addTextStep(id, stQuestion, q->text(), d.asString(QStringLiteral("SLIDE")),
+                            d.asString(QStringLiteral("SLIDE_HINT")),
+                            d.asString(QStringLiteral("ACTLIST")),
+                            d.asString(QStringLiteral("SOLUTION")));
             }
         }
-        if (LiveTreeNode* node = theme->Find(tagThemeActs, id))
-            addTextStep(id, stProps, node->Text(),
-                        node->Data().AsString(QStringLiteral("ACTLIST")));
-        if (LiveTreeNode* node = theme->Find(tagThemeOutro, id))
-            addTextStep(id, stOutro, node->Text(), node->Data().AsString(QStringLiteral("BODY")));
+        if (LiveTreeNode* node = theme->find(tagThemeActs, id))
+            addTextStep(id, stProps, node->text(),
+                        node->data().asString(QStringLiteral("ACTLIST")));
+        if (LiveTreeNode* node = theme->find(tagThemeOutro, id))
+            addTextStep(id, stOutro, node->text(), node->data().asString(QStringLiteral("BODY")));
     }
     if (global.ExamMethod == etTest || global.ExamMethod == etCourse) {
-        AddSection(-2, tr("Тестирование"));
+        addSection(-2, tr("Тестирование"));
         addTextStep(-2, stTesting, tr("Тестирование по курсу"), QString());
     }
 }
@@ -69,19 +69,19 @@ ProcessStep* TrainingProcess::addTextStep(int section, StepType type, const QStr
                                           const QString& content, const QString& hint,
                                           const QString& addon, const QString& solution)
 {
-    ProcessStep* step = AddStep();
+    ProcessStep* step = addStep();
     step->FSectionId = section;
     step->FStepType = type;
     step->FTitle = title;
-    step->FContent = TextToHtml(content);
+    step->FContent = textToHtml(content);
     step->FHint = hint;
     step->FAddon = addon;
-    if (!HtmlToLine(solution).isEmpty())
-        step->FSolution = TextToHtml(solution);
+    if (!htmlToLine(solution).isEmpty())
+        step->FSolution = textToHtml(solution);
     return step;
 }
 
-void TrainingProcess::AddSection(int id, const QString& name)
+void TrainingProcess::addSection(int id, const QString& name)
 {
     for (const auto& section : std::as_const(FSections)) {
         if (section.second == id)
@@ -90,17 +90,17 @@ void TrainingProcess::AddSection(int id, const QString& name)
     FSections.append({name, id});
 }
 
-int TrainingProcess::SectionId(int index) const
+int TrainingProcess::sectionId(int index) const
 {
     return index >= 0 && index < FSections.size() ? FSections[index].second : -1;
 }
 
-QString TrainingProcess::SectionName(int index) const
+QString TrainingProcess::sectionName(int index) const
 {
     return index >= 0 && index < FSections.size() ? FSections[index].first : QString();
 }
 
-QString TrainingProcess::SectionNameById(int id) const
+QString TrainingProcess::sectionNameById(int id) const
 {
     for (const auto& section : FSections) {
         if (section.second == id)
@@ -109,7 +109,7 @@ QString TrainingProcess::SectionNameById(int id) const
     return QString();
 }
 
-QString TrainingProcess::CurrentSection() const
+QString TrainingProcess::currentSection() const
 {
     if (!FCurrentStep)
         return QString();
@@ -155,7 +155,7 @@ QString fileUrl(const QString& path)
 }
 } // namespace
 
-QString RewriteImageSources(const QString& text, const QString& imagesDir, bool bareImgScheme)
+QString rewriteImageSources(const QString& text, const QString& imagesDir, bool bareImgScheme)
 {
     static const QRegularExpression src(QStringLiteral("src=\"([^\"]*)\""),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -174,7 +174,7 @@ QString RewriteImageSources(const QString& text, const QString& imagesDir, bool 
         if (bareImgScheme)
             value.replace(QLatin1String("file:_IMG_"), QLatin1String("file://_IMG_"),
                           Qt::CaseInsensitive);
-        const UrlParts url = SplitUrl(value);
+        const UrlParts url = splitUrl(value);
         if (url.protocol != QLatin1String("file")) {
             result += m.captured(0);
             continue;
@@ -194,12 +194,12 @@ QString RewriteImageSources(const QString& text, const QString& imagesDir, bool 
     return result;
 }
 
-QString PrepareStepHtml(const QString& text, const QString& imagesDir)
+QString prepareStepHtml(const QString& text, const QString& imagesDir)
 {
     static const QRegularExpression imgMarker(QStringLiteral("_IMG_"),
                                               QRegularExpression::CaseInsensitiveOption);
     const QString base = QDir::cleanPath(imagesDir);
-    QString result = RewriteImageSources(text, imagesDir, true);
+    QString result = rewriteImageSources(text, imagesDir, true);
     result.replace(QLatin1String("<a href=\"file://"), QLatin1String("<a href=\"localfile://"),
                    Qt::CaseInsensitive);
     result.replace(imgMarker, base + QLatin1Char('/') + resolveCase(base, QStringLiteral("image")));
@@ -209,65 +209,65 @@ QString PrepareStepHtml(const QString& text, const QString& imagesDir)
 namespace {
 void bindStep(BasicReportExpert& engine, TrainingProcess& process)
 {
-    const ProcessStep* step = process.CurrentStep();
+    const ProcessStep* step = process.currentStep();
     const QString images = process.content().ImagesDir;
-    engine.Bind(QStringLiteral("_TITLE_"),
-                process.CourseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
-    engine.Bind(QStringLiteral("_APP_"), ApplicationTitle());
-    engine.Bind(QStringLiteral("COURSE"), process.CourseName());
-    engine.Bind(QStringLiteral("SECTION"), process.SectionNameById(step->FSectionId));
-    engine.Bind(QStringLiteral("STEP_NO"), process.StepNo());
-    engine.Bind(QStringLiteral("STEP_COUNT"), process.StepCount());
-    engine.Bind(QStringLiteral("STEP_TITLE"), step->FTitle);
-    engine.Bind(QStringLiteral("STEP_SLIDE"), PrepareStepHtml(step->FContent, images));
-    engine.Bind(QStringLiteral("STEP_HINT"), PrepareStepHtml(step->FHint, images));
-    engine.Bind(QStringLiteral("STEP_ADDON"), PrepareStepHtml(step->FAddon, images));
-    engine.Bind(QStringLiteral("STEP_SOLUTION"), PrepareStepHtml(step->FSolution, images));
+    engine.bind(QStringLiteral("_TITLE_"),
+                process.courseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+    engine.bind(QStringLiteral("_APP_"), applicationTitle());
+    engine.bind(QStringLiteral("COURSE"), process.courseName());
+    engine.bind(QStringLiteral("SECTION"), process.sectionNameById(step->FSectionId));
+    engine.bind(QStringLiteral("STEP_NO"), process.stepNo());
+    engine.bind(QStringLiteral("STEP_COUNT"), process.stepCount());
+    engine.bind(QStringLiteral("STEP_TITLE"), step->FTitle);
+    engine.bind(QStringLiteral("STEP_SLIDE"), prepareStepHtml(step->FContent, images));
+    engine.bind(QStringLiteral("STEP_HINT"), prepareStepHtml(step->FHint, images));
+    engine.bind(QStringLiteral("STEP_ADDON"), prepareStepHtml(step->FAddon, images));
+    engine.bind(QStringLiteral("STEP_SOLUTION"), prepareStepHtml(step->FSolution, images));
 }
 } // namespace
 
-QString BuildStepPage(TrainingProcess& process)
+QString buildStepPage(TrainingProcess& process)
 {
-    ProcessStep* step = process.CurrentStep();
+    ProcessStep* step = process.currentStep();
     if (!step)
         return QString();
     step->FStatus = ssCompleted;
     BasicReportExpert engine;
-    engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
+    engine.loadTemplateFromResource(QStringLiteral("CPROGRESS"));
     bindStep(engine, process);
     Content& global = process.content();
     switch (step->FStepType) {
     case stIntro:
     case stSlide:
     case stOutro:
-        engine.BeginOutput();
+        engine.beginOutput();
         engine.process(QStringLiteral("BASIC_SLIDE"));
         break;
     case stQuestion:
-        engine.BeginOutput();
+        engine.beginOutput();
         engine.process(QStringLiteral("SLIDE_QUESTION_HEADER"));
         if (global.trainingConditions.Hints)
             engine.process(QStringLiteral("SLIDE_QUESTION_HINT"));
         engine.process(QStringLiteral("SLIDE_QUESTION_FOOTER"));
         break;
     case stProps:
-        engine.BeginOutput();
+        engine.beginOutput();
         engine.process(QStringLiteral("PROPS_SLIDE"));
         break;
     case stTesting: {
-        engine.Bind(QStringLiteral("TESTING_TIME_LIMIT"), global.testingConditions.TimeLimit);
-        engine.Bind(QStringLiteral("TESTING_SIZE_LIMIT"), global.testingConditions.Questions);
-        engine.Bind(QStringLiteral("TESTING_ATTEMPTS_LIMIT"), global.testingConditions.Attempts);
+        engine.bind(QStringLiteral("TESTING_TIME_LIMIT"), global.testingConditions.TimeLimit);
+        engine.bind(QStringLiteral("TESTING_SIZE_LIMIT"), global.testingConditions.Questions);
+        engine.bind(QStringLiteral("TESTING_ATTEMPTS_LIMIT"), global.testingConditions.Attempts);
         QStringList items;
-        const std::unique_ptr<LiveTree> tree = global.GetCourse(process.CourseId());
-        if (LiveTreeNode* course = tree->Find(tagItem, process.CourseId())) {
-            for (int i = 0; i < course->ChildrenCount(); ++i)
-                items.append(QStringLiteral("<li>") + course->Children(i)->Text() +
+        const std::unique_ptr<LiveTree> tree = global.getCourse(process.courseId());
+        if (LiveTreeNode* course = tree->find(tagItem, process.courseId())) {
+            for (int i = 0; i < course->childrenCount(); ++i)
+                items.append(QStringLiteral("<li>") + course->children(i)->text() +
                              QStringLiteral("</li>"));
         }
-        engine.Bind(QStringLiteral("TESTING_SECTIONS_LIST"),
+        engine.bind(QStringLiteral("TESTING_SECTIONS_LIST"),
                     items.join(QStringLiteral("\r\n")).trimmed());
-        engine.BeginOutput();
+        engine.beginOutput();
         engine.process(QStringLiteral("TESTING_HEADER"));
         engine.process(QStringLiteral("TESTING_FOOTER"));
         break;
@@ -275,19 +275,19 @@ QString BuildStepPage(TrainingProcess& process)
     default:
         return QString();
     }
-    engine.EndOutput();
-    return engine.ReportText();
+    engine.endOutput();
+    return engine.reportText();
 }
 
-QString BuildSolutionPage(TrainingProcess& process)
+QString buildSolutionPage(TrainingProcess& process)
 {
-    if (!process.CurrentStep())
+    if (!process.currentStep())
         return QString();
     BasicReportExpert engine;
-    engine.LoadTemplateFromResource(QStringLiteral("CPROGRESS"));
+    engine.loadTemplateFromResource(QStringLiteral("CPROGRESS"));
     bindStep(engine, process);
-    engine.BeginOutput();
+    engine.beginOutput();
     engine.process(QStringLiteral("SOLUTION_SLIDE"));
-    engine.EndOutput();
-    return engine.ReportText();
+    engine.endOutput();
+    return engine.reportText();
 }

@@ -19,20 +19,20 @@ public:
     TrainingProcess(Content& global, int courseId);
 
     // Appends the section unless one with this id exists.
-    void AddSection(int id, const QString& name);
-    int SectionCount() const { return int(FSections.size()); }
+    void addSection(int id, const QString& name);
+    int sectionCount() const { return int(FSections.size()); }
     // -1 / empty text when the index is out of range.
-    int SectionId(int index) const;
-    QString SectionName(int index) const;
+    int sectionId(int index) const;
+    QString sectionName(int index) const;
     // The name of the first section with this id; empty when none.
-    QString SectionNameById(int id) const;
+    QString sectionNameById(int id) const;
     // The section name of the current step, or its title when the step has no section.
     // There must be a current step.
-    QString CurrentSection() const;
+    QString currentSection() const;
 
-    const QString& CourseName() const { return FCourseName; }
-    const QString& CourseCode() const { return FCourseCode; }
-    int CourseId() const { return FCourseID; }
+    const QString& courseName() const { return FCourseName; }
+    const QString& courseCode() const { return FCourseCode; }
+    int courseId() const { return FCourseID; }
     Content& content() const { return m_global; }
 
 protected:
@@ -52,16 +52,16 @@ protected:
 
 // A step text made ready for a page: image references point into the images folder (the
 // extracted file's own letter case is found), file links open outside the program.
-QString PrepareStepHtml(const QString& text, const QString& imagesDir);
+QString prepareStepHtml(const QString& text, const QString& imagesDir);
 // Every src="file:..." reference to an image of the package ("_IMG_" in its path) pointed at the
 // extracted file; other references stay. With `bareImgScheme`, "file:_IMG_" counts as
 // "file://_IMG_".
-QString RewriteImageSources(const QString& html, const QString& imagesDir, bool bareImgScheme);
+QString rewriteImageSources(const QString& html, const QString& imagesDir, bool bareImgScheme);
 
 // The page of the current step (which becomes completed), from the template CPROGRESS.
-QString BuildStepPage(TrainingProcess& process);
+QString buildStepPage(TrainingProcess& process);
 // The solution page of the current step; the step's status is left as it is.
-QString BuildSolutionPage(TrainingProcess& process);
+QString buildSolutionPage(TrainingProcess& process);
 
 // The title of the program, as windows and pages show it.
-QString ApplicationTitle();
+QString applicationTitle();

@@ -3,13 +3,13 @@
 #include "core/base/Variants.h"
 #include "core/text/TextUtils.h"
 
-void DataBinding::Clear()
+void DataBinding::clear()
 {
     Names.clear();
     Values.clear();
 }
 
-int DataBinding::IndexOfName(const QString& name) const
+int DataBinding::indexOfName(const QString& name) const
 {
     for (qsizetype i = 0; i < Names.size(); ++i) {
         if (Names[i] == name)
@@ -18,15 +18,15 @@ int DataBinding::IndexOfName(const QString& name) const
     return -1;
 }
 
-void DataBinding::Reserve(int count)
+void DataBinding::reserve(int count)
 {
     Names.reserve(count);
     Values.reserve(count);
 }
 
-void DataBinding::SetValue(const QString& name, const QVariant& value)
+void DataBinding::setValue(const QString& name, const QVariant& value)
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     if (index >= 0) {
         Values[index] = value;
     } else {
@@ -35,37 +35,37 @@ void DataBinding::SetValue(const QString& name, const QVariant& value)
     }
 }
 
-QVariant DataBinding::GetValue(const QString& name) const
+QVariant DataBinding::getValue(const QString& name) const
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     return index >= 0 ? Values[index] : QVariant();
 }
 
-int DataBinding::AsInteger(const QString& name) const
+int DataBinding::asInteger(const QString& name) const
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     return index >= 0 ? Variants::toInt(Values[index]) : 0;
 }
 
-QString DataBinding::AsString(const QString& name) const
+QString DataBinding::asString(const QString& name) const
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     return index >= 0 ? Variants::toText(Values[index]) : QString();
 }
 
-double DataBinding::AsDouble(const QString& name) const
+double DataBinding::asDouble(const QString& name) const
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     return index >= 0 ? Variants::toDouble(Values[index]) : 0.0;
 }
 
-bool DataBinding::IsEmpty(const QString& name) const
+bool DataBinding::isEmpty(const QString& name) const
 {
-    const int index = IndexOfName(name);
+    const int index = indexOfName(name);
     return index < 0 || !Values[index].isValid() || Variants::isNull(Values[index]);
 }
 
-void DataBinding::Assign(const DataBinding* another)
+void DataBinding::assign(const DataBinding* another)
 {
     if (!another || another == this)
         return;
@@ -77,10 +77,10 @@ void DataBinding::Assign(const DataBinding* another)
         return;
     }
     for (qsizetype i = 0; i < another->Names.size(); ++i)
-        SetValue(another->Names[i], another->Values[i]);
+        setValue(another->Names[i], another->Values[i]);
 }
 
-QStringList DataBinding::GetAsStrings() const
+QStringList DataBinding::getAsStrings() const
 {
     QStringList lines;
     for (qsizetype i = 0; i < Names.size(); ++i) {
@@ -91,7 +91,7 @@ QStringList DataBinding::GetAsStrings() const
     return lines;
 }
 
-QString DataBinding::GetAsReadableString(const QString& delim) const
+QString DataBinding::getAsReadableString(const QString& delim) const
 {
     QString text;
     for (qsizetype i = 0; i < Names.size(); ++i) {
@@ -99,5 +99,5 @@ QString DataBinding::GetAsReadableString(const QString& delim) const
             text += QLatin1String("\r\n");
         text += Names[i] + QLatin1Char('=') + Variants::toText(Values[i]);
     }
-    return TrimControls(text).replace(QLatin1String("\r\n"), delim);
+    return trimControls(text).replace(QLatin1String("\r\n"), delim);
 }

@@ -13,36 +13,36 @@ public:
     DataBinding() = default;
     virtual ~DataBinding() = default;
 
-    void Clear();
-    int Count() const { return int(Names.size()); }
-    // Position of `name`, or -1.
-    int IndexOfName(const QString& name) const;
+    void clear();
+    int count() const { return int(Names.size()); }
+    // position of `name`, or -1.
+    int indexOfName(const QString& name) const;
 
     // Room for `count` entries in all, so that adding up to that many does not reallocate.
-    void Reserve(int count);
+    void reserve(int count);
     // Replaces the value of an existing name (keeping its position), else appends the pair.
-    void SetValue(const QString& name, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
     // Unassigned (invalid) when absent.
-    QVariant GetValue(const QString& name) const;
-    // By position, 0 <= index < Count().
-    const QVariant& ValueAt(int index) const { return Values.at(index); }
-    const QString& NameAt(int index) const { return Names.at(index); }
+    QVariant getValue(const QString& name) const;
+    // By position, 0 <= index < count().
+    const QVariant& valueAt(int index) const { return Values.at(index); }
+    const QString& nameAt(int index) const { return Names.at(index); }
 
-    int AsInteger(const QString& name) const;
-    QString AsString(const QString& name) const;
-    double AsDouble(const QString& name) const;
+    int asInteger(const QString& name) const;
+    QString asString(const QString& name) const;
+    double asDouble(const QString& name) const;
     // True when absent, unassigned or null.
-    bool IsEmpty(const QString& name) const;
+    bool isEmpty(const QString& name) const;
 
-    // Merges: SetValue for each entry of `another` in its order; entries it lacks remain.
-    void Assign(const DataBinding* another);
-    void Assign(const DataBinding& another) { Assign(&another); }
+    // Merges: setValue for each entry of `another` in its order; entries it lacks remain.
+    void assign(const DataBinding* another);
+    void assign(const DataBinding& another) { assign(&another); }
 
     // "name=value" lines in entry order; entries whose text is empty give no line.
-    QStringList GetAsStrings() const;
+    QStringList getAsStrings() const;
     // All entries as "name=value" lines joined with CR LF, trimmed of white space and control
     // characters at both ends, then every CR LF replaced by `delim`.
-    QString GetAsReadableString(const QString& delim) const;
+    QString getAsReadableString(const QString& delim) const;
 
 protected:
     QStringList Names;

@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
-DataBinding* DataRecords::Insert()
+DataBinding* DataRecords::insert()
 {
     m_items.push_back(std::make_unique<DataBinding>());
     return m_items.back().get();
 }
 
-void DataRecords::Delete(int index)
+void DataRecords::removeAt(int index)
 {
     m_items.erase(m_items.begin() + index);
 }
 
-void DataRecords::Shuffle(int maxSize)
+void DataRecords::shuffle(int maxSize)
 {
     for (size_t i = m_items.size(); i > 1; --i)
         std::swap(m_items[i - 1], m_items[Random::below(std::uint32_t(i))]);
@@ -23,17 +23,17 @@ void DataRecords::Shuffle(int maxSize)
         m_items.erase(m_items.begin(), m_items.end() - maxSize);
 }
 
-void DataRecords::SortByInt(const QString& field)
+void DataRecords::sortByInt(const QString& field)
 {
     std::sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) {
-        return a->AsInteger(field) < b->AsInteger(field);
+        return a->asInteger(field) < b->asInteger(field);
     });
 }
 
-void DataRecords::SortByStr(const QString& field)
+void DataRecords::sortByStr(const QString& field)
 {
     std::sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) {
-        return QString::localeAwareCompare(a->AsString(field).toLower(),
-                                           b->AsString(field).toLower()) < 0;
+        return QString::localeAwareCompare(a->asString(field).toLower(),
+                                           b->asString(field).toLower()) < 0;
     });
 }

@@ -3,7 +3,7 @@
 #include "core/base/Random.h"
 #include "core/base/Variants.h"
 
-void IdList::Add(int id)
+void IdList::add(int id)
 {
     if (m_set.contains(id))
         return;
@@ -11,25 +11,25 @@ void IdList::Add(int id)
     m_ids.append(id);
 }
 
-void IdList::Add(const QList<int>& ids)
+void IdList::add(const QList<int>& ids)
 {
     for (int id : ids)
-        Add(id);
+        add(id);
 }
 
-void IdList::Remove(int id)
+void IdList::remove(int id)
 {
     if (m_set.remove(id))
         m_ids.removeOne(id);
 }
 
-void IdList::Clear()
+void IdList::clear()
 {
     m_ids.clear();
     m_set.clear();
 }
 
-QString IdList::AsString() const
+QString IdList::asString() const
 {
     if (m_ids.isEmpty())
         return QStringLiteral("-2e9");
@@ -40,18 +40,18 @@ QString IdList::AsString() const
     return parts.join(QLatin1Char(','));
 }
 
-void IdList::SetAsString(const QString& text)
+void IdList::setAsString(const QString& text)
 {
-    Clear();
+    clear();
     const QStringList pieces = text.trimmed().split(QLatin1Char(','));
     for (const QString& piece : pieces) {
         const int id = Variants::toInt(piece);
         if (id != -2000000000)
-            Add(id);
+            add(id);
     }
 }
 
-QString IdList::GetSlice(int sliceNo, int sliceSize) const
+QString IdList::getSlice(int sliceNo, int sliceSize) const
 {
     if (m_ids.isEmpty())
         return QStringLiteral("null");
@@ -63,12 +63,12 @@ QString IdList::GetSlice(int sliceNo, int sliceSize) const
     return parts.join(QLatin1Char(','));
 }
 
-int IdList::GetSliceCount(int sliceSize) const
+int IdList::getSliceCount(int sliceSize) const
 {
     return int((m_ids.size() + sliceSize - 1) / sliceSize);
 }
 
-void IdList::Shuffle(int maxSize)
+void IdList::shuffle(int maxSize)
 {
     for (qsizetype i = m_ids.size(); i > 1; --i)
         m_ids.swapItemsAt(i - 1, Random::below(std::uint32_t(i)));
@@ -80,8 +80,8 @@ void IdList::Shuffle(int maxSize)
     }
 }
 
-void IdList::Merge(const IdList& another)
+void IdList::merge(const IdList& another)
 {
     for (int id : another.m_ids)
-        Add(id);
+        add(id);
 }

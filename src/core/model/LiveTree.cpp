@@ -15,97 +15,97 @@ LiveTree::LiveTree(int rootTag, const QString& rootText, const QVariant& rootId)
     FRoot->FId = rootId;
 }
 
-LiveTreeNode* LiveTree::AddChild(LiveTreeNode* node)
+LiveTreeNode* LiveTree::addChild(LiveTreeNode* node)
 {
-    return (node ? node : FRoot.get())->AddChild();
+    return (node ? node : FRoot.get())->addChild();
 }
 
-void LiveTree::Delete(LiveTreeNode* node)
+void LiveTree::deleteNode(LiveTreeNode* node)
 {
-    if (!node || node == FRoot.get() || !node->Parent())
+    if (!node || node == FRoot.get() || !node->parent())
         return;
-    node->Parent()->DeleteChild(node);
+    node->parent()->deleteChild(node);
 }
 
-LiveTreeNode* LiveTree::GetLast() const
+LiveTreeNode* LiveTree::getLast() const
 {
-    LiveTreeNode* last = FRoot->GetLast();
+    LiveTreeNode* last = FRoot->getLast();
     return last == FRoot.get() ? nullptr : last;
 }
 
-LiveTreeNode* LiveTree::GetNext(LiveTreeNode* node) const
+LiveTreeNode* LiveTree::getNext(LiveTreeNode* node) const
 {
-    return node ? node->GetNext() : nullptr;
+    return node ? node->getNext() : nullptr;
 }
 
-LiveTreeNode* LiveTree::GetPrev(LiveTreeNode* node) const
+LiveTreeNode* LiveTree::getPrev(LiveTreeNode* node) const
 {
     if (!node)
         return nullptr;
-    LiveTreeNode* prev = node->GetPrev();
+    LiveTreeNode* prev = node->getPrev();
     return prev == FRoot.get() ? nullptr : prev;
 }
 
-LiveTreeNode* LiveTree::GetFirstUsed() const
+LiveTreeNode* LiveTree::getFirstUsed() const
 {
-    LiveTreeNode* node = GetFirst();
-    while (node && !node->Used())
-        node = node->GetNext();
+    LiveTreeNode* node = getFirst();
+    while (node && !node->used())
+        node = node->getNext();
     return node;
 }
 
-LiveTreeNode* LiveTree::GetLastUsed() const
+LiveTreeNode* LiveTree::getLastUsed() const
 {
-    LiveTreeNode* node = GetLast();
-    while (node && !node->Used())
-        node = GetPrev(node);
+    LiveTreeNode* node = getLast();
+    while (node && !node->used())
+        node = getPrev(node);
     return node;
 }
 
-LiveTreeNode* LiveTree::GetNextUsed(LiveTreeNode* node) const
+LiveTreeNode* LiveTree::getNextUsed(LiveTreeNode* node) const
 {
-    return node ? node->GetNextUsed() : nullptr;
+    return node ? node->getNextUsed() : nullptr;
 }
 
-LiveTreeNode* LiveTree::GetPrevUsed(LiveTreeNode* node) const
+LiveTreeNode* LiveTree::getPrevUsed(LiveTreeNode* node) const
 {
     if (!node)
         return nullptr;
-    LiveTreeNode* prev = node->GetPrevUsed();
+    LiveTreeNode* prev = node->getPrevUsed();
     return prev == FRoot.get() ? nullptr : prev;
 }
 
-LiveTreeNode* LiveTree::Find(int tag, const QVariant& id) const
+LiveTreeNode* LiveTree::find(int tag, const QVariant& id) const
 {
-    LiveTreeNode* node = FRoot->Find(tag, id);
+    LiveTreeNode* node = FRoot->find(tag, id);
     return node == FRoot.get() ? nullptr : node;
 }
 
-int LiveTree::UsedNodeCount() const
+int LiveTree::usedNodeCount() const
 {
     int count = 0;
-    for (LiveTreeNode* node = GetFirst(); node; node = node->GetNext())
-        count += node->Used() ? 1 : 0;
+    for (LiveTreeNode* node = getFirst(); node; node = node->getNext())
+        count += node->used() ? 1 : 0;
     return count;
 }
 
-void LiveTree::MarkAllUnused()
+void LiveTree::markAllUnused()
 {
-    for (LiveTreeNode* node = GetFirst(); node; node = node->GetNext())
+    for (LiveTreeNode* node = getFirst(); node; node = node->getNext())
         node->FUsed = false;
 }
 
-void LiveTree::MarkBranchAsUsed(LiveTreeNode* branchNode)
+void LiveTree::markBranchAsUsed(LiveTreeNode* branchNode)
 {
     if (!branchNode)
         return;
-    branchNode->SetUsed(true);
-    LiveTreeNode* end = branchNode->GetNextSkippingChildren();
-    for (LiveTreeNode* node = branchNode->GetNext(); node && node != end; node = node->GetNext())
+    branchNode->setUsed(true);
+    LiveTreeNode* end = branchNode->getNextSkippingChildren();
+    for (LiveTreeNode* node = branchNode->getNext(); node && node != end; node = node->getNext())
         node->FUsed = true;
 }
 
-void LiveTree::ClearUnUsed()
+void LiveTree::clearUnUsed()
 {
     std::vector<LiveTreeNode*> stack{FRoot.get()};
     while (!stack.empty()) {
@@ -120,50 +120,50 @@ void LiveTree::ClearUnUsed()
     }
 }
 
-void LiveTree::NamesSort()
+void LiveTree::namesSort()
 {
-    Sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
-        return QString::localeAwareCompare(a->Text(), b->Text());
+    sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
+        return QString::localeAwareCompare(a->text(), b->text());
     });
 }
 
-void LiveTree::WeightSort()
+void LiveTree::weightSort()
 {
-    Sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
-        return a->Weight() < b->Weight() ? -1 : (a->Weight() > b->Weight() ? 1 : 0);
+    sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
+        return a->weight() < b->weight() ? -1 : (a->weight() > b->weight() ? 1 : 0);
     });
 }
 
-void LiveTree::ComplexSort()
+void LiveTree::complexSort()
 {
-    Sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
-        const int byName = QString::localeAwareCompare(a->Text(), b->Text());
+    sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
+        const int byName = QString::localeAwareCompare(a->text(), b->text());
         if (byName != 0)
             return byName;
-        return a->Weight() < b->Weight() ? -1 : (a->Weight() > b->Weight() ? 1 : 0);
+        return a->weight() < b->weight() ? -1 : (a->weight() > b->weight() ? 1 : 0);
     });
 }
 
-void LiveTree::FromRecords(const DataRecords& data, const QString& idField, int parentTag, int tag,
+void LiveTree::fromRecords(const DataRecords& data, const QString& idField, int parentTag, int tag,
                            const QString& weightField, const QString& nameField,
                            const QString& parentField)
 {
     std::vector<DataBinding*> order;
-    if (FRoot->HasChildren()) {
-        for (int i = 0; i < data.Count(); ++i)
-            order.push_back(data.Items(i));
+    if (FRoot->hasChildren()) {
+        for (int i = 0; i < data.count(); ++i)
+            order.push_back(data.items(i));
     } else {
-        // Tree order: records under the root's id, each followed by its own descendants.
+        // tree order: records under the root's id, each followed by its own descendants.
         QMultiHash<QString, int> byParent;
-        for (int i = data.Count() - 1; i >= 0; --i)
-            byParent.insert(Variants::toText(data.Items(i)->GetValue(parentField)), i);
-        std::vector<bool> taken(size_t(data.Count()), false);
+        for (int i = data.count() - 1; i >= 0; --i)
+            byParent.insert(Variants::toText(data.items(i)->getValue(parentField)), i);
+        std::vector<bool> taken(size_t(data.count()), false);
         auto children = [&](const QVariant& parent) {
             QList<int> list = byParent.values(Variants::toText(parent));
             std::sort(list.begin(), list.end());
             return list;
         };
-        std::vector<QList<int>> frames{children(FRoot->Id())};
+        std::vector<QList<int>> frames{children(FRoot->id())};
         std::vector<int> cursor{0};
         while (!frames.empty()) {
             QList<int>& list = frames.back();
@@ -176,38 +176,38 @@ void LiveTree::FromRecords(const DataRecords& data, const QString& idField, int 
             const int i = list[at++];
             if (taken[size_t(i)])
                 continue;
-            DataBinding* record = data.Items(i);
+            DataBinding* record = data.items(i);
             taken[size_t(i)] = true;
             order.push_back(record);
-            frames.push_back(children(record->GetValue(idField)));
+            frames.push_back(children(record->getValue(idField)));
             cursor.push_back(0);
         }
     }
     for (DataBinding* record : order) {
-        LiveTreeNode* parent = FRoot->Find(parentTag, record->GetValue(parentField));
+        LiveTreeNode* parent = FRoot->find(parentTag, record->getValue(parentField));
         if (!parent)
             continue;
-        LiveTreeNode* node = parent->AddChild();
+        LiveTreeNode* node = parent->addChild();
         node->FTag = tag;
-        node->FId = record->GetValue(idField);
+        node->FId = record->getValue(idField);
         if (!nameField.isEmpty())
-            node->FText = record->AsString(nameField);
+            node->FText = record->asString(nameField);
         if (!weightField.isEmpty())
-            node->FWeight = record->AsDouble(weightField);
-        node->FData.Assign(record);
+            node->FWeight = record->asDouble(weightField);
+        node->FData.assign(record);
     }
 }
 
-QStringList LiveTree::GetTree(bool withData) const
+QStringList LiveTree::getTree(bool withData) const
 {
     QStringList lines;
-    for (LiveTreeNode* node = GetFirst(); node; node = node->GetNext()) {
-        QString line = QString(std::max(0, node->Level() - 1), QLatin1Char(' '));
-        line += QStringLiteral(" [") + QString::number(node->Tag()) + QStringLiteral("]-[") +
-                Variants::toText(node->Id()) + QStringLiteral("] \"") + node->Text() +
+    for (LiveTreeNode* node = getFirst(); node; node = node->getNext()) {
+        QString line = QString(std::max(0, node->level() - 1), QLatin1Char(' '));
+        line += QStringLiteral(" [") + QString::number(node->tag()) + QStringLiteral("]-[") +
+                Variants::toText(node->id()) + QStringLiteral("] \"") + node->text() +
                 QLatin1Char('"');
         if (withData)
-            line += QStringLiteral("; {") + node->Data().GetAsReadableString(QStringLiteral(";")) +
+            line += QStringLiteral("; {") + node->data().getAsReadableString(QStringLiteral(";")) +
                     QLatin1Char('}');
         lines.append(line);
     }

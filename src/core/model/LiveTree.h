@@ -11,62 +11,62 @@ class DataRecords;
 class LiveTree
 {
 public:
-    // Root with tag 0, id 0 and empty text.
+    // root with tag 0, id 0 and empty text.
     LiveTree();
     LiveTree(int rootTag, const QString& rootText, const QVariant& rootId);
     virtual ~LiveTree() = default;
     LiveTree(const LiveTree&) = delete;
     LiveTree& operator=(const LiveTree&) = delete;
 
-    LiveTreeNode* Root() const { return FRoot.get(); }
+    LiveTreeNode* root() const { return FRoot.get(); }
 
     // Removes all nodes but the root.
-    void Clear() { FRoot->ClearChildrens(); }
-    // node->AddChild(), or a new top-level node when `node` is null.
-    LiveTreeNode* AddChild(LiveTreeNode* node);
+    void clear() { FRoot->clearChildrens(); }
+    // node->addChild(), or a new top-level node when `node` is null.
+    LiveTreeNode* addChild(LiveTreeNode* node);
     // Removes and frees the node with its subtree; the root cannot be deleted.
-    void Delete(LiveTreeNode* node);
+    void deleteNode(LiveTreeNode* node);
 
-    LiveTreeNode* GetFirst() const { return FRoot->GetFirstChild(); }
+    LiveTreeNode* getFirst() const { return FRoot->getFirstChild(); }
     // Last node in pre-order; null for an empty tree.
-    LiveTreeNode* GetLast() const;
+    LiveTreeNode* getLast() const;
     // As for nodes, but the root is never returned.
-    LiveTreeNode* GetNext(LiveTreeNode* node) const;
-    LiveTreeNode* GetPrev(LiveTreeNode* node) const;
-    LiveTreeNode* GetFirstUsed() const;
-    LiveTreeNode* GetLastUsed() const;
-    LiveTreeNode* GetNextUsed(LiveTreeNode* node) const;
-    LiveTreeNode* GetPrevUsed(LiveTreeNode* node) const;
+    LiveTreeNode* getNext(LiveTreeNode* node) const;
+    LiveTreeNode* getPrev(LiveTreeNode* node) const;
+    LiveTreeNode* getFirstUsed() const;
+    LiveTreeNode* getLastUsed() const;
+    LiveTreeNode* getNextUsed(LiveTreeNode* node) const;
+    LiveTreeNode* getPrevUsed(LiveTreeNode* node) const;
 
-    // Root->Find, except that a match of the root itself gives null.
-    LiveTreeNode* Find(int tag, const QVariant& id) const;
+    // root->find, except that a match of the root itself gives null.
+    LiveTreeNode* find(int tag, const QVariant& id) const;
 
-    int NodeCount() const { return FRoot->DescendantCount(); }
-    int UsedNodeCount() const;
+    int nodeCount() const { return FRoot->descendantCount(); }
+    int usedNodeCount() const;
 
-    virtual void MarkAllUnused();
+    virtual void markAllUnused();
     // Marks the node, its ancestors and all its descendants used.
-    void MarkBranchAsUsed(LiveTreeNode* branchNode);
-    // Deletes every node whose Used is false, with its subtree.
-    void ClearUnUsed();
+    void markBranchAsUsed(LiveTreeNode* branchNode);
+    // Deletes every node whose used is false, with its subtree.
+    void clearUnUsed();
 
-    // By Text, case-sensitive in the user's locale / by Weight / by Text then Weight.
-    void NamesSort();
-    void WeightSort();
-    void ComplexSort();
-    void Sort(const LiveTreeCompare& compare) { FRoot->Sort(compare); }
+    // By text, case-sensitive in the user's locale / by weight / by text then weight.
+    void namesSort();
+    void weightSort();
+    void complexSort();
+    void sort(const LiveTreeCompare& compare) { FRoot->sort(compare); }
 
     // Builds nodes of tag `tag` from records: id from `idField`, text from `nameField`, weight
     // from `weightField` (both when not empty), all entries into the node's record; the parent
-    // is Root->Find(parentTag, record's parentField value), and records without one are
+    // is root->find(parentTag, record's parentField value), and records without one are
     // skipped. An empty tree takes the records in tree order starting from the root's id.
-    void FromRecords(const DataRecords& data, const QString& idField, int parentTag, int tag,
+    void fromRecords(const DataRecords& data, const QString& idField, int parentTag, int tag,
                      const QString& weightField, const QString& nameField,
                      const QString& parentField);
 
-    // One line per node in pre-order: (Level - 1) spaces, " [tag]-[id] \"text\"", and with
+    // One line per node in pre-order: (level - 1) spaces, " [tag]-[id] \"text\"", and with
     // `withData` "; {" + the record readable with ";" + "}".
-    virtual QStringList GetTree(bool withData) const;
+    virtual QStringList getTree(bool withData) const;
 
 protected:
     std::unique_ptr<LiveTreeNode> FRoot;

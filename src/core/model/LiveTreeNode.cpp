@@ -20,7 +20,7 @@ LiveTreeNode::~LiveTreeNode()
     }
 }
 
-void LiveTreeNode::SetExpanded(bool value)
+void LiveTreeNode::setExpanded(bool value)
 {
     FExpanded = value;
     if (value) {
@@ -29,7 +29,7 @@ void LiveTreeNode::SetExpanded(bool value)
     }
 }
 
-void LiveTreeNode::SetUsed(bool value)
+void LiveTreeNode::setUsed(bool value)
 {
     FUsed = value;
     if (value) {
@@ -38,7 +38,7 @@ void LiveTreeNode::SetUsed(bool value)
     }
 }
 
-int LiveTreeNode::DescendantCount() const
+int LiveTreeNode::descendantCount() const
 {
     int count = 0;
     std::vector<const LiveTreeNode*> stack{this};
@@ -52,7 +52,7 @@ int LiveTreeNode::DescendantCount() const
     return count;
 }
 
-LiveTreeNode* LiveTreeNode::AddChild()
+LiveTreeNode* LiveTreeNode::addChild()
 {
     auto node = std::make_unique<LiveTreeNode>(FTree, this);
     node->FLevel = FLevel + 1;
@@ -62,7 +62,7 @@ LiveTreeNode* LiveTreeNode::AddChild()
     return FChildNodes.back().get();
 }
 
-void LiveTreeNode::DeleteChild(LiveTreeNode* node)
+void LiveTreeNode::deleteChild(LiveTreeNode* node)
 {
     if (!node || node->FParent != this)
         return;
@@ -70,13 +70,13 @@ void LiveTreeNode::DeleteChild(LiveTreeNode* node)
     FChildNodes.erase(FChildNodes.begin() + pos);
 }
 
-void LiveTreeNode::ClearChildrens()
+void LiveTreeNode::clearChildrens()
 {
     std::vector<std::unique_ptr<LiveTreeNode>> old;
     old.swap(FChildNodes);
 }
 
-void LiveTreeNode::DeleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed)
+void LiveTreeNode::deleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed)
 {
     FChildNodes.erase(std::remove_if(FChildNodes.begin(), FChildNodes.end(),
                                      [&](const auto& child) { return doomed(child.get()); }),
@@ -96,17 +96,17 @@ int LiveTreeNode::position() const
     return m_position;
 }
 
-LiveTreeNode* LiveTreeNode::GetFirstChild() const
+LiveTreeNode* LiveTreeNode::getFirstChild() const
 {
     return FChildNodes.empty() ? nullptr : FChildNodes.front().get();
 }
 
-LiveTreeNode* LiveTreeNode::GetLastChild() const
+LiveTreeNode* LiveTreeNode::getLastChild() const
 {
     return FChildNodes.empty() ? nullptr : FChildNodes.back().get();
 }
 
-LiveTreeNode* LiveTreeNode::GetNextChild(const LiveTreeNode* node) const
+LiveTreeNode* LiveTreeNode::getNextChild(const LiveTreeNode* node) const
 {
     if (!node || node->FParent != this)
         return nullptr;
@@ -114,7 +114,7 @@ LiveTreeNode* LiveTreeNode::GetNextChild(const LiveTreeNode* node) const
     return pos < FChildNodes.size() ? FChildNodes[pos].get() : nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::GetPrevChild(const LiveTreeNode* node) const
+LiveTreeNode* LiveTreeNode::getPrevChild(const LiveTreeNode* node) const
 {
     if (!node || node->FParent != this)
         return nullptr;
@@ -122,17 +122,17 @@ LiveTreeNode* LiveTreeNode::GetPrevChild(const LiveTreeNode* node) const
     return pos > 0 ? FChildNodes[size_t(pos - 1)].get() : nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::GetNextSibling() const
+LiveTreeNode* LiveTreeNode::getNextSibling() const
 {
-    return FParent ? FParent->GetNextChild(this) : nullptr;
+    return FParent ? FParent->getNextChild(this) : nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::GetPrevSibling() const
+LiveTreeNode* LiveTreeNode::getPrevSibling() const
 {
-    return FParent ? FParent->GetPrevChild(this) : nullptr;
+    return FParent ? FParent->getPrevChild(this) : nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::GetLast()
+LiveTreeNode* LiveTreeNode::getLast()
 {
     LiveTreeNode* node = this;
     while (!node->FChildNodes.empty())
@@ -140,46 +140,46 @@ LiveTreeNode* LiveTreeNode::GetLast()
     return node;
 }
 
-LiveTreeNode* LiveTreeNode::GetNextSkippingChildren()
+LiveTreeNode* LiveTreeNode::getNextSkippingChildren()
 {
     for (LiveTreeNode* node = this; node; node = node->FParent) {
-        if (LiveTreeNode* sibling = node->GetNextSibling())
+        if (LiveTreeNode* sibling = node->getNextSibling())
             return sibling;
     }
     return nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::GetNext()
+LiveTreeNode* LiveTreeNode::getNext()
 {
     if (!FChildNodes.empty())
         return FChildNodes.front().get();
-    return GetNextSkippingChildren();
+    return getNextSkippingChildren();
 }
 
-LiveTreeNode* LiveTreeNode::GetPrev()
+LiveTreeNode* LiveTreeNode::getPrev()
 {
-    if (LiveTreeNode* sibling = GetPrevSibling())
-        return sibling->GetLast();
+    if (LiveTreeNode* sibling = getPrevSibling())
+        return sibling->getLast();
     return FParent;
 }
 
-LiveTreeNode* LiveTreeNode::GetNextUsed()
+LiveTreeNode* LiveTreeNode::getNextUsed()
 {
-    LiveTreeNode* node = GetNext();
+    LiveTreeNode* node = getNext();
     while (node && !node->FUsed)
-        node = node->GetNext();
+        node = node->getNext();
     return node;
 }
 
-LiveTreeNode* LiveTreeNode::GetPrevUsed()
+LiveTreeNode* LiveTreeNode::getPrevUsed()
 {
-    LiveTreeNode* node = GetPrev();
+    LiveTreeNode* node = getPrev();
     while (node && !node->FUsed)
-        node = node->GetPrev();
+        node = node->getPrev();
     return node;
 }
 
-bool LiveTreeNode::HasAsParent(const LiveTreeNode* node) const
+bool LiveTreeNode::hasAsParent(const LiveTreeNode* node) const
 {
     for (const LiveTreeNode* p = FParent; p; p = p->FParent) {
         if (p == node)
@@ -188,12 +188,12 @@ bool LiveTreeNode::HasAsParent(const LiveTreeNode* node) const
     return false;
 }
 
-bool LiveTreeNode::HasAsChildren(const LiveTreeNode* node) const
+bool LiveTreeNode::hasAsChildren(const LiveTreeNode* node) const
 {
-    return node && node != this && node->HasAsParent(this);
+    return node && node != this && node->hasAsParent(this);
 }
 
-LiveTreeNode* LiveTreeNode::Find(int tag, const QVariant& id)
+LiveTreeNode* LiveTreeNode::find(int tag, const QVariant& id)
 {
     // Iterative pre-order walk of this subtree.
     std::vector<LiveTreeNode*> stack{this};
@@ -208,7 +208,7 @@ LiveTreeNode* LiveTreeNode::Find(int tag, const QVariant& id)
     return nullptr;
 }
 
-LiveTreeNode* LiveTreeNode::FindChildren(int tag, const QVariant& id) const
+LiveTreeNode* LiveTreeNode::findChildren(int tag, const QVariant& id) const
 {
     for (const auto& child : FChildNodes) {
         if (child->FTag == tag && Variants::equal(child->FId, id))
@@ -217,7 +217,7 @@ LiveTreeNode* LiveTreeNode::FindChildren(int tag, const QVariant& id) const
     return nullptr;
 }
 
-void LiveTreeNode::Sort(const LiveTreeCompare& compare)
+void LiveTreeNode::sort(const LiveTreeCompare& compare)
 {
     // Walks the subtree with an explicit stack: a package can nest act items or folders
     // thousands of levels deep. A stable merge sort also stays within bounds when `compare` is

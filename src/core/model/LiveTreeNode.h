@@ -24,74 +24,74 @@ public:
     LiveTreeNode(const LiveTreeNode&) = delete;
     LiveTreeNode& operator=(const LiveTreeNode&) = delete;
 
-    const QVariant& Id() const { return FId; }
-    void SetId(const QVariant& id) { FId = id; }
-    int Tag() const { return FTag; }
-    void SetTag(int tag) { FTag = tag; }
-    const QString& Text() const { return FText; }
-    void SetText(const QString& text) { FText = text; }
-    double Weight() const { return FWeight; }
-    void SetWeight(double weight) { FWeight = weight; }
-    int Level() const { return FLevel; }
-    // Position among the parent's children when added or last sorted; -1 if never added.
-    int Index() const { return FIndex; }
-    LiveTree* Tree() const { return FTree; }
-    DataBinding& Data() { return FData; }
-    const DataBinding& Data() const { return FData; }
-    LiveTreeNode* Parent() const { return FParent; }
-    bool Expanded() const { return FExpanded; }
+    const QVariant& id() const { return FId; }
+    void setId(const QVariant& id) { FId = id; }
+    int tag() const { return FTag; }
+    void setTag(int tag) { FTag = tag; }
+    const QString& text() const { return FText; }
+    void setText(const QString& text) { FText = text; }
+    double weight() const { return FWeight; }
+    void setWeight(double weight) { FWeight = weight; }
+    int level() const { return FLevel; }
+    // position among the parent's children when added or last sorted; -1 if never added.
+    int index() const { return FIndex; }
+    LiveTree* tree() const { return FTree; }
+    DataBinding& data() { return FData; }
+    const DataBinding& data() const { return FData; }
+    LiveTreeNode* parent() const { return FParent; }
+    bool expanded() const { return FExpanded; }
     // True also expands every ancestor; false changes only this node.
-    void SetExpanded(bool value);
-    bool Used() const { return FUsed; }
+    void setExpanded(bool value);
+    bool used() const { return FUsed; }
     // True also marks every ancestor used; false changes only this node.
-    void SetUsed(bool value);
-    int ChildrenCount() const { return int(FChildNodes.size()); }
-    int DescendantCount() const;
-    bool HasChildren() const { return !FChildNodes.empty(); }
+    void setUsed(bool value);
+    int childrenCount() const { return int(FChildNodes.size()); }
+    int descendantCount() const;
+    bool hasChildren() const { return !FChildNodes.empty(); }
 
     // Appends a new child (empty text, unassigned id, tag 0, weight 0) and returns it.
-    LiveTreeNode* AddChild();
+    LiveTreeNode* addChild();
     // Removes and frees a direct child; nothing if `node` is not one.
-    void DeleteChild(LiveTreeNode* node);
-    void ClearChildrens();
+    void deleteChild(LiveTreeNode* node);
+    void clearChildrens();
     // Removes and frees every direct child for which `doomed` holds, in one pass.
-    void DeleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed);
+    void deleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed);
 
-    // 0 <= index < ChildrenCount().
-    LiveTreeNode* Children(int index) const { return FChildNodes[size_t(index)].get(); }
-    LiveTreeNode* GetFirstChild() const;
-    LiveTreeNode* GetLastChild() const;
+    // 0 <= index < childrenCount().
+    LiveTreeNode* children(int index) const { return FChildNodes[size_t(index)].get(); }
+    LiveTreeNode* getFirstChild() const;
+    LiveTreeNode* getLastChild() const;
     // The sibling after / before a direct child; null at the ends or for a non-child.
-    LiveTreeNode* GetNextChild(const LiveTreeNode* node) const;
-    LiveTreeNode* GetPrevChild(const LiveTreeNode* node) const;
-    LiveTreeNode* GetNextSibling() const;
-    LiveTreeNode* GetPrevSibling() const;
+    LiveTreeNode* getNextChild(const LiveTreeNode* node) const;
+    LiveTreeNode* getPrevChild(const LiveTreeNode* node) const;
+    LiveTreeNode* getNextSibling() const;
+    LiveTreeNode* getPrevSibling() const;
 
     // The last node of the subtree in pre-order (this node when it has no children).
-    LiveTreeNode* GetLast();
-    // Pre-order successor / predecessor (may reach the tree's root for GetPrev).
-    LiveTreeNode* GetNext();
-    LiveTreeNode* GetPrev();
-    LiveTreeNode* GetNextUsed();
-    LiveTreeNode* GetPrevUsed();
+    LiveTreeNode* getLast();
+    // Pre-order successor / predecessor (may reach the tree's root for getPrev).
+    LiveTreeNode* getNext();
+    LiveTreeNode* getPrev();
+    LiveTreeNode* getNextUsed();
+    LiveTreeNode* getPrevUsed();
     // The next node in pre-order after this node's whole subtree, or null.
-    LiveTreeNode* GetNextSkippingChildren();
+    LiveTreeNode* getNextSkippingChildren();
 
-    bool HasAsParent(const LiveTreeNode* node) const;
-    bool HasAsChildren(const LiveTreeNode* node) const;
+    bool hasAsParent(const LiveTreeNode* node) const;
+    bool hasAsChildren(const LiveTreeNode* node) const;
 
     // The first node of the subtree in pre-order, this node included, with this tag and an
-    // id equal as a variant; null if none. FindChildren: among direct children only.
-    LiveTreeNode* Find(int tag, const QVariant& id);
-    LiveTreeNode* FindChildren(int tag, const QVariant& id) const;
+    // id equal as a variant; null if none. findChildren: among direct children only.
+    LiveTreeNode* find(int tag, const QVariant& id);
+    LiveTreeNode* findChildren(int tag, const QVariant& id) const;
 
-    // Sorts the children, renumbers their Index from 0, and does the same in the whole subtree.
-    // Children that compare equal keep their order; any depth of tree is fine.
-    void Sort(const LiveTreeCompare& compare);
+    // Sorts the children, renumbers their index from 0, and does the same in the whole subtree.
+    // children that compare equal keep their order; any depth of tree is fine.
+    void sort(const LiveTreeCompare& compare);
     // Merges `data`'s entries into this node's record.
-    void FromRecord(const DataBinding& data) { FData.Assign(data); }
+    void fromRecord(const DataBinding& data) { FData.assign(data); }
 
-    // Position in the parent's child list (exact, unlike Index after deletions); -1 for a root.
+    // position in the parent's child list (exact, unlike index after deletions); -1 for a root.
     int position() const;
 
 private:

@@ -1,25 +1,25 @@
 #include "core/model/TranslationTable.h"
 
-void TranslationTable::Clear()
+void TranslationTable::clear()
 {
     Codes.clear();
     Value.clear();
 }
 
-int TranslationTable::IndexOfCode(int code) const
+int TranslationTable::indexOfCode(int code) const
 {
     return int(Codes.indexOf(code));
 }
 
-int TranslationTable::GetValue(int code) const
+int TranslationTable::getValue(int code) const
 {
-    const int i = IndexOfCode(code);
+    const int i = indexOfCode(code);
     return i >= 0 ? Value[i] : 0;
 }
 
-void TranslationTable::SetValue(int code, int value)
+void TranslationTable::setValue(int code, int value)
 {
-    const int i = IndexOfCode(code);
+    const int i = indexOfCode(code);
     if (i >= 0) {
         Value[i] = value;
     } else {

@@ -6,15 +6,15 @@
 class TranslationTable
 {
 public:
-    void Clear();
-    int Count() const { return int(Codes.size()); }
-    // Position or -1.
-    int IndexOfCode(int code) const;
+    void clear();
+    int count() const { return int(Codes.size()); }
+    // position or -1.
+    int indexOfCode(int code) const;
     // 0 when the code is absent.
-    int GetValue(int code) const;
-    void SetValue(int code, int value);
-    bool IsEmpty(int code) const { return IndexOfCode(code) < 0; }
-    int CodeAt(int index) const { return Codes.at(index); }
+    int getValue(int code) const;
+    void setValue(int code, int value);
+    bool isEmpty(int code) const { return indexOfCode(code) < 0; }
+    int codeAt(int index) const { return Codes.at(index); }
 
 private:
     QList<int> Codes;

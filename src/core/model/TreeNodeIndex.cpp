@@ -57,7 +57,7 @@ void TreeNodeIndex::add(LiveTreeNode* node)
 {
     // Buckets are kept in pre-order. A node the loader adds usually comes after every other of
     // its bucket; otherwise its place is found by halving.
-    Bucket& b = bucketFor(node->Tag(), node->Id());
+    Bucket& b = bucketFor(node->tag(), node->id());
     if (b.isEmpty() || precedes(b.last(), node)) {
         b.append(node);
         return;
@@ -75,16 +75,16 @@ bool TreeNodeIndex::precedes(const LiveTreeNode* a, const LiveTreeNode* b)
     // Up to the same depth: when one is the other's ancestor, the ancestor comes first.
     const LiveTreeNode* x = a;
     const LiveTreeNode* y = b;
-    while (x->Level() > y->Level())
-        x = x->Parent();
-    while (y->Level() > x->Level())
-        y = y->Parent();
+    while (x->level() > y->level())
+        x = x->parent();
+    while (y->level() > x->level())
+        y = y->parent();
     if (x == y)
         return x == a;
     // Then up to the children of the closest common ancestor.
-    while (x->Parent() != y->Parent()) {
-        x = x->Parent();
-        y = y->Parent();
+    while (x->parent() != y->parent()) {
+        x = x->parent();
+        y = y->parent();
     }
     return x->position() < y->position();
 }
@@ -93,8 +93,8 @@ LiveTreeNode* TreeNodeIndex::find(LiveTreeNode* scope, int tag, const QVariant& 
 {
     if (!scope)
         return nullptr;
-    if (scope->Tag() == tag && Variants::equal(scope->Id(), id))
-        return scope->Parent() ? scope : nullptr;
+    if (scope->tag() == tag && Variants::equal(scope->id(), id))
+        return scope->parent() ? scope : nullptr;
     const Bucket* candidates = bucket(tag, id);
     if (!candidates)
         return nullptr;
@@ -103,16 +103,16 @@ LiveTreeNode* TreeNodeIndex::find(LiveTreeNode* scope, int tag, const QVariant& 
     // the candidates it passes, however many records share an id (a hostile index can give
     // thousands the same one).
     auto it = candidates->begin();
-    if (scope->Parent())
+    if (scope->parent())
         it = std::partition_point(candidates->begin(), candidates->end(),
                                   [&](const LiveTreeNode* node) { return precedes(node, scope); });
     for (; it != candidates->end(); ++it) {
         LiveTreeNode* node = *it;
         if (node == scope)
             continue; // in the bucket, but its id is not equal
-        if (scope->Parent() && !node->HasAsParent(scope))
+        if (scope->parent() && !node->hasAsParent(scope))
             return nullptr; // past the scope's run
-        if (node->Tag() == tag && Variants::equal(node->Id(), id))
+        if (node->tag() == tag && Variants::equal(node->id(), id))
             return node;
     }
     return nullptr;

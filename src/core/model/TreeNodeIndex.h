@@ -6,7 +6,7 @@
 
 class LiveTreeNode;
 
-// A lookup of tree nodes by (tag, id) that answers exactly as LiveTreeNode::Find would
+// A lookup of tree nodes by (tag, id) that answers exactly as LiveTreeNode::find would
 // (the first match in pre-order within a subtree) without walking the tree. Nodes are added
 // by their owner as they are created; the index must not outlive a deletion of indexed nodes.
 class TreeNodeIndex
@@ -19,7 +19,7 @@ public:
         m_byText.clear();
     }
     // The first node in pre-order of `scope`'s subtree (scope included) with this tag and id;
-    // null if none. Like LiveTree::Find, a scope without a parent (a tree root) that itself
+    // null if none. Like LiveTree::find, a scope without a parent (a tree root) that itself
     // matches gives null.
     LiveTreeNode* find(LiveTreeNode* scope, int tag, const QVariant& id) const;
 

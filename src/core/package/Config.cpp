@@ -11,45 +11,45 @@
 #include <QFile>
 #include <QRegularExpression>
 
-void Config::MergeText(const QString& text)
+void Config::mergeText(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
-    const QStringList lines = TrimControls(text).split(lineBreaks, Qt::SkipEmptyParts);
+    const QStringList lines = trimControls(text).split(lineBreaks, Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 1)
             continue;
-        SetValue(line.left(eq), line.mid(eq + 1));
+        setValue(line.left(eq), line.mid(eq + 1));
     }
 }
 
-void Config::SetAsString(const QByteArray& data, const QByteArray& key)
+void Config::setAsString(const QByteArray& data, const QByteArray& key)
 {
-    MergeText(DecipherText(data, key, ContentKeys::kDescriptorChaos));
+    mergeText(decipherText(data, key, ContentKeys::kDescriptorChaos));
 }
 
-QByteArray Config::GetAsString(const QByteArray& key) const
+QByteArray Config::getAsString(const QByteArray& key) const
 {
     QStringList lines;
-    for (int i = 0; i < Count(); ++i)
-        lines.append(QStringLiteral("%1=%2").arg(NameAt(i), Variants::toText(ValueAt(i))));
-    return EncipherText(TrimControls(lines.join(QLatin1String("\r\n"))), key,
+    for (int i = 0; i < count(); ++i)
+        lines.append(QStringLiteral("%1=%2").arg(nameAt(i), Variants::toText(valueAt(i))));
+    return encipherText(trimControls(lines.join(QLatin1String("\r\n"))), key,
                         ContentKeys::kDescriptorChaos);
 }
 
-void Config::LoadFromFile(const QString& fileName, const QByteArray& key)
+void Config::loadFromFile(const QString& fileName, const QByteArray& key)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ZarvicError(
             QCoreApplication::translate("Config", "Не удалось открыть файл %1").arg(fileName));
-    SetAsString(file.readAll().trimmed(), key);
+    setAsString(file.readAll().trimmed(), key);
 }
 
-void Config::SaveToFile(const QString& fileName, const QByteArray& key) const
+void Config::saveToFile(const QString& fileName, const QByteArray& key) const
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(GetAsString(key)) < 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(getAsString(key)) < 0)
         throw ZarvicError(
             QCoreApplication::translate("Config", "Не удалось записать файл %1").arg(fileName));
 }

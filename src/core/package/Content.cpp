@@ -145,14 +145,14 @@ Content::Content() : Unpacker(std::make_unique<ZipArchive>())
 
 Content::~Content() = default;
 
-QString Content::BlobName(int docId)
+QString Content::blobName(int docId)
 {
     return QStringLiteral("./Blob/") +
            QString::number(quint32(docId), 16).rightJustified(8, QLatin1Char('0')).toUpper() +
            QStringLiteral(".blb");
 }
 
-void Content::Open(const QString& fileName, const LoadOptions& options, qint64 offset,
+void Content::open(const QString& fileName, const LoadOptions& options, qint64 offset,
                    qint64 length)
 {
     if (!Unpacker->open(fileName, offset, length))
@@ -223,46 +223,46 @@ void Content::buildLookups()
     m_questionById.clear();
     m_actById.clear();
     m_docById.clear();
-    for (LiveTreeNode* q = Questions.GetFirst(); q; q = q->GetNextSibling()) {
-        if (q->Tag() == tagFolder && !m_questionById.contains(q->Id().toInt()))
-            m_questionById.insert(q->Id().toInt(), q);
+    for (LiveTreeNode* q = Questions.getFirst(); q; q = q->getNextSibling()) {
+        if (q->tag() == tagFolder && !m_questionById.contains(q->id().toInt()))
+            m_questionById.insert(q->id().toInt(), q);
     }
-    for (LiveTreeNode* d = DCT.GetFirst(); d; d = d->GetNext()) {
-        if (d->Tag() == tagFolder && !m_actById.contains(d->Id().toInt()))
-            m_actById.insert(d->Id().toInt(), d);
+    for (LiveTreeNode* d = DCT.getFirst(); d; d = d->getNext()) {
+        if (d->tag() == tagFolder && !m_actById.contains(d->id().toInt()))
+            m_actById.insert(d->id().toInt(), d);
     }
-    for (LiveTreeNode* d = Docs.GetFirst(); d; d = d->GetNext()) {
-        if (d->Tag() == tagItem && !m_docById.contains(d->Id().toInt()))
-            m_docById.insert(d->Id().toInt(), d);
+    for (LiveTreeNode* d = Docs.getFirst(); d; d = d->getNext()) {
+        if (d->tag() == tagItem && !m_docById.contains(d->id().toInt()))
+            m_docById.insert(d->id().toInt(), d);
     }
 }
 
-LiveTreeNode* Content::FindQuestion(int id) const
+LiveTreeNode* Content::findQuestion(int id) const
 {
     if (id == 0)
         return nullptr; // the root of Questions (tag 0, id 0) hides such a question
     return m_questionById.value(id, nullptr);
 }
 
-LiveTreeNode* Content::FindAct(int id) const
+LiveTreeNode* Content::findAct(int id) const
 {
     if (id == 0)
         return nullptr;
     return m_actById.value(id, nullptr);
 }
 
-LiveTreeNode* Content::GetDoc(int id) const
+LiveTreeNode* Content::getDoc(int id) const
 {
     return m_docById.value(id, nullptr);
 }
 
-QString Content::ExtractDoc(int docId)
+QString Content::extractDoc(int docId)
 {
-    LiveTreeNode* doc = GetDoc(docId);
+    LiveTreeNode* doc = getDoc(docId);
     if (!doc || !Unpacker->isOpen())
         return QString();
-    const QString fileType = doc->Data().AsString(QStringLiteral("FILETYPE"));
-    const QString lower = BlobName(docId).toLower();
+    const QString fileType = doc->data().asString(QStringLiteral("FILETYPE"));
+    const QString lower = blobName(docId).toLower();
     int entry = Unpacker->indexOfLower(lower);
     if (entry < 0)
         entry = Unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
@@ -272,10 +272,10 @@ QString Content::ExtractDoc(int docId)
     if (!DocumentTypes::isDocumentType(fileType))
         throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает "
                              "(открываются только документы: %3)")
-                              .arg(doc->Data().AsString(QStringLiteral("NAME")).trimmed(),
+                              .arg(doc->data().asString(QStringLiteral("NAME")).trimmed(),
                                    fileType.trimmed(), DocumentTypes::listForMessages()));
 
-    const QString target = FreeTempName(fileType);
+    const QString target = freeTempName(fileType);
     QFile file;
     if (!TempFiles::createFile(target, file))
         throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
@@ -307,7 +307,7 @@ QString Content::ExtractDoc(int docId)
         throw extractionError(Unpacker->errorString());
     LimitedWriter writer(file, limit);
     try {
-        DecipherBlob(*blob, writer, ContentKeys::blobPrefix());
+        decipherBlob(*blob, writer, ContentKeys::blobPrefix());
         // The rest of the entry, if any, is read so that a damaged entry still fails its CRC.
         char rest[4096];
         while (blob->read(rest, sizeof rest) > 0) {
@@ -323,11 +323,11 @@ QString Content::ExtractDoc(int docId)
     return target;
 }
 
-void Content::OpenDoc(int docId, const QString& bookMark)
+void Content::openDoc(int docId, const QString& bookMark)
 {
-    const QString file = ExtractDoc(docId);
+    const QString file = extractDoc(docId);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     if (m_opener)
-        m_opener(file, GetDoc(docId)->Data().AsString(QStringLiteral("FILETYPE")), bookMark);
+        m_opener(file, getDoc(docId)->data().asString(QStringLiteral("FILETYPE")), bookMark);
 }

@@ -24,12 +24,12 @@ struct LoadOptions
 };
 
 // Opens a deciphered document file in its viewer. Installed by the player; without one,
-// OpenDoc only writes the file.
+// openDoc only writes the file.
 using DocumentOpener =
     std::function<void(const QString& file, const QString& fileType, const QString& bookmark)>;
 
 // The loaded content: five trees, the examination settings, the descriptor and the open
-// package. Filled once by Open; read-only afterwards except for the act items' ARTICLE values
+// package. Filled once by open; read-only afterwards except for the act items' ARTICLE values
 // and document descriptions that later queries rewrite.
 class Content
 {
@@ -44,26 +44,26 @@ public:
     // index is not well-formed or (unless tolerant) a field does not decipher; what was built
     // until then remains. Writes only below ImagesDir, and nothing at all when the images
     // would take more than ProgramSettings::extractLimit() or the free disk space.
-    void Open(const QString& fileName, const LoadOptions& options = {}, qint64 offset = 0,
+    void open(const QString& fileName, const LoadOptions& options = {}, qint64 offset = 0,
               qint64 length = -1);
 
     // --- queries (the returned trees belong to the caller) ---
-    bool IsCourseContent() const;
-    bool IsTestContent() const;
-    bool IsDocContent() const;
-    std::unique_ptr<LiveTree> GetTraining() const;
-    std::unique_ptr<LiveTree> GetTesting() const;
-    std::unique_ptr<LiveTree> GetCatalogue() const;
-    std::unique_ptr<LiveTree> GetCourse(int id) const;
-    std::unique_ptr<LiveTree> GetTest(int id) const;
+    bool isCourseContent() const;
+    bool isTestContent() const;
+    bool isDocContent() const;
+    std::unique_ptr<LiveTree> getTraining() const;
+    std::unique_ptr<LiveTree> getTesting() const;
+    std::unique_ptr<LiveTree> getCatalogue() const;
+    std::unique_ptr<LiveTree> getCourse(int id) const;
+    std::unique_ptr<LiveTree> getTest(int id) const;
     // The document node of Docs, or null. Owned by this object.
-    LiveTreeNode* GetDoc(int id) const;
-    std::unique_ptr<LiveTree> GetProps(const IdList& list);
-    std::unique_ptr<LiveTree> GetAdvice(const IdList& errors);
+    LiveTreeNode* getDoc(int id) const;
+    std::unique_ptr<LiveTree> getProps(const IdList& list);
+    std::unique_ptr<LiveTree> getAdvice(const IdList& errors);
     // The question node (top level of Questions) with this id, or null.
-    LiveTreeNode* FindQuestion(int id) const;
+    LiveTreeNode* findQuestion(int id) const;
     // The act item of DCT with this id (first in pre-order), or null.
-    LiveTreeNode* FindAct(int id) const;
+    LiveTreeNode* findAct(int id) const;
 
     // --- documents ---
     // Extracts and deciphers document `docId` into a new file of the temporary folder named
@@ -73,13 +73,13 @@ public:
     // document would exceed ProgramSettings::extractLimit(); no file is left behind then.
     // Throws ZarvicError, writing nothing, when the FILETYPE is not a document type
     // (DocumentTypes): a package cannot have a program or script written out under its name.
-    QString ExtractDoc(int docId);
-    // ExtractDoc, then hands the file to the installed opener with `bookMark`.
-    void OpenDoc(int docId, const QString& bookMark);
+    QString extractDoc(int docId);
+    // extractDoc, then hands the file to the installed opener with `bookMark`.
+    void openDoc(int docId, const QString& bookMark);
     void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
 
     // The archive member name of a document's blob: "./Blob/" + 8 upper-case hex digits + ".blb".
-    static QString BlobName(int docId);
+    static QString blobName(int docId);
 
     std::unique_ptr<ZipArchive> Unpacker;
     LiveTree Courses;
@@ -109,11 +109,11 @@ private:
 extern Content* g_content;
 
 // A grade for a whole-number score on `scale`.
-GradeType GradeOf(int rate, const Scale& scale);
+GradeType gradeOf(int rate, const Scale& scale);
 // The grade's Russian name; "Неизвестная оценка %d" for an unknown number.
-QString GradeName(int grade);
+QString gradeName(int grade);
 // The grade's display colour as 0xRRGGBB.
-unsigned GradeColor(int grade);
+unsigned gradeColor(int grade);
 // The description of a document record: quoted FULLNAME, AUTHOR, ISSUER (those not empty and
 // not "-") joined with ", ". Stores it as NAME and sets BLOB_ID; returns it.
-QString DescribeDoc(DataBinding& data);
+QString describeDoc(DataBinding& data);

@@ -19,14 +19,14 @@ public:
     LiveTreeNode* copy(const LiveTreeNode* source)
     {
         LiveTreeNode* parent = nullptr;
-        if (const LiveTreeNode* sp = source->Parent(); sp && sp->Parent())
-            parent = m_index.find(m_tree->Root(), sp->Tag(), sp->Id());
-        LiveTreeNode* node = m_tree->AddChild(parent);
-        node->SetTag(source->Tag());
-        node->SetId(source->Id());
-        node->SetText(source->Text());
-        node->SetWeight(source->Weight());
-        node->Data().Assign(source->Data());
+        if (const LiveTreeNode* sp = source->parent(); sp && sp->parent())
+            parent = m_index.find(m_tree->root(), sp->tag(), sp->id());
+        LiveTreeNode* node = m_tree->addChild(parent);
+        node->setTag(source->tag());
+        node->setId(source->id());
+        node->setText(source->text());
+        node->setWeight(source->weight());
+        node->data().assign(source->data());
         m_index.add(node);
         return node;
     }
@@ -41,8 +41,8 @@ private:
 std::unique_ptr<LiveTree> copyTags(const LiveTree& source, int tagA, int tagB)
 {
     TreeCopier copier;
-    for (LiveTreeNode* node = source.GetFirst(); node; node = node->GetNext()) {
-        if (node->Tag() == tagA || node->Tag() == tagB)
+    for (LiveTreeNode* node = source.getFirst(); node; node = node->getNext()) {
+        if (node->tag() == tagA || node->tag() == tagB)
             copier.copy(node);
     }
     return copier.take();
@@ -51,10 +51,10 @@ std::unique_ptr<LiveTree> copyTags(const LiveTree& source, int tagA, int tagB)
 std::unique_ptr<LiveTree> copyUsed(const LiveTree& source, const TranslationTable* counts)
 {
     TreeCopier copier;
-    for (LiveTreeNode* node = source.GetFirstUsed(); node; node = node->GetNextUsed()) {
+    for (LiveTreeNode* node = source.getFirstUsed(); node; node = node->getNextUsed()) {
         LiveTreeNode* copy = copier.copy(node);
         if (counts)
-            copy->SetWeight(counts->GetValue(node->Id().toInt()));
+            copy->setWeight(counts->getValue(node->id().toInt()));
     }
     return copier.take();
 }
@@ -65,91 +65,91 @@ template <typename Accept> std::unique_ptr<LiveTree> copyBranch(LiveTreeNode* to
     if (!top)
         return copier.take();
     copier.copy(top);
-    LiveTreeNode* end = top->GetNextSkippingChildren();
-    for (LiveTreeNode* node = top->GetNext(); node && node != end; node = node->GetNext()) {
-        if (accept(node->Tag()))
+    LiveTreeNode* end = top->getNextSkippingChildren();
+    for (LiveTreeNode* node = top->getNext(); node && node != end; node = node->getNext()) {
+        if (accept(node->tag()))
             copier.copy(node);
     }
     return copier.take();
 }
 } // namespace
 
-bool Content::IsCourseContent() const
+bool Content::isCourseContent() const
 {
-    return config.AsInteger(QStringLiteral("COURSES")) != 0;
+    return config.asInteger(QStringLiteral("COURSES")) != 0;
 }
 
-bool Content::IsTestContent() const
+bool Content::isTestContent() const
 {
-    return config.AsInteger(QStringLiteral("TESTS")) != 0;
+    return config.asInteger(QStringLiteral("TESTS")) != 0;
 }
 
-bool Content::IsDocContent() const
+bool Content::isDocContent() const
 {
-    return config.AsInteger(QStringLiteral("DOCS")) != 0;
+    return config.asInteger(QStringLiteral("DOCS")) != 0;
 }
 
-std::unique_ptr<LiveTree> Content::GetTraining() const
+std::unique_ptr<LiveTree> Content::getTraining() const
 {
     return copyTags(Courses, tagFolder, tagItem);
 }
 
-std::unique_ptr<LiveTree> Content::GetTesting() const
+std::unique_ptr<LiveTree> Content::getTesting() const
 {
     return copyTags(Tests, tagFolder, tagItem);
 }
 
-std::unique_ptr<LiveTree> Content::GetCatalogue() const
+std::unique_ptr<LiveTree> Content::getCatalogue() const
 {
     return copyTags(Docs, tagFolder, tagItem);
 }
 
-std::unique_ptr<LiveTree> Content::GetCourse(int id) const
+std::unique_ptr<LiveTree> Content::getCourse(int id) const
 {
-    return copyBranch(Courses.Find(tagItem, id),
+    return copyBranch(Courses.find(tagItem, id),
                       [](int tag) { return tag >= tagTheme && tag <= tagQuestion; });
 }
 
-std::unique_ptr<LiveTree> Content::GetTest(int id) const
+std::unique_ptr<LiveTree> Content::getTest(int id) const
 {
-    return copyBranch(Tests.Find(tagItem, id),
+    return copyBranch(Tests.find(tagItem, id),
                       [](int tag) { return tag == tagTheme || tag == tagQuestion; });
 }
 
-std::unique_ptr<LiveTree> Content::GetProps(const IdList& list)
+std::unique_ptr<LiveTree> Content::getProps(const IdList& list)
 {
-    DCT.MarkAllUnused();
-    for (int i = 0; i < list.Count(); ++i) {
-        if (LiveTreeNode* item = FindAct(list.GetItem(i)))
-            item->SetUsed(true);
+    DCT.markAllUnused();
+    for (int i = 0; i < list.count(); ++i) {
+        if (LiveTreeNode* item = findAct(list.getItem(i)))
+            item->setUsed(true);
     }
     return copyUsed(DCT, nullptr);
 }
 
-std::unique_ptr<LiveTree> Content::GetAdvice(const IdList& errors)
+std::unique_ptr<LiveTree> Content::getAdvice(const IdList& errors)
 {
-    DCT.MarkAllUnused();
+    DCT.markAllUnused();
     TranslationTable counts;
-    for (int i = 0; i < errors.Count(); ++i) {
-        LiveTreeNode* question = FindQuestion(errors.GetItem(i));
+    for (int i = 0; i < errors.count(); ++i) {
+        LiveTreeNode* question = findQuestion(errors.getItem(i));
         if (!question)
             continue;
-        for (int k = 0; k < question->ChildrenCount(); ++k) {
-            LiveTreeNode* ref = question->Children(k);
-            if (ref->Tag() != tagItem)
+        for (int k = 0; k < question->childrenCount(); ++k) {
+            LiveTreeNode* ref = question->children(k);
+            if (ref->tag() != tagItem)
                 continue;
-            LiveTreeNode* item = FindAct(ref->Id().toInt());
+            LiveTreeNode* item = findAct(ref->id().toInt());
             if (!item)
                 continue;
-            item->SetUsed(true);
-            const int id = item->Id().toInt();
-            counts.SetValue(id, counts.GetValue(id) + 1);
+            item->setUsed(true);
+            const int id = item->id().toInt();
+            counts.setValue(id, counts.getValue(id) + 1);
         }
     }
     return copyUsed(DCT, &counts);
 }
 
-GradeType GradeOf(int rate, const Scale& scale)
+GradeType gradeOf(int rate, const Scale& scale)
 {
     if (scale.Basis == 2)
         return rate < scale.Poor ? gtNotPassed : gtPassed;
@@ -165,7 +165,7 @@ GradeType GradeOf(int rate, const Scale& scale)
     return gtNone;
 }
 
-QString GradeName(int grade)
+QString gradeName(int grade)
 {
     switch (grade) {
     case gtNone:
@@ -187,7 +187,7 @@ QString GradeName(int grade)
     }
 }
 
-unsigned GradeColor(int grade)
+unsigned gradeColor(int grade)
 {
     switch (grade & 0x7F) {
     case gtNotPassed:
@@ -201,20 +201,20 @@ unsigned GradeColor(int grade)
     }
 }
 
-QString DescribeDoc(DataBinding& data)
+QString describeDoc(DataBinding& data)
 {
     QStringList parts;
-    const QString fullName = data.AsString(QStringLiteral("FULLNAME")).trimmed();
+    const QString fullName = data.asString(QStringLiteral("FULLNAME")).trimmed();
     if (!fullName.isEmpty())
         parts.append(QLatin1Char('"') + fullName + QLatin1Char('"'));
     for (const char* field : {"AUTHOR", "ISSUER"}) {
-        const QString value = data.AsString(QLatin1String(field)).trimmed();
+        const QString value = data.asString(QLatin1String(field)).trimmed();
         if (!value.isEmpty() && value != QLatin1String("-"))
             parts.append(value);
     }
-    data.SetValue(QStringLiteral("NAME"), parts.join(QStringLiteral(", ")));
-    data.SetValue(QStringLiteral("BLOB_ID"), data.AsString(QStringLiteral("FILETYPE")).isEmpty()
+    data.setValue(QStringLiteral("NAME"), parts.join(QStringLiteral(", ")));
+    data.setValue(QStringLiteral("BLOB_ID"), data.asString(QStringLiteral("FILETYPE")).isEmpty()
                                                  ? 0
-                                                 : data.AsInteger(QStringLiteral("DOC_ID")));
-    return data.AsString(QStringLiteral("NAME"));
+                                                 : data.asInteger(QStringLiteral("DOC_ID")));
+    return data.asString(QStringLiteral("NAME"));
 }

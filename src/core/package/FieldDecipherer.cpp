@@ -82,7 +82,7 @@ void FieldDecipherer::process(int chunk)
         result.offset = qsizetype(target.text.size());
         try {
             result.length =
-                DecipherTextTo(data, size, m_key, m_chaosLength, target.text, result.null);
+                decipherTextTo(data, size, m_key, m_chaosLength, target.text, result.null);
         } catch (...) {
             target.text.resize(size_t(result.offset));
             result.general = true; // the walk raises the error itself, in its order

@@ -14,7 +14,7 @@
 // waits when a worker is on it. Workers stay a bounded distance ahead, and the texts reach the
 // walk's thread as copies, so the trees' memory comes from where it always did.
 //
-// A value reads as DecipherText reads the same bytes after character references are replaced.
+// A value reads as decipherText reads the same bytes after character references are replaced.
 // A value that is not plain ASCII, or whose deciphering fails, is handed back to the walk
 // (take() returns false) for the general path, which raises the error in the usual order.
 class FieldDecipherer

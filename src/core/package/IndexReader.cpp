@@ -59,7 +59,7 @@ IndexReader::IndexReader(Content& global, const LoadOptions& options)
 {
     // Nodes already in the trees (an earlier index of the same package) stay findable.
     auto indexTree = [](LiveTree& tree, TreeNodeIndex& index) {
-        for (LiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext())
+        for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext())
             index.add(node);
     };
     indexTree(g.Courses, m_courses);
@@ -233,15 +233,15 @@ void IndexReader::readLocation(const pugi::xml_node& root)
     const QByteArray data = AnsiCodec::fromUnicode(replaceCharRefs(nodeText(location)));
     if (m_options.tolerant) {
         QString text, error;
-        const bool ok = DecipherTextChecked(data, ContentKeys::descriptor(),
+        const bool ok = decipherTextChecked(data, ContentKeys::descriptor(),
                                             ContentKeys::kDescriptorChaos, text, error);
         if (!ok)
             report(QStringLiteral("LOCATION"),
                    tr("описание содержимого не расшифровывается: %1").arg(error));
-        g.config.MergeText(text);
+        g.config.mergeText(text);
         return;
     }
-    g.config.SetAsString(data, ContentKeys::descriptor());
+    g.config.setAsString(data, ContentKeys::descriptor());
 }
 
 void IndexReader::readExam(const pugi::xml_node& root)
@@ -283,9 +283,9 @@ QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
     if (value.isEmpty())
         return value;
     if (!m_options.tolerant)
-        return DecipherField(value);
+        return decipherField(value);
     QString error;
-    if (!DecipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain,
+    if (!decipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain,
                              error))
         report(recordName(element),
                tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
@@ -295,9 +295,9 @@ QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
 LiveTreeNode* IndexReader::addNode(LiveTree& tree, TreeNodeIndex& index, LiveTreeNode* parent,
                                    int tag, int id)
 {
-    LiveTreeNode* node = tree.AddChild(parent);
-    node->SetTag(tag);
-    node->SetId(id);
+    LiveTreeNode* node = tree.addChild(parent);
+    node->setTag(tag);
+    node->setId(id);
     index.add(node);
     return node;
 }
@@ -323,76 +323,76 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         LiveTree& tree = course ? g.Courses : g.Tests;
         TreeNodeIndex& index = course ? m_courses : m_tests;
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = index.find(tree.Root(), tagFolder, parentId);
+        LiveTreeNode* parent = index.find(tree.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("папка"));
         LiveTreeNode* node =
             addNode(tree, index, parent, tagFolder, integer(e, course ? "CFOLD_ID" : "TFOLD_ID"));
-        node->SetText(text(e, "NAME"));
+        node->setText(text(e, "NAME"));
     } else if (is(e, "COURSE")) {
         const int folderId = integer(e, "CFOLD_ID");
-        LiveTreeNode* parent = m_courses.find(g.Courses.Root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_courses.find(g.Courses.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка курсов"));
         LiveTreeNode* node =
             addNode(g.Courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
-        node->SetText(text(e, "NAME"));
-        DataBinding& d = node->Data();
-        d.SetValue(OID, text(e, "OID"));
-        d.SetValue(NAME, text(e, "NAME"));
-        d.SetValue(NOTES, text(e, "NOTES"));
-        d.SetValue(QStringLiteral("INTRO"), text(e, "INTRO"));
-        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+        node->setText(text(e, "NAME"));
+        DataBinding& d = node->data();
+        d.setValue(OID, text(e, "OID"));
+        d.setValue(NAME, text(e, "NAME"));
+        d.setValue(NOTES, text(e, "NOTES"));
+        d.setValue(QStringLiteral("INTRO"), text(e, "INTRO"));
+        d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "TEST")) {
         const int folderId = integer(e, "TFOLD_ID");
-        LiveTreeNode* parent = m_tests.find(g.Tests.Root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_tests.find(g.Tests.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка тестов"));
         LiveTreeNode* node = addNode(g.Tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
-        node->SetText(text(e, "NAME"));
-        DataBinding& d = node->Data();
-        d.SetValue(OID, text(e, "OID"));
-        d.SetValue(NAME, text(e, "NAME"));
-        d.SetValue(NOTES, text(e, "NOTES"));
-        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+        node->setText(text(e, "NAME"));
+        DataBinding& d = node->data();
+        d.setValue(OID, text(e, "OID"));
+        d.setValue(NAME, text(e, "NAME"));
+        d.setValue(NOTES, text(e, "NOTES"));
+        d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "COURSETHEME")) {
         const int courseId = integer(e, "COURSE_ID");
-        LiveTreeNode* course = m_courses.find(g.Courses.Root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(g.Courses.root(), tagItem, courseId);
         if (!course)
             return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
         const int sectId = integer(e, "SECT_ID");
         LiveTreeNode* theme = addNode(g.Courses, m_courses, course, tagTheme, sectId);
-        theme->SetText(text(e, "NAME"));
+        theme->setText(text(e, "NAME"));
         if (integer(e, "HAS_INTRO") != 0) {
             LiveTreeNode* intro = addNode(g.Courses, m_courses, theme, tagThemeIntro, sectId);
-            intro->SetText(tr("Вводное слово"));
-            intro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
+            intro->setText(tr("Вводное слово"));
+            intro->data().setValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
         }
         if (integer(e, "HAS_QUESTIONS") != 0)
             addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)
-                ->SetText(tr("Вопросы обучения"));
+                ->setText(tr("Вопросы обучения"));
         int hasProps = 0;
         if (const pugi::xml_attribute attr = e.attribute("HAS_PROPS"))
             parseInt(QString::fromUtf8(attr.value()), hasProps);
         if (hasProps != 0)
             addNode(g.Courses, m_courses, theme, tagThemeActs, sectId)
-                ->SetText(tr("Список нормативных актов"));
+                ->setText(tr("Список нормативных актов"));
         if (integer(e, "HAS_OUTRO") != 0) {
             LiveTreeNode* outro = addNode(g.Courses, m_courses, theme, tagThemeOutro, sectId);
-            outro->SetText(tr("Заключение"));
-            outro->Data().SetValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
+            outro->setText(tr("Заключение"));
+            outro->data().setValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
         }
     } else if (is(e, "TESTSECTION")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.Tests.Root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(g.Tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
-        addNode(g.Tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->SetText(text(e, "NAME"));
+        addNode(g.Tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->setText(text(e, "NAME"));
     } else if (is(e, "C2Q") || is(e, "C2P")) {
         const bool question = is(e, "C2Q");
         const int courseId = integer(e, "COURSE_ID");
         const int sectId = integer(e, "SECT_ID");
-        LiveTreeNode* course = m_courses.find(g.Courses.Root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(g.Courses.root(), tagItem, courseId);
         LiveTreeNode* theme = course ? m_courses.find(course, tagTheme, sectId) : nullptr;
         LiveTreeNode* list =
             theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId)
@@ -411,11 +411,11 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         } else {
             LiveTreeNode* ref =
                 addNode(g.Courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
-            ref->Data().SetValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
+            ref->data().setValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
         }
     } else if (is(e, "T2Q")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.Tests.Root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(g.Tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
         const int sectId = integer(e, "SECT_ID");
@@ -427,7 +427,7 @@ void IndexReader::readRecord(const pugi::xml_node& e)
                        .arg(testId));
             section = m_tests.find(test, tagTheme, 0);
             if (!section)
-                addNode(g.Tests, m_tests, test, tagTheme, 0)->SetText(tr("Вне аналитики"));
+                addNode(g.Tests, m_tests, test, tagTheme, 0)->setText(tr("Вне аналитики"));
             section = m_tests.find(test, tagTheme, 0);
         }
         addNode(g.Tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
@@ -435,56 +435,56 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         const int id = integer(e, "QST_ID");
         LiveTreeNode* node = addNode(g.Questions, m_questions, nullptr, tagFolder, id);
         const QString oid = text(e, "OID");
-        node->SetText(oid);
-        DataBinding& d = node->Data();
-        d.Reserve(8); // the seven values and the act list added after the walk
-        d.SetValue(OID, oid);
-        d.SetValue(QStringLiteral("QUESTION"), enciphered(e, "QUESTION"));
-        d.SetValue(QStringLiteral("SLIDE"), enciphered(e, "SLIDE"));
-        d.SetValue(QStringLiteral("SLIDE_HINT"), enciphered(e, "SLIDE_HINT"));
-        d.SetValue(QStringLiteral("SOLUTION"), enciphered(e, "SOLUTION"));
-        d.SetValue(QStringLiteral("ANSWER"), integer(e, "ANSWER"));
-        d.SetValue(AUTHOR, text(e, "AUTHOR"));
+        node->setText(oid);
+        DataBinding& d = node->data();
+        d.reserve(8); // the seven values and the act list added after the walk
+        d.setValue(OID, oid);
+        d.setValue(QStringLiteral("QUESTION"), enciphered(e, "QUESTION"));
+        d.setValue(QStringLiteral("SLIDE"), enciphered(e, "SLIDE"));
+        d.setValue(QStringLiteral("SLIDE_HINT"), enciphered(e, "SLIDE_HINT"));
+        d.setValue(QStringLiteral("SOLUTION"), enciphered(e, "SOLUTION"));
+        d.setValue(QStringLiteral("ANSWER"), integer(e, "ANSWER"));
+        d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "Q2P")) {
         const int qstId = integer(e, "QST_ID");
-        LiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, qstId);
+        LiveTreeNode* question = m_questions.find(g.Questions.root(), tagFolder, qstId);
         if (!question)
             return dropped(tr("вопрос %1 не найден раньше в указателе").arg(qstId));
         LiveTreeNode* ref =
             addNode(g.Questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
-        ref->SetText(text(e, "ARTICLE"));
+        ref->setText(text(e, "ARTICLE"));
     } else if (is(e, "DCT")) {
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = m_dct.find(g.DCT.Root(), tagFolder, parentId);
+        LiveTreeNode* parent = m_dct.find(g.DCT.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("статья справочника актов"));
         LiveTreeNode* node = addNode(g.DCT, m_dct, parent, tagFolder, integer(e, "DCT_ID"));
         const QString name = text(e, "NAME");
         const QString fullName = text(e, "FULLNAME");
-        node->SetText(name.isEmpty() ? fullName : name);
-        DataBinding& d = node->Data();
-        d.SetValue(NAME, name);
-        d.SetValue(QStringLiteral("FULLNAME"), fullName);
-        d.SetValue(QStringLiteral("TYPE"), integer(e, "TYPE"));
-        d.SetValue(QStringLiteral("SUBJ"), integer(e, "SUBJ"));
-        d.SetValue(QStringLiteral("DOC_ID"), integer(e, "DOC_ID"));
-        d.SetValue(QStringLiteral("BOOKMARK"), text(e, "BOOKMARK"));
+        node->setText(name.isEmpty() ? fullName : name);
+        DataBinding& d = node->data();
+        d.setValue(NAME, name);
+        d.setValue(QStringLiteral("FULLNAME"), fullName);
+        d.setValue(QStringLiteral("TYPE"), integer(e, "TYPE"));
+        d.setValue(QStringLiteral("SUBJ"), integer(e, "SUBJ"));
+        d.setValue(QStringLiteral("DOC_ID"), integer(e, "DOC_ID"));
+        d.setValue(QStringLiteral("BOOKMARK"), text(e, "BOOKMARK"));
     } else if (is(e, "CAT")) {
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = m_docs.find(g.Docs.Root(), tagFolder, parentId);
+        LiveTreeNode* parent = m_docs.find(g.Docs.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("категория"));
-        addNode(g.Docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->SetText(text(e, "NAME"));
+        addNode(g.Docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->setText(text(e, "NAME"));
     } else if (is(e, "DOC")) {
         const int catId = integer(e, "CAT_ID");
-        LiveTreeNode* parent = m_docs.find(g.Docs.Root(), tagFolder, catId);
+        LiveTreeNode* parent = m_docs.find(g.Docs.root(), tagFolder, catId);
         if (!parent)
             rehomed(catId, tr("категория"));
         LiveTreeNode* node = addNode(g.Docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
-        node->SetText(text(e, "NAME"));
-        DataBinding& d = node->Data();
+        node->setText(text(e, "NAME"));
+        DataBinding& d = node->data();
         for (const char* name :
              {"OID", "NAME", "FULLNAME", "ANNOTATION", "ISSUER", "AUTHOR", "FILETYPE"})
-            d.SetValue(QLatin1String(name), text(e, name));
+            d.setValue(QLatin1String(name), text(e, name));
     }
 }

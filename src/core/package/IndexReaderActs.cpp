@@ -69,28 +69,28 @@ IndexReader::ActInfo& IndexReader::actInfo(LiveTreeNode* item)
     // this item's full name added when its class is 2 or 3. Ancestors are done first, top down,
     // without recursion (act items may nest deeply).
     std::vector<LiveTreeNode*> chain;
-    for (LiveTreeNode* node = item; node && node->Parent() && !m_acts[node].ready;
-         node = node->Parent())
+    for (LiveTreeNode* node = item; node && node->parent() && !m_acts[node].ready;
+         node = node->parent())
         chain.push_back(node);
     const QString SUBJ = QStringLiteral("SUBJ"), DOC_ID = QStringLiteral("DOC_ID"),
                   BOOKMARK = QStringLiteral("BOOKMARK"), FULLNAME = QStringLiteral("FULLNAME");
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         LiveTreeNode* node = *it;
-        const DataBinding& d = node->Data();
+        const DataBinding& d = node->data();
         QString path;
         int parts = 0;
-        if (LiveTreeNode* parent = node->Parent(); parent && parent->Parent()) {
+        if (LiveTreeNode* parent = node->parent(); parent && parent->parent()) {
             path = m_acts[parent].path;
             parts = m_acts[parent].pathParts;
         }
         ActInfo& a = m_acts[node];
-        a.subj = d.AsInteger(SUBJ);
-        a.docId = d.AsInteger(DOC_ID);
-        a.bookmark = d.AsString(BOOKMARK);
+        a.subj = d.asInteger(SUBJ);
+        a.docId = d.asInteger(DOC_ID);
+        a.bookmark = d.asString(BOOKMARK);
         if (a.subj == 2 || a.subj == 3) {
             if (parts > 0)
                 path += QLatin1String(" -- ");
-            path += d.AsString(FULLNAME);
+            path += d.asString(FULLNAME);
             ++parts;
         }
         a.path = path;
@@ -103,14 +103,14 @@ IndexReader::ActInfo& IndexReader::actInfo(LiveTreeNode* item)
 void IndexReader::clearMarks()
 {
     for (LiveTreeNode* node : m_marked)
-        node->SetUsed(false);
+        node->setUsed(false);
     m_marked.clear();
 }
 
 void IndexReader::markUsed(LiveTreeNode* item)
 {
-    item->SetUsed(true);
-    for (LiveTreeNode* node = item; node && node->Parent(); node = node->Parent())
+    item->setUsed(true);
+    for (LiveTreeNode* node = item; node && node->parent(); node = node->parent())
         m_marked.push_back(node);
 }
 
@@ -136,47 +136,47 @@ void IndexReader::buildQuestionActLists()
 {
     m_acts.clear();
     int order = 0;
-    for (LiveTreeNode* node = g.DCT.GetFirst(); node; node = node->GetNext())
+    for (LiveTreeNode* node = g.DCT.getFirst(); node; node = node->getNext())
         m_acts[node].order = order++;
-    g.DCT.MarkAllUnused();
+    g.DCT.markAllUnused();
     m_marked.clear();
 
     const QString ARTICLE = QStringLiteral("ARTICLE"), ACTLIST = QStringLiteral("ACTLIST");
     std::vector<int> direct;
     QString text; // the path and the article of one item, reused
-    for (LiveTreeNode* q = g.Questions.GetFirst(); q; q = q->GetNextSibling()) {
+    for (LiveTreeNode* q = g.Questions.getFirst(); q; q = q->getNextSibling()) {
         clearMarks();
         direct.clear();
-        for (int i = 0; i < q->ChildrenCount(); ++i) {
-            LiveTreeNode* ref = q->Children(i);
-            if (ref->Tag() == tagItem)
-                direct.push_back(ref->Id().toInt());
-            LiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
+        for (int i = 0; i < q->childrenCount(); ++i) {
+            LiveTreeNode* ref = q->children(i);
+            if (ref->tag() == tagItem)
+                direct.push_back(ref->id().toInt());
+            LiveTreeNode* item = m_dct.find(g.DCT.root(), tagFolder, ref->id());
             if (!item) {
                 report(QStringLiteral("Q2P QST_ID=%1 DCT_ID=%2")
-                           .arg(q->Id().toInt())
-                           .arg(ref->Id().toInt()),
+                           .arg(q->id().toInt())
+                           .arg(ref->id().toInt()),
                        tr("статья справочника актов %1 не найдена; ссылка пропущена")
-                           .arg(ref->Id().toInt()));
+                           .arg(ref->id().toInt()));
                 continue;
             }
             markUsed(item);
-            item->Data().SetValue(ARTICLE, ref->Text());
+            item->data().setValue(ARTICLE, ref->text());
         }
         std::sort(direct.begin(), direct.end());
         QString list;
         for (LiveTreeNode* item : usedInOrder()) {
             const ActInfo& info = actInfo(item);
             if ((info.subj != 2 && info.subj != 3) ||
-                !std::binary_search(direct.begin(), direct.end(), item->Id().toInt()))
+                !std::binary_search(direct.begin(), direct.end(), item->id().toInt()))
                 continue;
             text.resize(0);
             text += info.path;
             text += QLatin1Char(' ');
-            text += item->Data().AsString(ARTICLE);
+            text += item->data().asString(ARTICLE);
             appendItem(list, text, info.docId, info.bookmark);
         }
-        q->Data().SetValue(ACTLIST, list);
+        q->data().setValue(ACTLIST, list);
     }
 }
 
@@ -185,37 +185,37 @@ void IndexReader::buildThemeActList(LiveTreeNode* acts)
     const QString ARTICLE = QStringLiteral("ARTICLE");
     clearMarks();
     std::vector<int> direct;
-    for (int i = 0; i < acts->ChildrenCount(); ++i) {
-        LiveTreeNode* ref = acts->Children(i);
-        if (ref->Tag() == tagActReference)
-            direct.push_back(ref->Id().toInt());
-        LiveTreeNode* item = m_dct.find(g.DCT.Root(), tagFolder, ref->Id());
+    for (int i = 0; i < acts->childrenCount(); ++i) {
+        LiveTreeNode* ref = acts->children(i);
+        if (ref->tag() == tagActReference)
+            direct.push_back(ref->id().toInt());
+        LiveTreeNode* item = m_dct.find(g.DCT.root(), tagFolder, ref->id());
         if (!item) {
             report(QStringLiteral("C2P SECT_ID=%1 DCT_ID=%2")
-                       .arg(acts->Id().toInt())
-                       .arg(ref->Id().toInt()),
+                       .arg(acts->id().toInt())
+                       .arg(ref->id().toInt()),
                    tr("статья справочника актов %1 не найдена; ссылка пропущена")
-                       .arg(ref->Id().toInt()));
+                       .arg(ref->id().toInt()));
             continue;
         }
         markUsed(item);
-        item->Data().SetValue(ARTICLE, ref->Data().GetValue(ARTICLE));
+        item->data().setValue(ARTICLE, ref->data().getValue(ARTICLE));
     }
     std::sort(direct.begin(), direct.end());
     QString list;
     QString text;
     for (LiveTreeNode* item : usedInOrder()) {
         const ActInfo info = actInfo(item);
-        if (info.subj != 2 || !std::binary_search(direct.begin(), direct.end(), item->Id().toInt()))
+        if (info.subj != 2 || !std::binary_search(direct.begin(), direct.end(), item->id().toInt()))
             continue;
         // The item's path, then its used children joined with "; ", each as a link where it has
         // a document: to its own when it has no bookmark, else to the item's at the bookmark.
         text = info.path;
         text += QLatin1Char(' ');
         bool first = true;
-        for (int i = 0; i < item->ChildrenCount(); ++i) {
-            LiveTreeNode* child = item->Children(i);
-            if (!child->Used())
+        for (int i = 0; i < item->childrenCount(); ++i) {
+            LiveTreeNode* child = item->children(i);
+            if (!child->used())
                 continue;
             if (!first)
                 text += QLatin1String("; ");
@@ -223,57 +223,57 @@ void IndexReader::buildThemeActList(LiveTreeNode* acts)
             const ActInfo& c = actInfo(child);
             if (c.docId != 0) {
                 if (c.bookmark.isEmpty())
-                    appendLink(text, c.docId, QString(), child->Text());
+                    appendLink(text, c.docId, QString(), child->text());
                 else
-                    appendLink(text, info.docId, c.bookmark, child->Text());
+                    appendLink(text, info.docId, c.bookmark, child->text());
             } else {
-                text += child->Text();
+                text += child->text();
             }
         }
         appendItem(list, text, info.docId, info.bookmark);
     }
-    acts->Data().SetValue(QStringLiteral("ACTLIST"), list);
+    acts->data().setValue(QStringLiteral("ACTLIST"), list);
 }
 
 void IndexReader::resolveCourseAndTestQuestions()
 {
     auto resolve = [&](LiveTree& tree, bool course) {
         std::vector<LiveTreeNode*> work;
-        for (LiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext()) {
-            if (node->Tag() == tagQuestion || (course && node->Tag() == tagThemeActs))
+        for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext()) {
+            if (node->tag() == tagQuestion || (course && node->tag() == tagThemeActs))
                 work.push_back(node);
         }
         QSet<LiveTreeNode*> missing;
         for (LiveTreeNode* node : work) {
-            if (node->Tag() == tagThemeActs) {
+            if (node->tag() == tagThemeActs) {
                 buildThemeActList(node);
                 continue;
             }
-            LiveTreeNode* question = m_questions.find(g.Questions.Root(), tagFolder, node->Id());
+            LiveTreeNode* question = m_questions.find(g.Questions.root(), tagFolder, node->id());
             if (!question) {
                 report(QStringLiteral("%1=%2 SECT_ID=%3 QST_ID=%4")
                            .arg(course ? QStringLiteral("C2Q COURSE_ID")
                                        : QStringLiteral("T2Q TEST_ID"))
-                           .arg(node->Parent() && node->Parent()->Parent()
-                                    ? (course ? node->Parent()->Parent()->Parent()->Id().toInt()
-                                              : node->Parent()->Parent()->Id().toInt())
+                           .arg(node->parent() && node->parent()->parent()
+                                    ? (course ? node->parent()->parent()->parent()->id().toInt()
+                                              : node->parent()->parent()->id().toInt())
                                     : 0)
-                           .arg(node->Parent() ? node->Parent()->Id().toInt() : 0)
-                           .arg(node->Id().toInt()),
+                           .arg(node->parent() ? node->parent()->id().toInt() : 0)
+                           .arg(node->id().toInt()),
                        tr("вопрос %1 не определен в указателе; вопрос удален")
-                           .arg(node->Id().toInt()));
+                           .arg(node->id().toInt()));
                 missing.insert(node);
                 continue;
             }
-            node->SetText(question->Text());
-            node->Data().Assign(question->Data());
+            node->setText(question->text());
+            node->data().assign(question->data());
         }
         if (!missing.isEmpty()) {
             QSet<LiveTreeNode*> parents;
             for (LiveTreeNode* node : std::as_const(missing))
-                parents.insert(node->Parent());
+                parents.insert(node->parent());
             for (LiveTreeNode* parent : std::as_const(parents))
-                parent->DeleteChildrenIf(
+                parent->deleteChildrenIf(
                     [&](LiveTreeNode* child) { return missing.contains(child); });
         }
     };

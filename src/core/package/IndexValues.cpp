@@ -15,7 +15,7 @@ int unit(char c)
     return static_cast<unsigned char>(c);
 }
 
-// Position of the first "&#" at or after `from`, or -1.
+// position of the first "&#" at or after `from`, or -1.
 template <typename Char> qsizetype findRef(const Char* text, qsizetype size, qsizetype from)
 {
     for (qsizetype i = from; i + 1 < size; ++i) {

@@ -18,7 +18,7 @@ QString setting(const char* env, const QString& key, const QString& fallback)
 namespace ProgramSettings {
 QString fileName()
 {
-    return LocalDataFolder() + QStringLiteral("zarvic.cfg");
+    return localDataFolder() + QStringLiteral("zarvic.cfg");
 }
 
 QString publisherSite()

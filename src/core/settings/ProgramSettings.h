@@ -13,7 +13,7 @@ QString issuerMailbox();
 // The most a package may make the player write when it is unpacked, in bytes: the images of
 // a package together, and any one document opened from it (ZARVIC_EXTRACT_LIMIT_MB,
 // [Limits] ExtractMB, in whole megabytes; default kDefaultExtractLimitMB). A value that is not
-// a positive whole number is passed over for the next source. Read afresh on every call.
+// a positive whole number is passed over for the next source. read afresh on every call.
 constexpr qint64 kDefaultExtractLimitMB = 2048;
 qint64 extractLimit();
 // The file the settings are read from.

@@ -32,8 +32,8 @@ enum PatternKind
 QString patternOf(PatternKind kind, int n)
 {
     if (kind == kMarker)
-        return QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral(")\\)");
-    return QStringLiteral("^\\s*(") + OptionMarkerClass(n) + QStringLiteral("\\)(.+))$");
+        return QStringLiteral("^\\s*(") + optionMarkerClass(n) + QStringLiteral(")\\)");
+    return QStringLiteral("^\\s*(") + optionMarkerClass(n) + QStringLiteral("\\)(.+))$");
 }
 
 // The pattern for option n: from the cache for 1 to 6, else compiled into `scratch`.
@@ -55,7 +55,7 @@ const QRegularExpression& optionPattern(PatternKind kind, int n, QRegularExpress
 
 } // namespace
 
-QString OptionMarkerClass(int n)
+QString optionMarkerClass(int n)
 {
     if (n < 1 || n > 6)
         return QString::number(n);
@@ -67,7 +67,7 @@ QString OptionMarkerClass(int n)
            QLatin1Char(']');
 }
 
-int CountOptions(const QString& text)
+int countOptions(const QString& text)
 {
     QRegularExpression scratch;
     for (int n = 6; n >= 1; --n) {
@@ -77,22 +77,22 @@ int CountOptions(const QString& text)
     return 0;
 }
 
-QString QuestionStem(const QString& text)
+QString questionStem(const QString& text)
 {
     static const QRegularExpression re =
-        optionRegex(QStringLiteral("^(.+)^") + OptionMarkerClass(1) + QStringLiteral("\\)"), false);
+        optionRegex(QStringLiteral("^(.+)^") + optionMarkerClass(1) + QStringLiteral("\\)"), false);
     const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? TrimControls(m.captured(1)) : QString();
+    return m.hasMatch() ? trimControls(m.captured(1)) : QString();
 }
 
-QString ExtractOption(const QString& text, int n)
+QString extractOption(const QString& text, int n)
 {
     QRegularExpression scratch;
     const QRegularExpressionMatch m = optionPattern(kOptionLine, n, scratch).match(text);
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
-QString TagOption(const QString& text, int n, const QString& tag)
+QString tagOption(const QString& text, int n, const QString& tag)
 {
     QRegularExpression scratch;
     const QRegularExpression& re = optionPattern(kOptionLine, n, scratch);
@@ -107,5 +107,5 @@ QString TagOption(const QString& text, int n, const QString& tag)
         from = m.capturedEnd();
     }
     result += text.mid(from);
-    return LineBreaksToHtml(TrimControls(result));
+    return lineBreaksToHtml(trimControls(result));
 }

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <cmath>
 
-QString UrlDecode(const QString& text)
+QString urlDecode(const QString& text)
 {
     QString in = text;
     in.replace(QLatin1Char('+'), QLatin1Char(' '));
@@ -36,7 +36,7 @@ QString UrlDecode(const QString& text)
     return out;
 }
 
-QString LineBreaksToHtml(const QString& text)
+QString lineBreaksToHtml(const QString& text)
 {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String("\r"));
@@ -45,19 +45,19 @@ QString LineBreaksToHtml(const QString& text)
     return s;
 }
 
-bool IsHtmlText(const QString& text)
+bool isHtmlText(const QString& text)
 {
     const QString upper = text.toUpper();
     return upper.contains(QLatin1String("</P>")) || upper.contains(QLatin1String("</UL>")) ||
            upper.contains(QLatin1String("</DIV>")) || upper.contains(QLatin1String("<BR>"));
 }
 
-QString TextToHtml(const QString& text)
+QString textToHtml(const QString& text)
 {
-    return IsHtmlText(text) ? text : LineBreaksToHtml(text);
+    return isHtmlText(text) ? text : lineBreaksToHtml(text);
 }
 
-QString StripTags(const QString& text)
+QString stripTags(const QString& text)
 {
     QString s = text;
     qsizetype from = 0;
@@ -78,7 +78,7 @@ QString StripTags(const QString& text)
     return s;
 }
 
-QString HtmlToText(const QString& text)
+QString htmlToText(const QString& text)
 {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -86,10 +86,10 @@ QString HtmlToText(const QString& text)
     s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
     for (const char* tag : {"<br>", "</p>", "</tr>", "</div>", "</li>"})
         s.replace(QLatin1String(tag), QLatin1String("\r\n"), Qt::CaseInsensitive);
-    return StripTags(s);
+    return stripTags(s);
 }
 
-QString TrimControls(const QString& text)
+QString trimControls(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -100,19 +100,19 @@ QString TrimControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString HtmlToLine(const QString& text)
+QString htmlToLine(const QString& text)
 {
-    QString s = HtmlToText(text);
+    QString s = htmlToText(text);
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    return TrimControls(s);
+    return trimControls(s);
 }
 
-QString VariantToText(const QVariant& value)
+QString variantToText(const QVariant& value)
 {
     return Variants::toText(value);
 }
 
-int VariantToInt(const QVariant& value)
+int variantToInt(const QVariant& value)
 {
     return Variants::toInt(value);
 }
@@ -125,28 +125,28 @@ const QDateTime& epoch()
 }
 } // namespace
 
-double DateTimeToDays(const QDateTime& moment)
+double dateTimeToDays(const QDateTime& moment)
 {
     const QDateTime local(moment.date(), moment.time());
     return double(epoch().msecsTo(local)) / 86400000.0;
 }
 
-QDateTime DaysToDateTime(double days)
+QDateTime daysToDateTime(double days)
 {
     return epoch().addMSecs(qint64(std::llround(days * 86400000.0)));
 }
 
-double NowDays()
+double nowDays()
 {
-    return DateTimeToDays(QDateTime::currentDateTime());
+    return dateTimeToDays(QDateTime::currentDateTime());
 }
 
-QString TimeToText(double moment)
+QString timeToText(double moment)
 {
-    return DaysToDateTime(moment).time().toString(QStringLiteral("HH:mm"));
+    return daysToDateTime(moment).time().toString(QStringLiteral("HH:mm"));
 }
 
-QString ShortDate(const QDate& date)
+QString shortDate(const QDate& date)
 {
     // The program speaks Russian: without a locale of the user's own, dates are written the Russian
     // way.
@@ -156,21 +156,21 @@ QString ShortDate(const QDate& date)
     return locale.toString(date, QLocale::ShortFormat);
 }
 
-QString DateTimeToText(double moment)
+QString dateTimeToText(double moment)
 {
     if (moment == 0.0)
         return QString();
     const double whole = std::floor(moment);
     const bool hasTime = std::fabs(moment - whole) * 86400.0 >= 0.5;
-    const QString date = ShortDate(DaysToDateTime(moment).date());
+    const QString date = shortDate(daysToDateTime(moment).date());
     if (!hasTime)
         return date;
     if (whole == 0.0)
-        return TimeToText(moment);
-    return date + QLatin1Char(' ') + TimeToText(moment);
+        return timeToText(moment);
+    return date + QLatin1Char(' ') + timeToText(moment);
 }
 
-UrlParts SplitUrl(const QString& url)
+UrlParts splitUrl(const QString& url)
 {
     UrlParts parts;
     QString rest = url;
@@ -203,7 +203,7 @@ UrlParts SplitUrl(const QString& url)
     return parts;
 }
 
-QString LocalDataFolder()
+QString localDataFolder()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (path.isEmpty())

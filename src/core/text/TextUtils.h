@@ -4,42 +4,42 @@
 #include <QString>
 #include <QVariant>
 
-// Text, HTML, URL and date helpers shared by the pages and windows.
+// text, HTML, URL and date helpers shared by the pages and windows.
 
 // "+" becomes a space; "%XY" becomes the character with that Latin-1 code (nothing for 0 or
 // for non-hexadecimal digits; the three characters are consumed either way).
-QString UrlDecode(const QString& text);
+QString urlDecode(const QString& text);
 // CR LF, lone LF and lone CR each become "<br>".
-QString LineBreaksToHtml(const QString& text);
+QString lineBreaksToHtml(const QString& text);
 // The text, upper-cased, contains "</P>", "</UL>", "</DIV>" or "<BR>".
-bool IsHtmlText(const QString& text);
-// Unchanged when IsHtmlText, else LineBreaksToHtml.
-QString TextToHtml(const QString& text);
+bool isHtmlText(const QString& text);
+// Unchanged when isHtmlText, else lineBreaksToHtml.
+QString textToHtml(const QString& text);
 // Removes every "<...>" (a "<" without ">" is removed with the rest of the text), then "&amp;"
 // -> "&" and "&nbsp;" -> " " in any letter case.
-QString StripTags(const QString& text);
-// Block ends into CR LF, entities into characters, then StripTags.
-QString HtmlToText(const QString& text);
+QString stripTags(const QString& text);
+// Block ends into CR LF, entities into characters, then stripTags.
+QString htmlToText(const QString& text);
 // The text without the characters up to and including the blank (control characters too) at
 // both ends.
-QString TrimControls(const QString& text);
-// HtmlToText on one line, trimmed.
-QString HtmlToLine(const QString& text);
+QString trimControls(const QString& text);
+// htmlToText on one line, trimmed.
+QString htmlToLine(const QString& text);
 // Empty for unassigned, null and arrays; otherwise the value's text.
-QString VariantToText(const QVariant& value);
+QString variantToText(const QVariant& value);
 // 0 for unassigned, null, arrays and values that do not convert.
-int VariantToInt(const QVariant& value);
+int variantToInt(const QVariant& value);
 
 // Day numbers: whole days since 30 December 1899 plus the time of day as a fraction.
-double DateTimeToDays(const QDateTime& moment);
-QDateTime DaysToDateTime(double days);
-double NowDays();
+double dateTimeToDays(const QDateTime& moment);
+QDateTime daysToDateTime(double days);
+double nowDays();
 // "09:05" for the time of day of a day number.
-QString TimeToText(double moment);
-// Empty for 0; the short date, a blank and TimeToText; or only one of them when the other is 0.
-QString DateTimeToText(double moment);
+QString timeToText(double moment);
+// Empty for 0; the short date, a blank and timeToText; or only one of them when the other is 0.
+QString dateTimeToText(double moment);
 // The short date of the user's locale.
-QString ShortDate(const QDate& date);
+QString shortDate(const QDate& date);
 
 struct UrlParts
 {
@@ -52,7 +52,7 @@ struct UrlParts
 };
 // "p://h:80/a/b?x=1#y" -> p, h, 80, a/b, x=1, y. Without a "/" after "://" there is no host
 // ("doc://15813" has the path 15813).
-UrlParts SplitUrl(const QString& url);
+UrlParts splitUrl(const QString& url);
 
 // The user's local data folder with a trailing "/" (empty when it cannot be found).
-QString LocalDataFolder();
+QString localDataFolder();

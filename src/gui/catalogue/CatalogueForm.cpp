@@ -62,15 +62,15 @@ CatalogueForm::CatalogueForm(const QString& treeHeader, const QString& detailsHe
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(help);
-    connect(help, &QAction::triggered, this, [] { ShowHelp(1); });
+    connect(help, &QAction::triggered, this, [] { showHelp(1); });
     QPushButton* helpButton = addButton(tr("Справка"), false);
     connect(helpButton, &QPushButton::clicked, help, &QAction::trigger);
     m_begin = addButton(tr("Приступить"), true);
     m_begin->setObjectName(QStringLiteral("bnBeginProcess"));
     m_begin->setMinimumWidth(121);
     connect(m_begin, &QPushButton::clicked, this, [this] {
-        if (const int id = FocusedItemId())
-            BeginProcess(id);
+        if (const int id = focusedItemId())
+            beginProcess(id);
         m_tree->setFocus();
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -92,20 +92,20 @@ QPushButton* CatalogueForm::addButton(const QString& text, bool right)
     return button;
 }
 
-void CatalogueForm::ReadScene(const LiveTree& tree)
+void CatalogueForm::readScene(const LiveTree& tree)
 {
     m_tree->clear();
-    for (LiveTreeNode* node = tree.GetFirst(); node; node = node->GetNext()) {
+    for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext()) {
         const int parentId =
-            node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
-        if (node->Tag() == tagFolder && parentId > 0)
-            AddFolder(parentId, node->Id().toInt(), node->Text());
-        else if (node->Tag() == tagItem)
-            AddItem(parentId, node->Id().toInt(), node->Text());
+            node->parent() && node->parent()->parent() ? node->parent()->id().toInt() : 0;
+        if (node->tag() == tagFolder && parentId > 0)
+            addFolder(parentId, node->id().toInt(), node->text());
+        else if (node->tag() == tagItem)
+            addItem(parentId, node->id().toInt(), node->text());
     }
 }
 
-QTreeWidgetItem* CatalogueForm::FindFolder(int folderId) const
+QTreeWidgetItem* CatalogueForm::findFolder(int folderId) const
 {
     QTreeWidgetItemIterator it(m_tree);
     for (; *it; ++it) {
@@ -116,9 +116,9 @@ QTreeWidgetItem* CatalogueForm::FindFolder(int folderId) const
     return nullptr;
 }
 
-void CatalogueForm::AddFolder(int parentId, int folderId, const QString& text)
+void CatalogueForm::addFolder(int parentId, int folderId, const QString& text)
 {
-    if (FindFolder(folderId))
+    if (findFolder(folderId))
         return;
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, KindRole, kindFolder);
@@ -129,7 +129,7 @@ void CatalogueForm::AddFolder(int parentId, int folderId, const QString& text)
     font.setBold(true);
     item->setFont(0, font);
     item->setForeground(0, QColor(0x1C, 0x38, 0xE2));
-    if (QTreeWidgetItem* parent = FindFolder(parentId)) {
+    if (QTreeWidgetItem* parent = findFolder(parentId)) {
         parent->addChild(item);
         parent->setExpanded(true);
     } else {
@@ -137,14 +137,14 @@ void CatalogueForm::AddFolder(int parentId, int folderId, const QString& text)
     }
 }
 
-void CatalogueForm::AddItem(int folderId, int itemId, const QString& text)
+void CatalogueForm::addItem(int folderId, int itemId, const QString& text)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, KindRole, kindItem);
     item->setData(0, FolderIdRole, folderId);
     item->setData(0, ItemIdRole, itemId);
     item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    if (QTreeWidgetItem* parent = FindFolder(folderId)) {
+    if (QTreeWidgetItem* parent = findFolder(folderId)) {
         parent->addChild(item);
         parent->setExpanded(true);
     } else {
@@ -152,7 +152,7 @@ void CatalogueForm::AddItem(int folderId, int itemId, const QString& text)
     }
 }
 
-void CatalogueForm::AddDetailGroup(const QString& text, DetailKind kind)
+void CatalogueForm::addDetailGroup(const QString& text, DetailKind kind)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, KindRole, int(kind));
@@ -168,7 +168,7 @@ void CatalogueForm::AddDetailGroup(const QString& text, DetailKind kind)
     m_details->addTopLevelItem(item);
 }
 
-void CatalogueForm::AddDetailItem(const QString& text)
+void CatalogueForm::addDetailItem(const QString& text)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, KindRole, int(dkItem));
@@ -183,14 +183,14 @@ void CatalogueForm::AddDetailItem(const QString& text)
     }
 }
 
-int CatalogueForm::FocusedItemId() const
+int CatalogueForm::focusedItemId() const
 {
     const QTreeWidgetItem* item = m_tree->currentItem();
     return item && item->data(0, KindRole).toInt() == kindItem ? item->data(0, ItemIdRole).toInt()
                                                                : 0;
 }
 
-QStringList CatalogueForm::DetailLines() const
+QStringList CatalogueForm::detailLines() const
 {
     QStringList lines;
     QTreeWidgetItemIterator it(m_details);
@@ -202,10 +202,10 @@ QStringList CatalogueForm::DetailLines() const
 void CatalogueForm::refreshDetails()
 {
     m_details->clear();
-    const int id = FocusedItemId();
+    const int id = focusedItemId();
     m_begin->setEnabled(id != 0);
     if (id != 0)
-        ReadDetails(id);
+        readDetails(id);
 }
 
 void CatalogueForm::showEvent(QShowEvent* event)

@@ -40,26 +40,26 @@ public:
     // Subclasses save their placement in their own destructor (saveBeforeDestruction).
     int helpTopic() const override { return 1; }
 
-    QTreeWidgetItem* FindFolder(int folderId) const;
-    void AddFolder(int parentId, int folderId, const QString& text);
-    void AddItem(int folderId, int itemId, const QString& text);
-    void AddDetailGroup(const QString& text, DetailKind kind);
-    void AddDetailItem(const QString& text);
+    QTreeWidgetItem* findFolder(int folderId) const;
+    void addFolder(int parentId, int folderId, const QString& text);
+    void addItem(int folderId, int itemId, const QString& text);
+    void addDetailGroup(const QString& text, DetailKind kind);
+    void addDetailItem(const QString& text);
     // The id of the focused item, or 0 when a folder or nothing is focused.
-    int FocusedItemId() const;
+    int focusedItemId() const;
     // The texts of the details: groups as they are, items indented by two blanks.
-    QStringList DetailLines() const;
+    QStringList detailLines() const;
 
-    QTreeWidget* Tree() const { return m_tree; }
-    QTreeWidget* Details() const { return m_details; }
-    QPushButton* BeginButton() const { return m_begin; }
+    QTreeWidget* tree() const { return m_tree; }
+    QTreeWidget* details() const { return m_details; }
+    QPushButton* beginButton() const { return m_begin; }
 
 protected:
     // Fills the details for the focused item (the details are empty when called).
-    virtual void ReadDetails(int itemId) = 0;
-    virtual void BeginProcess(int itemId) = 0;
+    virtual void readDetails(int itemId) = 0;
+    virtual void beginProcess(int itemId) = 0;
     // Builds the tree from the content's folder tree: top folders are not shown.
-    void ReadScene(const class LiveTree& tree);
+    void readScene(const class LiveTree& tree);
     QPushButton* addButton(const QString& text, bool right);
     void showEvent(QShowEvent* event) override;
     QMap<QString, QString> storedProperties() const override;

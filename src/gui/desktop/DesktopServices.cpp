@@ -81,7 +81,7 @@ bool openFile(const QString& path)
 {
     const QString refusal = documentRefusal(path);
     if (!refusal.isEmpty()) {
-        InformUser(refusal, mkWarning);
+        informUser(refusal, mkWarning);
         return false;
     }
     return launch(QUrl::fromLocalFile(path));

@@ -22,7 +22,7 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
     setCentralWidget(m_navigator);
     m_navigator->OnOpenDoc = [](int& docId, const QString& anchor) {
         if (docId > 0 && g_content)
-            g_content->OpenDoc(docId, anchor);
+            g_content->openDoc(docId, anchor);
     };
 
     QMenu* file = menuBar()->addMenu(tr("Файл"));
@@ -34,33 +34,33 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
                                                           tr("Документы PDF (*.pdf)"));
         if (path.isEmpty())
             return;
-        if (!m_navigator->SavePdf(path))
+        if (!m_navigator->savePdf(path))
             throw ZarvicError(tr("Не удалось сохранить файл %1").arg(path));
     });
     QAction* print = menuBar()->addAction(tr("Печать"));
     print->setToolTip(tr("Напечатать отчет"));
-    connect(print, &QAction::triggered, m_navigator, &NavigatorFrame::PrintPreview);
-    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
-    menuBar()->addAction(CloseAction());
-    addAction(CloseAction());
+    connect(print, &QAction::triggered, m_navigator, &NavigatorFrame::printPreview);
+    closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    menuBar()->addAction(closeAction());
+    addAction(closeAction());
     resize(1000, 760);
 }
 
-QString DocViewerWindow::TranslateResourceDir(const QString& html)
+QString DocViewerWindow::translateResourceDir(const QString& html)
 {
-    return RewriteImageSources(html, g_content ? g_content->ImagesDir : QString(), false);
+    return rewriteImageSources(html, g_content ? g_content->ImagesDir : QString(), false);
 }
 
-QString DocViewerWindow::AddStyleSheet(const QString& html)
+QString DocViewerWindow::addStyleSheet(const QString& html)
 {
     const qsizetype at = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
     if (at < 0)
         return html;
-    return html.left(at) + QStringLiteral("<style>") + ResourceText(QStringLiteral("COMMONCSS")) +
+    return html.left(at) + QStringLiteral("<style>") + resourceText(QStringLiteral("COMMONCSS")) +
            QStringLiteral("</style>") + html.mid(at);
 }
 
-void DocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
+void DocViewerWindow::showHtml(const QString& fileName, const QString& anchor)
 {
     const QString ext = QFileInfo(fileName).suffix().toUpper();
     if (ext == QLatin1String("HTM") || ext == QLatin1String("HTML")) {
@@ -75,15 +75,15 @@ void DocViewerWindow::ShowHtml(const QString& fileName, const QString& anchor)
         QString html = utf8(bytes);
         if (utf8.hasError())
             html = AnsiCodec::toUnicode(bytes); // an older document in the Windows code page
-        html = AddStyleSheet(TranslateResourceDir(html));
+        html = addStyleSheet(translateResourceDir(html));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write("\xEF\xBB\xBF") != 3 || file.write(html.toUtf8()) < 0)
             throw ZarvicError(tr("Не удалось записать файл %1").arg(fileName));
     }
-    m_navigator->LoadFile(fileName, anchor);
+    m_navigator->loadFile(fileName, anchor);
 }
 
-void DocViewerWindow::ShowText(const QStringList& lines)
+void DocViewerWindow::showText(const QStringList& lines)
 {
-    m_navigator->LoadStrings(lines);
+    m_navigator->loadStrings(lines);
 }

@@ -27,22 +27,22 @@ template <typename Window> std::unique_ptr<Window> makeWindow()
 }
 } // namespace
 
-void ShowHtmlDocument(const QString& fileName, const QString& anchor)
+void showHtmlDocument(const QString& fileName, const QString& anchor)
 {
     auto window = makeWindow<DocViewerWindow>();
-    window->ShowHtml(fileName, anchor);
+    window->showHtml(fileName, anchor);
     window->showModal(true);
 }
 
-void ShowTextDocument(const QStringList& lines, const QString& caption)
+void showTextDocument(const QStringList& lines, const QString& caption)
 {
     auto window = makeWindow<DocViewerWindow>();
     window->setWindowTitle(caption);
-    window->ShowText(lines);
+    window->showText(lines);
     window->showModal(true);
 }
 
-void ShowPlainTextDocument(const QString& fileName)
+void showPlainTextDocument(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -57,7 +57,7 @@ void ShowPlainTextDocument(const QString& fileName)
         if (utf8.hasError())
             text = AnsiCodec::toUnicode(bytes);
     }
-    ShowTextDocument(
+    showTextDocument(
         {QStringLiteral(
              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
              "body{font-family:Tahoma,'DejaVu Sans',sans-serif;font-size:14px;margin:1em 2em}"
@@ -66,14 +66,14 @@ void ShowPlainTextDocument(const QString& fileName)
         tr("Просмотр документа"));
 }
 
-void ShowPdfDocument(const QString& fileName, const QString& anchor)
+void showPdfDocument(const QString& fileName, const QString& anchor)
 {
     auto window = makeWindow<PDFViewerWindow>();
-    window->ShowPDF(fileName, anchor);
+    window->showPDF(fileName, anchor);
     window->showModal(true);
 }
 
-void ShowWordDocument(const QString& fileName, const QString& bookmark)
+void showWordDocument(const QString& fileName, const QString& bookmark)
 {
     Q_UNUSED(
         bookmark); // an outside viewer started from the command line cannot be sent to a bookmark
@@ -94,18 +94,18 @@ void ShowWordDocument(const QString& fileName, const QString& bookmark)
                               "(установите LibreOffice)")));
 }
 
-void OpenDocumentFile(const QString& file, const QString& fileType, const QString& bookmark)
+void openDocumentFile(const QString& file, const QString& fileType, const QString& bookmark)
 {
     if (fileType.toUpper() == QLatin1String("PDF")) {
-        ShowPdfDocument(file, bookmark);
+        showPdfDocument(file, bookmark);
     } else if (fileType == QLatin1String("HTM") || fileType == QLatin1String("HTML") ||
                fileType == QLatin1String("MHT")) {
-        ShowHtmlDocument(file, bookmark);
+        showHtmlDocument(file, bookmark);
     } else if (fileType == QLatin1String("TXT")) {
-        ShowPlainTextDocument(file);
+        showPlainTextDocument(file);
     } else if (fileType == QLatin1String("DOC") || fileType == QLatin1String("RTF") ||
                fileType == QLatin1String("DOT")) {
-        ShowWordDocument(file, bookmark);
+        showWordDocument(file, bookmark);
     } else if (const QString refusal = DesktopServices::documentRefusal(file); !refusal.isEmpty()) {
         throw ZarvicError(refusal);
     } else if (!DesktopServices::openFile(file)) {
@@ -114,7 +114,7 @@ void OpenDocumentFile(const QString& file, const QString& fileType, const QStrin
     }
 }
 
-void InstallDocumentOpener(Content& global)
+void installDocumentOpener(Content& global)
 {
-    global.setDocumentOpener(OpenDocumentFile);
+    global.setDocumentOpener(openDocumentFile);
 }

@@ -7,19 +7,19 @@ class Content;
 // Opens each document by its type: PDF in the program's PDF viewer, HTM/HTML/MHT in the HTML
 // viewer, TXT as text inside the program, DOC/RTF/DOT read-only in an outside word processor,
 // anything else with the desktop's application for the file.
-void InstallDocumentOpener(Content& global);
-void OpenDocumentFile(const QString& file, const QString& fileType, const QString& bookmark);
+void installDocumentOpener(Content& global);
+void openDocumentFile(const QString& file, const QString& fileType, const QString& bookmark);
 
 // The HTML viewer: a document file (HTM and HTML files get the image references and the style
 // sheet first) at `anchor`.
-void ShowHtmlDocument(const QString& fileName, const QString& anchor);
+void showHtmlDocument(const QString& fileName, const QString& anchor);
 // Generated HTML in the HTML viewer, captioned `caption`.
-void ShowTextDocument(const QStringList& lines, const QString& caption);
+void showTextDocument(const QStringList& lines, const QString& caption);
 // A plain-text document shown inside the program.
-void ShowPlainTextDocument(const QString& fileName);
+void showPlainTextDocument(const QString& fileName);
 // The PDF viewer at page `anchor` (a whole number above 0; anything else shows the first page).
-void ShowPdfDocument(const QString& fileName, const QString& anchor);
+void showPdfDocument(const QString& fileName, const QString& anchor);
 // A word-processor document, read-only, in LibreOffice where installed, else the desktop's
 // application. Throws ZarvicError "Не могу открыть файл %s\r\nВозможная причина: %s" when nothing
 // can open it.
-void ShowWordDocument(const QString& fileName, const QString& bookmark);
+void showWordDocument(const QString& fileName, const QString& bookmark);

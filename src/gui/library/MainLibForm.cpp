@@ -68,8 +68,8 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     findLabel->setBuddy(m_findText);
     auto* go = new QLabel(tr("<a href=\"find\">Найти</a>"), bottom);
     go->setObjectName(QStringLiteral("lbFastFindGo"));
-    connect(go, &QLabel::linkActivated, this, [this] { FastFind(m_findText->text()); });
-    connect(m_findText, &QLineEdit::returnPressed, this, [this] { FastFind(m_findText->text()); });
+    connect(go, &QLabel::linkActivated, this, [this] { fastFind(m_findText->text()); });
+    connect(m_findText, &QLineEdit::returnPressed, this, [this] { fastFind(m_findText->text()); });
     bottomLayout->addWidget(findLabel);
     bottomLayout->addWidget(m_findText, 1);
     bottomLayout->addWidget(go);
@@ -80,8 +80,8 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     m_help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_help);
-    connect(m_beginProcess, &QAction::triggered, this, &MainLibForm::BeginProcessActionExecute);
-    connect(m_help, &QAction::triggered, this, [] { ShowHelp(1); });
+    connect(m_beginProcess, &QAction::triggered, this, &MainLibForm::beginProcessActionExecute);
+    connect(m_help, &QAction::triggered, this, [] { showHelp(1); });
     auto* buttons = new QWidget(this);
     buttons->setFixedHeight(67);
     auto* buttonsLayout = new QHBoxLayout(buttons);
@@ -99,19 +99,19 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     setCentralWidget(central);
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        ShowCard();
-        ActionsUpdate();
+        showCard();
+        actionsUpdate();
     });
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.data(KindRole).toInt() == kindDocument)
             m_beginProcess->trigger();
     });
     m_tree->setExpandsOnDoubleClick(true);
-    ReadScene();
-    ActionsUpdate();
+    readScene();
+    actionsUpdate();
 }
 
-void MainLibForm::ReadScene()
+void MainLibForm::readScene()
 {
     m_model->removeRows(0, m_model->rowCount());
     auto* root = new QStandardItem(tr("Библиотека"));
@@ -126,27 +126,27 @@ void MainLibForm::ReadScene()
     m_model->appendRow(root);
     if (!g_content)
         return;
-    const std::unique_ptr<LiveTree> catalogue = g_content->GetCatalogue();
-    for (LiveTreeNode* node = catalogue->GetFirst(); node; node = node->GetNext()) {
+    const std::unique_ptr<LiveTree> catalogue = g_content->getCatalogue();
+    for (LiveTreeNode* node = catalogue->getFirst(); node; node = node->getNext()) {
         const int parentId =
-            node->Parent() && node->Parent()->Parent() ? node->Parent()->Id().toInt() : 0;
-        if (node->Tag() == tagFolder) {
+            node->parent() && node->parent()->parent() ? node->parent()->id().toInt() : 0;
+        if (node->tag() == tagFolder) {
             if (parentId > 0) {
                 int count = 0;
-                for (int i = 0; i < node->ChildrenCount(); ++i)
-                    count += node->Children(i)->Tag() == tagItem ? 1 : 0;
-                AddFolder(parentId, node->Id().toInt(), node->Text(), count);
+                for (int i = 0; i < node->childrenCount(); ++i)
+                    count += node->children(i)->tag() == tagItem ? 1 : 0;
+                addFolder(parentId, node->id().toInt(), node->text(), count);
             }
-        } else if (node->Tag() == tagItem) {
+        } else if (node->tag() == tagItem) {
             // The record of the content itself, so the description stays with the document.
-            if (LiveTreeNode* doc = g_content->GetDoc(node->Id().toInt()))
-                AddDoc(parentId, node->Id().toInt(), doc->Data());
+            if (LiveTreeNode* doc = g_content->getDoc(node->id().toInt()))
+                addDoc(parentId, node->id().toInt(), doc->data());
         }
     }
     m_tree->expand(root->index());
 }
 
-QStandardItem* MainLibForm::FindFolder(int folderId) const
+QStandardItem* MainLibForm::findFolder(int folderId) const
 {
     if (folderId == 1 || folderId == 2)
         return m_model->item(0);
@@ -158,14 +158,14 @@ QStandardItem* MainLibForm::FindFolder(int folderId) const
     return nullptr;
 }
 
-void MainLibForm::AddFolder(int parentId, int folderId, const QString& text, int count)
+void MainLibForm::addFolder(int parentId, int folderId, const QString& text, int count)
 {
-    if (FindFolder(folderId))
+    if (findFolder(folderId))
         return;
     QString caption = text;
     if (count != 0)
         caption += QStringLiteral(" -- ") +
-                   FormatCount(count, tr("документ"), tr("документа"), tr("документов"));
+                   formatCount(count, tr("документ"), tr("документа"), tr("документов"));
     auto* item = new QStandardItem(caption);
     item->setData(kindFolder, KindRole);
     item->setData(parentId, ParentIdRole);
@@ -175,19 +175,19 @@ void MainLibForm::AddFolder(int parentId, int folderId, const QString& text, int
     bold.setBold(true);
     item->setFont(bold);
     item->setForeground(QColor(0x1C, 0x38, 0xE2));
-    if (QStandardItem* parent = FindFolder(parentId))
+    if (QStandardItem* parent = findFolder(parentId))
         parent->appendRow(item);
     else
         m_model->appendRow(item);
 }
 
-void MainLibForm::AddDoc(int folderId, int docId, DataBinding& data)
+void MainLibForm::addDoc(int folderId, int docId, DataBinding& data)
 {
-    auto* item = new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), DescribeDoc(data));
+    auto* item = new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), describeDoc(data));
     item->setData(kindDocument, KindRole);
     item->setData(folderId, FolderIdRole);
     item->setData(docId, DocIdRole);
-    QStandardItem* parent = FindFolder(folderId);
+    QStandardItem* parent = findFolder(folderId);
     if (parent) {
         parent->appendRow(item);
         m_tree->collapse(parent->index());
@@ -211,7 +211,7 @@ QStandardItem* MainLibForm::nextInTreeOrder(QStandardItem* item) const
     return nullptr;
 }
 
-QStringList MainLibForm::CardLines(DataBinding& data)
+QStringList MainLibForm::cardLines(DataBinding& data)
 {
     QStringList lines = {
         QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
@@ -242,53 +242,53 @@ QStringList MainLibForm::CardLines(DataBinding& data)
         QStringLiteral("</head>"),
         QStringLiteral("<body>")};
     lines.append(QStringLiteral("<h1>") +
-                 DescribeDoc(data).replace(QStringLiteral("--"), QStringLiteral("<br>")) +
+                 describeDoc(data).replace(QStringLiteral("--"), QStringLiteral("<br>")) +
                  QStringLiteral("</h1>"));
-    const QString annotation = data.AsString(QStringLiteral("ANNOTATION"));
+    const QString annotation = data.asString(QStringLiteral("ANNOTATION"));
     lines.append(QStringLiteral("<p>") +
-                 TextToHtml(annotation.trimmed().isEmpty()
-                                ? data.AsString(QStringLiteral("PANNOTATION"))
+                 textToHtml(annotation.trimmed().isEmpty()
+                                ? data.asString(QStringLiteral("PANNOTATION"))
                                 : annotation) +
                  QStringLiteral("</p>"));
-    const int since = g_content ? g_content->config.AsInteger(QStringLiteral("SINCE")) : 0;
+    const int since = g_content ? g_content->config.asInteger(QStringLiteral("SINCE")) : 0;
     if (since > 0)
         lines.append(QStringLiteral("<p>") +
                      QCoreApplication::translate("MainLibForm", "Дата актуализации: %1")
-                         .arg(ShortDate(DaysToDateTime(since).date())) +
+                         .arg(shortDate(daysToDateTime(since).date())) +
                      QStringLiteral("</p>"));
     lines.append(QStringLiteral("</body>"));
     lines.append(QStringLiteral("</html>"));
     return lines;
 }
 
-void MainLibForm::ShowCard()
+void MainLibForm::showCard()
 {
     const QModelIndex index = m_tree->currentIndex();
     if (!index.isValid() || index.data(KindRole).toInt() != kindDocument || !g_content)
         return;
-    LiveTreeNode* doc = g_content->GetDoc(index.data(DocIdRole).toInt());
+    LiveTreeNode* doc = g_content->getDoc(index.data(DocIdRole).toInt());
     if (!doc)
         return;
-    m_display->LoadStrings(CardLines(doc->Data()));
+    m_display->loadStrings(cardLines(doc->data()));
 }
 
-void MainLibForm::ActionsUpdate()
+void MainLibForm::actionsUpdate()
 {
     const QModelIndex index = m_tree->currentIndex();
     m_beginProcess->setEnabled(index.isValid() && index.data(KindRole).toInt() == kindDocument);
 }
 
-void MainLibForm::BeginProcessActionExecute()
+void MainLibForm::beginProcessActionExecute()
 {
     const QModelIndex index = m_tree->currentIndex();
     if (!index.isValid() || index.data(KindRole).toInt() != kindDocument || !g_content)
         return;
-    g_content->OpenDoc(index.data(DocIdRole).toInt(), QString());
+    g_content->openDoc(index.data(DocIdRole).toInt(), QString());
     activateWindow();
     m_tree->setFocus();
 }
 
-void MainLibForm::FastFind(const QString& text)
+void MainLibForm::fastFind(const QString& text)
 {
     for (;;) {
         if (text.isEmpty())
@@ -316,7 +316,7 @@ void MainLibForm::FastFind(const QString& text)
             m_tree->scrollTo(found->index(), QAbstractItemView::EnsureVisible);
             return;
         }
-        if (AskUser(tr("Текст не найден. Возобновить поиск с начала списка?")) != mrYes)
+        if (askUser(tr("Текст не найден. Возобновить поиск с начала списка?")) != mrYes)
             return;
         m_tree->setCurrentIndex(m_model->item(0)->index());
     }

@@ -35,23 +35,23 @@ public:
     ~MainLibForm() override { saveBeforeDestruction(); }
     int helpTopic() const override { return 1; }
 
-    void ReadScene();
-    QStandardItem* FindFolder(int folderId) const;
-    void AddFolder(int parentId, int folderId, const QString& text, int count);
-    void AddDoc(int folderId, int docId, DataBinding& data);
+    void readScene();
+    QStandardItem* findFolder(int folderId) const;
+    void addFolder(int parentId, int folderId, const QString& text, int count);
+    void addDoc(int folderId, int docId, DataBinding& data);
     // Renders the card of the focused document; other nodes leave the card as it is.
-    void ShowCard();
+    void showCard();
     // Finds the next node after the focused one whose caption holds `text` (any case).
-    void FastFind(const QString& text);
-    void BeginProcessActionExecute();
+    void fastFind(const QString& text);
+    void beginProcessActionExecute();
 
-    QTreeView* Tree() const { return m_tree; }
-    QStandardItemModel* Model() const { return m_model; }
-    NavigatorFrame* Display() const { return m_display; }
-    QLineEdit* FastFindEdit() const { return m_findText; }
-    QAction* BeginProcessAction() const { return m_beginProcess; }
+    QTreeView* tree() const { return m_tree; }
+    QStandardItemModel* model() const { return m_model; }
+    NavigatorFrame* display() const { return m_display; }
+    QLineEdit* fastFindEdit() const { return m_findText; }
+    QAction* beginProcessAction() const { return m_beginProcess; }
     // The card's lines for a document record (for tests and printing).
-    static QStringList CardLines(DataBinding& data);
+    static QStringList cardLines(DataBinding& data);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,7 +59,7 @@ protected:
     void restoreProperties(const QMap<QString, QString>& values) override;
 
 private:
-    void ActionsUpdate();
+    void actionsUpdate();
     QStandardItem* nextInTreeOrder(QStandardItem* item) const;
 
     QTreeView* m_tree;

@@ -44,12 +44,12 @@ PDFViewerWindow::PDFViewerWindow(QWidget* parent) : AbstractForm(parent)
     });
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             &PDFViewerWindow::updatePageLabel);
-    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
-    addAction(CloseAction());
+    closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeAction());
     resize(900, 1000);
 }
 
-void PDFViewerWindow::ShowPDF(const QString& fileName, const QString& anchor)
+void PDFViewerWindow::showPDF(const QString& fileName, const QString& anchor)
 {
     const QPdfDocument::Error error = m_document->load(fileName);
     if (error != QPdfDocument::Error::None || m_document->pageCount() <= 0)

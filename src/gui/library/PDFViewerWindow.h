@@ -14,7 +14,7 @@ public:
     explicit PDFViewerWindow(QWidget* parent = nullptr);
     // Loads the file and shows page `anchor` (1-based) when it is a whole number above 0.
     // Throws ZarvicError when the file is not a PDF the viewer can read.
-    void ShowPDF(const QString& fileName, const QString& anchor);
+    void showPDF(const QString& fileName, const QString& anchor);
     // The page shown, 0-based.
     int currentPage() const;
     QPdfView* view() const { return m_view; }

@@ -40,12 +40,12 @@ void MainForm::setCatalogueFactory(const QString& kind, CatalogueFactory factory
 MainForm::MainForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(ApplicationTitle());
+    setWindowTitle(applicationTitle());
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("Tabs"));
     m_tabs->setDocumentMode(true);
     setCentralWidget(m_tabs);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &MainForm::TabsChange);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainForm::tabsChange);
     resize(1200, 860);
 }
 
@@ -63,11 +63,11 @@ void MainForm::showEvent(QShowEvent* event)
     if (!m_formShown) {
         m_formShown = true;
         // After the window is on the screen, so messages appear over it.
-        QTimer::singleShot(0, this, &MainForm::FormShow);
+        QTimer::singleShot(0, this, &MainForm::formShow);
     }
 }
 
-void MainForm::FormShow()
+void MainForm::formShow()
 {
     if (g_content) {
         struct Kind
@@ -77,9 +77,9 @@ void MainForm::FormShow()
             QString caption;
         };
         const Kind kinds[] = {
-            {g_content->IsCourseContent(), QStringLiteral("training"), tr("Обучение")},
-            {g_content->IsTestContent(), QStringLiteral("testing"), tr("Тестирование")},
-            {g_content->IsDocContent(), QStringLiteral("library"), tr("Библиотека")},
+            {g_content->isCourseContent(), QStringLiteral("training"), tr("Обучение")},
+            {g_content->isTestContent(), QStringLiteral("testing"), tr("Тестирование")},
+            {g_content->isDocContent(), QStringLiteral("library"), tr("Библиотека")},
         };
         for (const Kind& kind : kinds) {
             if (!kind.present)
@@ -99,19 +99,19 @@ void MainForm::FormShow()
             m_tabs->addTab(page, kind.caption);
         }
     }
-    TabsChange();
-    ArmSplashClose();
+    tabsChange();
+    armSplashClose();
     emit tabsShown();
 
-    const int since = g_content ? g_content->config.AsInteger(QStringLiteral("SINCE")) : 0;
-    if (double(since) + 90.0 < NowDays()) {
+    const int since = g_content ? g_content->config.asInteger(QStringLiteral("SINCE")) : 0;
+    if (double(since) + 90.0 < nowDays()) {
         DesktopServices::openUrl(QUrl(ProgramSettings::publisherSite()));
-        InformUser(tr(
+        informUser(tr(
             "Внимание! Этот контент создан более 90 дней назад и скорее всего является устаревшим! "
             "Обратитесь в Агентство Kestrin за обновлением"));
     }
     if (m_tabs->count() == 0)
-        InformUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
+        informUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
     else
         m_tabs->setCurrentIndex(0);
 }
@@ -122,11 +122,11 @@ void MainForm::closeEvent(QCloseEvent* event)
     // The catalogue windows inside the tabs keep their placement when the program closes.
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (auto* form = qobject_cast<AbstractForm*>(m_tabs->widget(i)))
-            form->SavePlacement();
+            form->savePlacement();
     }
 }
 
-void MainForm::TabsChange()
+void MainForm::tabsChange()
 {
     try {
         if (QWidget* page = m_tabs->currentWidget()) {

@@ -16,8 +16,8 @@ public:
 
     // Builds the tabs, lets the splash window go, warns about old content or about a package
     // without content. Runs once, on the first show.
-    void FormShow();
-    QTabWidget* Tabs() const { return m_tabs; }
+    void formShow();
+    QTabWidget* tabs() const { return m_tabs; }
     QStringList tabCaptions() const;
 
     // Makes the catalogue window of a kind ("training", "testing"); the library is built in.
@@ -26,7 +26,7 @@ public:
     static void setCatalogueFactory(const QString& kind, CatalogueFactory factory);
 
 signals:
-    // The tabs are shown (after FormShow).
+    // The tabs are shown (after formShow).
     void tabsShown();
 
 protected:
@@ -34,7 +34,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void TabsChange();
+    void tabsChange();
     QTabWidget* m_tabs;
     bool m_formShown = false;
 };

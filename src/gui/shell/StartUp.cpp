@@ -15,26 +15,26 @@ Params::Params(const QStringList& arguments)
     for (const QString& argument : arguments) {
         const qsizetype eq = argument.indexOf(QLatin1Char('='));
         if (eq >= 0)
-            SetValue(argument.left(eq), argument.mid(eq + 1));
+            setValue(argument.left(eq), argument.mid(eq + 1));
         else
-            SetValue(argument, QString());
+            setValue(argument, QString());
     }
 }
 
 namespace {
 void openContentFile(Content& global, const QString& file, qint64 offset = 0, qint64 length = -1)
 {
-    ShowSplash();
+    showSplash();
     QApplication::processEvents();
     try {
-        global.Open(file, {}, offset, length);
+        global.open(file, {}, offset, length);
     } catch (const std::exception& error) {
-        ShowException(error);
+        showException(error);
     }
 }
 } // namespace
 
-QString AskContentFile()
+QString askContentFile()
 {
     QFileDialog dialog(nullptr, QCoreApplication::translate("StartUp", "Укажите файл"));
     dialog.setNameFilter(
@@ -46,11 +46,11 @@ QString AskContentFile()
     return dialog.selectedFiles().first();
 }
 
-bool OpenContent(Content& global, const QStringList& arguments, const ContentSource& source)
+bool openContent(Content& global, const QStringList& arguments, const ContentSource& source)
 {
     const Params params(arguments);
-    if (params.IsSet(QStringLiteral("open"))) {
-        const QString file = params.AsString(QStringLiteral("open"));
+    if (params.isSet(QStringLiteral("open"))) {
+        const QString file = params.asString(QStringLiteral("open"));
         if (QFileInfo(file).isFile()) {
             openContentFile(global, file);
             return true;

@@ -14,7 +14,7 @@ class Params : public DataBinding
 {
 public:
     explicit Params(const QStringList& arguments);
-    bool IsSet(const QString& name) const { return IndexOfName(name) >= 0; }
+    bool isSet(const QString& name) const { return indexOfName(name) >= 0; }
 };
 
 // Where the content comes from, tried in this order: the file named by "open=", the package the
@@ -29,6 +29,6 @@ struct ContentSource
     // The executable that may carry a package.
     QString executable;
 };
-bool OpenContent(Content& global, const QStringList& arguments, const ContentSource& source);
+bool openContent(Content& global, const QStringList& arguments, const ContentSource& source);
 // The dialog the program uses to ask for a content file.
-QString AskContentFile();
+QString askContentFile();

@@ -10,7 +10,7 @@
 ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("zarvic"));
-    setApplicationDisplayName(ApplicationTitle());
+    setApplicationDisplayName(applicationTitle());
 }
 
 bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
@@ -18,14 +18,14 @@ bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error);
+        showException(error);
     } catch (...) {
-        InformUser(tr("Непредвиденная ошибка программы"), mkError);
+        informUser(tr("Непредвиденная ошибка программы"), mkError);
     }
     return false;
 }
 
-void PrepareWebEngine()
+void prepareWebEngine()
 {
     ContentScheme::registerScheme();
     // The browser's sandbox stays on; Chromium refuses to start with it as root, and only then

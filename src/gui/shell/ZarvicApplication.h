@@ -16,4 +16,4 @@ public:
 // Prepares Qt WebEngine for this process (before the application object exists): registers the
 // program's page scheme; the browser sandbox is turned off only for root, where it cannot run
 // (said once on the log); GPU use is off for offscreen and virtual displays.
-void PrepareWebEngine();
+void prepareWebEngine();

@@ -18,60 +18,60 @@ MainTestingForm::MainTestingForm(QWidget* parent)
     m_print = addButton(tr("Печать"), false);
     m_print->setObjectName(QStringLiteral("bnPrintAction"));
     connect(m_print, &QPushButton::clicked, this, [this] {
-        if (const int id = FocusedItemId())
-            ShowTestCard(id);
+        if (const int id = focusedItemId())
+            showTestCard(id);
     });
-    connect(Tree(), &QTreeWidget::currentItemChanged, this,
-            [this] { m_print->setEnabled(FocusedItemId() != 0); });
+    connect(tree(), &QTreeWidget::currentItemChanged, this,
+            [this] { m_print->setEnabled(focusedItemId() != 0); });
     m_print->setEnabled(false);
     if (g_content)
-        ReadScene(*g_content->GetTesting());
+        readScene(*g_content->getTesting());
 }
 
-void MainTestingForm::ReadDetails(int testId)
+void MainTestingForm::readDetails(int testId)
 {
     m_print->setEnabled(true);
-    const std::unique_ptr<LiveTree> tree = g_content->GetTest(testId);
-    LiveTreeNode* test = tree->GetFirst();
+    const std::unique_ptr<LiveTree> tree = g_content->getTest(testId);
+    LiveTreeNode* test = tree->getFirst();
     if (!test)
         return;
     int questions = 0;
-    for (LiveTreeNode* node = tree->GetFirst(); node; node = node->GetNext())
-        questions += node->Tag() == tagQuestion ? 1 : 0;
+    for (LiveTreeNode* node = tree->getFirst(); node; node = node->getNext())
+        questions += node->tag() == tagQuestion ? 1 : 0;
     const TestingConditions& c = g_content->testingConditions;
-    AddDetailGroup(tr("Условия тестирования"), dkConditions);
+    addDetailGroup(tr("Условия тестирования"), dkConditions);
     if (questions > 0)
-        AddDetailItem(tr("Количество вопросов: %1").arg(questions));
+        addDetailItem(tr("Количество вопросов: %1").arg(questions));
     if (c.TimeLimit <= 0)
-        AddDetailItem(tr("Ограничение времени: нет"));
+        addDetailItem(tr("Ограничение времени: нет"));
     else
-        AddDetailItem(tr("Ограничение времени, мин.: %1").arg(c.TimeLimit));
-    AddDetailItem(tr("Порог для прохождения теста: %1%").arg(g_content->scale.Poor));
+        addDetailItem(tr("Ограничение времени, мин.: %1").arg(c.TimeLimit));
+    addDetailItem(tr("Порог для прохождения теста: %1%").arg(g_content->scale.Poor));
     if (c.Attempts != 0)
-        AddDetailItem(tr("Количество попыток: %1").arg(c.Attempts));
-    const QString notes = test->Data().AsString(QStringLiteral("NOTES"));
+        addDetailItem(tr("Количество попыток: %1").arg(c.Attempts));
+    const QString notes = test->data().asString(QStringLiteral("NOTES"));
     if (questions > 0 || !notes.isEmpty())
-        AddDetailGroup(tr("Описание теста"), dkInfo);
+        addDetailGroup(tr("Описание теста"), dkInfo);
     if (!notes.isEmpty())
-        AddDetailItem(notes);
-    const int since = g_content->config.AsInteger(QStringLiteral("SINCE"));
+        addDetailItem(notes);
+    const int since = g_content->config.asInteger(QStringLiteral("SINCE"));
     if (since > 0)
-        AddDetailItem(tr("Дата актуализации: %1").arg(ShortDate(DaysToDateTime(since).date())));
-    const TestResult result = LoadTestResult(testId, 0);
+        addDetailItem(tr("Дата актуализации: %1").arg(shortDate(daysToDateTime(since).date())));
+    const TestResult result = loadTestResult(testId, 0);
     if (result.count > 0)
-        AddDetailItem(
+        addDetailItem(
             tr("Результат тестирования:") + QLatin1Char(' ') +
             tr("Вы уже %1 раз(-а) проходили этот тест. Наилучший результат %2% получен %3")
                 .arg(result.count)
                 .arg(Variants::roundHalfEven(double(result.best)))
                 .arg(result.date));
-    AddDetailGroup(tr("Разделы теста"), dkStructure);
-    for (int i = 0; i < test->ChildrenCount(); ++i)
-        AddDetailItem(test->Children(i)->Text());
+    addDetailGroup(tr("Разделы теста"), dkStructure);
+    for (int i = 0; i < test->childrenCount(); ++i)
+        addDetailItem(test->children(i)->text());
 }
 
-void MainTestingForm::BeginProcess(int testId)
+void MainTestingForm::beginProcess(int testId)
 {
-    RunTest(testId);
+    runTest(testId);
     refreshDetails();
 }

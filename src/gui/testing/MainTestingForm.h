@@ -9,11 +9,11 @@ class MainTestingForm : public CatalogueForm
 public:
     explicit MainTestingForm(QWidget* parent = nullptr);
     ~MainTestingForm() override { saveBeforeDestruction(); }
-    QPushButton* PrintButton() const { return m_print; }
+    QPushButton* printButton() const { return m_print; }
 
 protected:
-    void ReadDetails(int testId) override;
-    void BeginProcess(int testId) override;
+    void readDetails(int testId) override;
+    void beginProcess(int testId) override;
 
 private:
     QPushButton* m_print;

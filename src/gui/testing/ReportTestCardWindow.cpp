@@ -68,7 +68,7 @@ ReportProgressWindow* ReportProgressWindow::instance()
     return window;
 }
 
-void ReportProgressWindow::ShowProgress(const QString& title, const QString& info, int position)
+void ReportProgressWindow::showProgress(const QString& title, const QString& info, int position)
 {
     m_stopped = false;
     m_caption->setText(title);
@@ -78,7 +78,7 @@ void ReportProgressWindow::ShowProgress(const QString& title, const QString& inf
     QApplication::processEvents();
 }
 
-bool ReportProgressWindow::BreakSignaled()
+bool ReportProgressWindow::breakSignaled()
 {
     QApplication::processEvents();
     return m_stopped;
@@ -119,7 +119,7 @@ ReportTestCardWindow::ReportTestCardWindow(QWidget* parent) : AbstractForm(paren
     ok->setToolTip(tr("Получить отчет"));
     ok->setDefault(true);
     buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ReportTestCardWindow::Print);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ReportTestCardWindow::print);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     layout->addWidget(buttons);
     setCentralWidget(central);
@@ -128,16 +128,16 @@ ReportTestCardWindow::ReportTestCardWindow(QWidget* parent) : AbstractForm(paren
 
 ReportTestCardWindow::~ReportTestCardWindow() = default;
 
-void ReportTestCardWindow::SetTest(int testId)
+void ReportTestCardWindow::setTest(int testId)
 {
-    m_process = TestingProcess::CreateTest(*g_content, testId);
-    m_test->setText(m_process->CourseName());
-    const int count = m_process->StepCount();
+    m_process = TestingProcess::createTest(*g_content, testId);
+    m_test->setText(m_process->courseName());
+    const int count = m_process->stepCount();
     m_maxQty->setMaximum(count > 0 ? count : 999);
     m_maxQty->setValue(count);
 }
 
-void ReportTestCardWindow::Print()
+void ReportTestCardWindow::print()
 {
     if (!m_process)
         return;
@@ -145,9 +145,9 @@ void ReportTestCardWindow::Print()
     const QString title = tr("Тест-анкета");
     try {
         m_lastCard =
-            BuildTestCard(*m_process, m_maxQty->value(), m_random->isChecked(), [&](int percent) {
-                progress->ShowProgress(title, tr("Генерация отчета"), percent);
-                return !progress->BreakSignaled();
+            buildTestCard(*m_process, m_maxQty->value(), m_random->isChecked(), [&](int percent) {
+                progress->showProgress(title, tr("Генерация отчета"), percent);
+                return !progress->breakSignaled();
             });
     } catch (const EBreakSignaledException&) {
         progress->hide();
@@ -157,16 +157,16 @@ void ReportTestCardWindow::Print()
     if (cardHook())
         cardHook()(m_lastCard);
     else
-        ShowTextDocument({m_lastCard}, title);
+        showTextDocument({m_lastCard}, title);
 }
 
-void ShowTestCard(int testId)
+void showTestCard(int testId)
 {
     static QPointer<ReportTestCardWindow> window;
     if (!window) {
         window = new ReportTestCardWindow(nullptr);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
     }
-    window->SetTest(testId);
+    window->setTest(testId);
     window->showModal();
 }

@@ -21,11 +21,11 @@ public:
     static ReportProgressWindow* instance();
     // Shows the window with the title, the text and the position (at most 100), and lets pending
     // events run; clears the stop flag.
-    void ShowProgress(const QString& title, const QString& info, int position);
+    void showProgress(const QString& title, const QString& info, int position);
     // Lets pending events run, then tells whether the user asked to stop.
-    bool BreakSignaled();
-    QPushButton* StopButton() const { return m_stop; }
-    QProgressBar* Bar() const { return m_bar; }
+    bool breakSignaled();
+    QPushButton* stopButton() const { return m_stop; }
+    QProgressBar* bar() const { return m_bar; }
 
 private:
     QLabel* m_caption;
@@ -43,11 +43,11 @@ class ReportTestCardWindow : public AbstractForm
 public:
     explicit ReportTestCardWindow(QWidget* parent = nullptr);
     ~ReportTestCardWindow() override;
-    void SetTest(int testId);
+    void setTest(int testId);
     // Builds the card and shows it; a stop during the progress shows nothing.
-    void Print();
-    QSpinBox* MaxQty() const { return m_maxQty; }
-    QCheckBox* RandomOrder() const { return m_random; }
+    void print();
+    QSpinBox* maxQty() const { return m_maxQty; }
+    QCheckBox* randomOrder() const { return m_random; }
     // The last card built (for tests).
     const QString& lastCard() const { return m_lastCard; }
     // For tests: when set, the card is handed here instead of the viewer.
@@ -62,4 +62,4 @@ private:
 };
 
 // Opens the test card dialog for `testId` (one window for the run).
-void ShowTestCard(int testId);
+void showTestCard(int testId);

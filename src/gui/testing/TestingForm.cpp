@@ -72,24 +72,24 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &TestingForm::Tick);
-    connect(m_prev, &QToolButton::clicked, this, &TestingForm::Prev);
-    connect(m_next, &QToolButton::clicked, this, &TestingForm::Next);
-    connect(m_goNext, &QPushButton::clicked, this, &TestingForm::Answer);
+    connect(m_timer, &QTimer::timeout, this, &TestingForm::tick);
+    connect(m_prev, &QToolButton::clicked, this, &TestingForm::prev);
+    connect(m_next, &QToolButton::clicked, this, &TestingForm::next);
+    connect(m_goNext, &QPushButton::clicked, this, &TestingForm::answer);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(3); });
+    connect(m_help, &QPushButton::clicked, this, [] { showHelp(3); });
     connect(m_navigator, &NavigatorFrame::choiceChanged, this, [this](int choice) {
         m_choice = choice;
         updateCommands();
     });
     connect(m_navigator, &NavigatorFrame::loadFinished, this, [this] {
-        m_choice = m_process && m_process->CurrentStep() ? m_process->CurrentStep()->FChoice : 0;
+        m_choice = m_process && m_process->currentStep() ? m_process->currentStep()->FChoice : 0;
         updateCommands();
         updateInfo();
     });
     // A link the learner follows in the question, or a double click on an option, answers it.
-    m_navigator->OnNavigate = [this](const QString&, const QString&) { Answer(); };
-    connect(m_navigator, &NavigatorFrame::formDoubleClicked, this, &TestingForm::Answer);
+    m_navigator->OnNavigate = [this](const QString&, const QString&) { answer(); };
+    connect(m_navigator, &NavigatorFrame::formDoubleClicked, this, &TestingForm::answer);
     m_navigator->OnOpenDoc = [](int&, const QString&) {};
     m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
     resize(1000, 760);
@@ -100,41 +100,41 @@ TestingForm::~TestingForm()
     saveBeforeDestruction();
 }
 
-void TestingForm::SetTest(int testId)
+void TestingForm::setTest(int testId)
 {
     m_courseId = 0;
     m_testId = testId;
-    m_process = TestingProcess::CreateTest(*g_content, testId);
-    if (m_process->StepCount() == 0)
+    m_process = TestingProcess::createTest(*g_content, testId);
+    if (m_process->stepCount() == 0)
         throw ZarvicError(
             tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
-    m_process->Start();
-    RefreshPage();
+    m_process->start();
+    refreshPage();
 }
 
-void TestingForm::SetCourse(int courseId)
+void TestingForm::setCourse(int courseId)
 {
     m_courseId = courseId;
     m_testId = 0;
-    m_process = TestingProcess::Create(*g_content, courseId);
-    if (m_process->StepCount() == 0) {
-        InformUser(
+    m_process = TestingProcess::create(*g_content, courseId);
+    if (m_process->stepCount() == 0) {
+        informUser(
             tr("К сожалению, тестирование по вопросам этого курса не предусмотрено разработчиком"),
             tr("Информация"), mkInformation);
         throw EBreakSignaledException();
     }
-    m_process->Start();
-    RefreshPage();
+    m_process->start();
+    refreshPage();
 }
 
-void TestingForm::RefreshPage()
+void TestingForm::refreshPage()
 {
-    if (!m_process || !m_process->CurrentStep())
+    if (!m_process || !m_process->currentStep())
         return;
-    m_choice = m_process->CurrentStep()->FChoice;
+    m_choice = m_process->currentStep()->FChoice;
     ++m_pageSerial;
     m_asking = false;
-    m_navigator->LoadHtml(BuildQuestionPage(*m_process));
+    m_navigator->loadHtml(buildQuestionPage(*m_process));
     updateCommands();
     updateInfo();
 }
@@ -147,12 +147,12 @@ const char* kChoiceScript =
     "s;})()";
 } // namespace
 
-int TestingForm::GetChoice()
+int TestingForm::getChoice()
 {
     return m_choice;
 }
 
-void TestingForm::SelectOption(int option)
+void TestingForm::selectOption(int option)
 {
     const int page = m_pageSerial;
     m_navigator->evaluate(
@@ -171,26 +171,26 @@ void TestingForm::SelectOption(int option)
 
 void TestingForm::answerSteps()
 {
-    ProcessStep* step = m_process->CurrentStep();
+    ProcessStep* step = m_process->currentStep();
     if (step && step->FStatus != ssCompleted)
-        m_process->Answer(*step, m_choice);
-    if (m_process->CanStop()) {
-        m_process->Stop(psCompleted);
-        Complete();
-    } else if (NowDays() > m_process->TTL) {
-        m_process->Stop(psTimedOut);
-        InformUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
-        Complete();
+        m_process->answer(*step, m_choice);
+    if (m_process->canStop()) {
+        m_process->stop(psCompleted);
+        complete();
+    } else if (nowDays() > m_process->TTL) {
+        m_process->stop(psTimedOut);
+        informUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
+        complete();
     } else {
-        if (m_process->CanMoveNext())
-            m_process->NextStep();
-        RefreshPage();
+        if (m_process->canMoveNext())
+            m_process->nextStep();
+        refreshPage();
     }
 }
 
-void TestingForm::Answer()
+void TestingForm::answer()
 {
-    if (!m_process || m_process->Status() != psRunning || m_completing || m_asking ||
+    if (!m_process || m_process->status() != psRunning || m_completing || m_asking ||
         m_navigator->isLoading())
         return;
     // The exact choice is asked from the page before acting; the answer counts only for the
@@ -199,7 +199,7 @@ void TestingForm::Answer()
     const int page = m_pageSerial;
     m_navigator->evaluate(QString::fromLatin1(kChoiceScript), [this, page](const QVariant& sum) {
         m_asking = false;
-        if (page != m_pageSerial || !m_process || m_process->Status() != psRunning || m_completing)
+        if (page != m_pageSerial || !m_process || m_process->status() != psRunning || m_completing)
             return;
         m_choice = sum.toInt();
         if (m_choice == 0) {
@@ -210,53 +210,53 @@ void TestingForm::Answer()
     });
 }
 
-void TestingForm::Next()
+void TestingForm::next()
 {
-    if (!m_process || !g_content->testingConditions.Skipping || !m_process->CanMoveNext())
+    if (!m_process || !g_content->testingConditions.Skipping || !m_process->canMoveNext())
         return;
-    m_process->NextStep();
-    RefreshPage();
+    m_process->nextStep();
+    refreshPage();
 }
 
-void TestingForm::Prev()
+void TestingForm::prev()
 {
-    if (!m_process || !g_content->testingConditions.Skipping || !m_process->CanMovePrev())
+    if (!m_process || !g_content->testingConditions.Skipping || !m_process->canMovePrev())
         return;
-    m_process->PrevStep();
-    RefreshPage();
+    m_process->prevStep();
+    refreshPage();
 }
 
-void TestingForm::Tick()
+void TestingForm::tick()
 {
     updateInfo();
-    if (m_process && m_process->Status() == psRunning && !m_completing &&
-        NowDays() > m_process->TTL)
+    if (m_process && m_process->status() == psRunning && !m_completing &&
+        nowDays() > m_process->TTL)
         answerSteps();
 }
 
-void TestingForm::Complete()
+void TestingForm::complete()
 {
     m_completing = true;
     m_timer->stop();
     hide();
-    ShowTestingResult(*m_process);
+    showTestingResult(*m_process);
     try {
-        SaveTestResult(m_testId, m_courseId, m_process->FRate);
+        saveTestResult(m_testId, m_courseId, m_process->FRate);
     } catch (const std::exception& error) {
         // The result was shown; the learner is told the history could not be written.
-        ShowException(error);
+        showException(error);
     }
     m_completing = false;
     const int allowed = g_content->testingConditions.Attempts;
     if (float(g_content->scale.Poor) > m_process->FRate) {
         if (allowed <= 0 || m_process->Attempts < allowed) {
-            m_process->Start();
-            RefreshPage();
+            m_process->start();
+            refreshPage();
             show();
             m_timer->start();
             return;
         }
-        InformUser(tr("Исчерпаны все попытки, но тестирование не пройдено"), tr("Результат"));
+        informUser(tr("Исчерпаны все попытки, но тестирование не пройдено"), tr("Результат"));
     }
     m_ok = true;
     m_closeConfirmed = true;
@@ -266,8 +266,8 @@ void TestingForm::Complete()
 void TestingForm::updateCommands()
 {
     const bool skipping = g_content && g_content->testingConditions.Skipping;
-    m_next->setVisible(m_process && skipping && m_process->CanMoveNext());
-    m_prev->setVisible(m_process && skipping && m_process->CanMovePrev());
+    m_next->setVisible(m_process && skipping && m_process->canMoveNext());
+    m_prev->setVisible(m_process && skipping && m_process->canMovePrev());
     m_goNext->setEnabled(m_choice != 0);
 }
 
@@ -276,10 +276,10 @@ void TestingForm::updateInfo()
     if (!m_process)
         return;
     m_info->setRows(
-        {{tr("Вопрос"), tr("%1 из %2").arg(m_process->StepNo()).arg(m_process->StepCount())},
-         {tr("Тест"), m_process->CourseName()},
+        {{tr("Вопрос"), tr("%1 из %2").arg(m_process->stepNo()).arg(m_process->stepCount())},
+         {tr("Тест"), m_process->courseName()},
          {tr("Время"),
-          TestingTimeText(*m_process, g_content->testingConditions.TimeLimit, NowDays())}});
+          testingTimeText(*m_process, g_content->testingConditions.TimeLimit, nowDays())}});
 }
 
 bool TestingForm::handleKey(QKeyEvent* event)
@@ -288,7 +288,7 @@ bool TestingForm::handleKey(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (press)
-            Answer();
+            answer();
         return true;
     }
     if (key == Qt::Key_Escape) {
@@ -299,7 +299,7 @@ bool TestingForm::handleKey(QKeyEvent* event)
     if (key >= Qt::Key_1 && key <= Qt::Key_6 &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (press)
-            SelectOption(key - Qt::Key_0);
+            selectOption(key - Qt::Key_0);
         return true;
     }
     if (key == Qt::Key_F1 || (key == Qt::Key_F4 && event->modifiers() & Qt::AltModifier))
@@ -315,8 +315,8 @@ void TestingForm::showEvent(QShowEvent* event)
 
 void TestingForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_closeConfirmed && m_process && m_process->Status() == psRunning &&
-        AskUser(tr("Вы желаете прекратить тестирование?"), tr("Подтверждение")) != mrYes) {
+    if (!m_closeConfirmed && m_process && m_process->status() == psRunning &&
+        askUser(tr("Вы желаете прекратить тестирование?"), tr("Подтверждение")) != mrYes) {
         event->ignore();
         return;
     }
@@ -324,22 +324,22 @@ void TestingForm::closeEvent(QCloseEvent* event)
     AbstractForm::closeEvent(event);
 }
 
-bool RunTest(int testId)
+bool runTest(int testId)
 {
     TestingForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
-    form.SetTest(testId);
+    form.setTest(testId);
     form.showModal(true);
     return form.closedWithOk();
 }
 
-bool RunCourseTest(int courseId, float* rate)
+bool runCourseTest(int courseId, float* rate)
 {
     TestingForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
-    form.SetCourse(courseId);
+    form.setCourse(courseId);
     form.showModal(true);
     if (rate)
-        *rate = form.CurrentProcess()->FRate;
+        *rate = form.currentProcess()->FRate;
     return form.closedWithOk();
 }

@@ -23,33 +23,33 @@ public:
 
     // A catalogue test. Throws ZarvicError "К сожалению, тестирование невозможно..." when it has
     // no question with answer options.
-    void SetTest(int testId);
+    void setTest(int testId);
     // The final test of a course. Without questions: tells the learner and stops silently
     // (EBreakSignaledException).
-    void SetCourse(int courseId);
-    void RefreshPage();
+    void setCourse(int courseId);
+    void refreshPage();
 
     // The number of the checked option as the page last reported it (0 for none).
-    int GetChoice();
+    int getChoice();
     // Checks the option with value `option` in the page; the choice follows once the page answers.
-    void SelectOption(int option);
+    void selectOption(int option);
     // Asks the page for the checked option, then records it for the current question and moves
     // on or ends the attempt; nothing while a page loads or when no option is checked.
-    void Answer();
-    void Next();
-    void Prev();
+    void answer();
+    void next();
+    void prev();
     // Shows the result, records it, and starts another attempt or closes.
-    void Complete();
+    void complete();
     // Every second: the clock, and the deadline.
-    void Tick();
+    void tick();
 
-    TestingProcess* CurrentProcess() const { return m_process.get(); }
+    TestingProcess* currentProcess() const { return m_process.get(); }
     bool closedWithOk() const { return m_ok; }
-    NavigatorFrame* Navigator() const { return m_navigator; }
+    NavigatorFrame* navigator() const { return m_navigator; }
     InfoPanel* infoPanel() const { return m_info; }
-    QPushButton* GoNextButton() const { return m_goNext; }
-    QToolButton* NextButton() const { return m_next; }
-    QToolButton* PrevButton() const { return m_prev; }
+    QPushButton* goNextButton() const { return m_goNext; }
+    QToolButton* nextButton() const { return m_next; }
+    QToolButton* prevButton() const { return m_prev; }
     int knownChoice() const { return m_choice; }
 
 protected:
@@ -82,6 +82,6 @@ private:
 };
 
 // Takes catalogue test `testId`; true when the window closed with OK (passed, or attempts used up).
-bool RunTest(int testId);
+bool runTest(int testId);
 // Takes the final test of course `courseId`; `rate` receives the last attempt's rate.
-bool RunCourseTest(int courseId, float* rate = nullptr);
+bool runCourseTest(int courseId, float* rate = nullptr);

@@ -110,8 +110,8 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     }
     m_send = new QPushButton(tr("Оправить запрос"), m_certificatePage);
     m_send->setObjectName(QStringLiteral("bnSendAction"));
-    connect(m_send, &QPushButton::clicked, this, &ViewTestingResultForm::Send);
-    m_layout.SetColumns(3);
+    connect(m_send, &QPushButton::clicked, this, &ViewTestingResultForm::send);
+    m_layout.setColumns(3);
     m_layout.TopMargin = 110;
     m_layout.BottomMargin = 4;
     m_pages->addTab(m_certificatePage, tr("Сертификат"));
@@ -129,10 +129,10 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     row->addWidget(close);
     layout->addWidget(bottom);
     setCentralWidget(central);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelp(4); });
+    connect(help, &QPushButton::clicked, this, [] { showHelp(4); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
-    addAction(CloseAction());
+    closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeAction());
     resize(760, 560);
     updateSend();
 }
@@ -172,12 +172,12 @@ void ViewTestingResultForm::updateSend()
     m_send->setEnabled(complete);
 }
 
-void ViewTestingResultForm::Fill(const TestingProcess& process)
+void ViewTestingResultForm::fill(const TestingProcess& process)
 {
     m_process = &process;
     m_results->clear();
     QTreeWidgetItem* group = nullptr;
-    for (const ResultRow& row : BuildResults(process)) {
+    for (const ResultRow& row : buildResults(process)) {
         auto* item = new QTreeWidgetItem(QStringList{row.caption, row.value});
         if (row.group) {
             QFont font = item->font(0);
@@ -195,7 +195,7 @@ void ViewTestingResultForm::Fill(const TestingProcess& process)
     }
 
     m_analysis->clear();
-    for (const AnalysisRow& row : BuildAnalysis(process)) {
+    for (const AnalysisRow& row : buildAnalysis(process)) {
         auto* item = new QTreeWidgetItem(
             QStringList{row.caption, row.rated ? QString::number(row.rating) : QStringLiteral("—"),
                         QString::number(row.count)});
@@ -203,7 +203,7 @@ void ViewTestingResultForm::Fill(const TestingProcess& process)
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (row.rated) {
             for (int c = 0; c < 3; ++c)
-                item->setForeground(c, colorOf(GradeColor(row.grade)));
+                item->setForeground(c, colorOf(gradeColor(row.grade)));
         } else {
             item->setToolTip(0, tr("На вопросы этой темы нет ответов: рейтинг не рассчитывается"));
         }
@@ -213,23 +213,23 @@ void ViewTestingResultForm::Fill(const TestingProcess& process)
     m_advices->clear();
     IdList wrong;
     bool anyWrong = false;
-    for (int i = 0; i < process.StepCount(); ++i) {
-        const ProcessStep* step = process.StepAt(i);
+    for (int i = 0; i < process.stepCount(); ++i) {
+        const ProcessStep* step = process.stepAt(i);
         if (step->FStatus == ssCompleted && step->FResult == 0) {
-            wrong.Add(step->FContentId);
+            wrong.add(step->FContentId);
             anyWrong = true;
         }
     }
     if (anyWrong && g_content) {
-        const std::unique_ptr<LiveTree> advice = g_content->GetAdvice(wrong);
+        const std::unique_ptr<LiveTree> advice = g_content->getAdvice(wrong);
         QHash<int, QTreeWidgetItem*> rows;
-        for (LiveTreeNode* node = advice->GetFirst(); node; node = node->GetNext()) {
-            const int count = int(node->Weight());
+        for (LiveTreeNode* node = advice->getFirst(); node; node = node->getNext()) {
+            const int count = int(node->weight());
             auto* item = new QTreeWidgetItem(QStringList{
-                node->Text() + QLatin1Char(' '), count >= 1 ? QString::number(count) : QString()});
+                node->text() + QLatin1Char(' '), count >= 1 ? QString::number(count) : QString()});
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            QTreeWidgetItem* parent = node->Parent() && node->Parent()->Parent()
-                                          ? rows.value(node->Parent()->Id().toInt())
+            QTreeWidgetItem* parent = node->parent() && node->parent()->parent()
+                                          ? rows.value(node->parent()->id().toInt())
                                           : nullptr;
             if (parent) {
                 parent->addChild(item);
@@ -240,8 +240,8 @@ void ViewTestingResultForm::Fill(const TestingProcess& process)
                 item->setFont(0, font);
                 m_advices->addTopLevelItem(item);
             }
-            if (!rows.contains(node->Id().toInt()))
-                rows.insert(node->Id().toInt(), item);
+            if (!rows.contains(node->id().toInt()))
+                rows.insert(node->id().toInt(), item);
         }
     }
 
@@ -250,7 +250,7 @@ void ViewTestingResultForm::Fill(const TestingProcess& process)
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);
     m_pages->setTabVisible(2, anyWrong && m_advices->topLevelItemCount() > 0);
     m_pages->setTabVisible(3, g_content &&
-                                  g_content->config.AsInteger(QStringLiteral("IS_AGENCY")) == 1 &&
+                                  g_content->config.asInteger(QStringLiteral("IS_AGENCY")) == 1 &&
                                   !process.IsTest && passed);
     setWindowTitle(process.IsTest ? tr("Просмотр результата тестирования")
                                   : tr("Просмотр результата обучения"));
@@ -270,33 +270,33 @@ QStringList ViewTestingResultForm::visiblePages() const
     return pages;
 }
 
-void ViewTestingResultForm::View(const TestingProcess& process)
+void ViewTestingResultForm::view(const TestingProcess& process)
 {
-    Fill(process);
+    fill(process);
     m_results->setFocus();
     showModal();
 }
 
-void ViewTestingResultForm::Send()
+void ViewTestingResultForm::send()
 {
     if (!m_process || !m_send->isEnabled())
         return;
-    SavePlacement(); // keeps the learner's data for the next request
+    savePlacement(); // keeps the learner's data for the next request
     const CertificateFields f = fields();
-    const QString key = CertificateKey(f, *m_process);
-    const QString body = CertificateBody(f, *m_process, key);
+    const QString key = certificateKey(f, *m_process);
+    const QString body = certificateBody(f, *m_process, key);
     const QString to = ProgramSettings::issuerMailbox();
-    m_lastRequest = CertificateSubject() + QStringLiteral("\r\n") + body;
+    m_lastRequest = certificateSubject() + QStringLiteral("\r\n") + body;
     QUrl mail;
     mail.setScheme(QStringLiteral("mailto"));
     mail.setPath(to);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(CertificateSubject())));
+                       QString::fromLatin1(QUrl::toPercentEncoding(certificateSubject())));
     query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(body)));
     mail.setQuery(query);
     if (!DesktopServices::openUrl(mail)) {
-        if (AskUser(tr("Error while trying to send email") + QStringLiteral("\r\n\r\n") +
+        if (askUser(tr("Error while trying to send email") + QStringLiteral("\r\n\r\n") +
                         tr("Скопировать текст запроса в буфер обмена, чтобы отправить его по "
                            "адресу %1 самостоятельно?")
                             .arg(to),
@@ -315,20 +315,20 @@ void ViewTestingResultForm::layoutCertificate()
     const int infoHeight = std::max(93, m_certInfo->heightForWidth(width - 136));
     m_certInfo->setGeometry(124, 12, width - 136, infoHeight);
     m_layout.TopMargin = std::max(110, 12 + infoHeight + 8);
-    m_layout.CalculateBounds(width, std::max(300, m_certificatePage->height()));
-    const int w = m_layout.ControlWidth();
+    m_layout.calculateBounds(width, std::max(300, m_certificatePage->height()));
+    const int w = m_layout.controlWidth();
     for (int i = 0; i < m_edits.size(); ++i) {
         const int line = i / 3;
         const int column = i % 3;
         QLabel* label = m_edits[i].first;
         QLineEdit* edit = m_edits[i].second;
-        const int left = m_layout.GetColumnPosition(column);
+        const int left = m_layout.getColumnPosition(column);
         const int editWidth = i == 6 ? width - 2 * m_layout.LeftRightMargin : w;
-        label->setGeometry(left, m_layout.LabelTop(line), editWidth, m_layout.CaptionHeight + 4);
-        edit->setGeometry(left, m_layout.EntryTop(line), editWidth, m_layout.EntryHeight);
+        label->setGeometry(left, m_layout.labelTop(line), editWidth, m_layout.CaptionHeight + 4);
+        edit->setGeometry(left, m_layout.entryTop(line), editWidth, m_layout.EntryHeight);
     }
-    m_send->setGeometry(m_layout.GetColumnPosition(2),
-                        m_layout.EntryTop(2) + m_layout.EntryHeight + 16, w, 30);
+    m_send->setGeometry(m_layout.getColumnPosition(2),
+                        m_layout.entryTop(2) + m_layout.EntryHeight + 16, w, 30);
 }
 
 bool ViewTestingResultForm::eventFilter(QObject* watched, QEvent* event)
@@ -363,17 +363,17 @@ void ViewTestingResultForm::restoreProperties(const QMap<QString, QString>& valu
     }
 }
 
-void ShowTestingResult(const TestingProcess& process)
+void showTestingResult(const TestingProcess& process)
 {
     if (!instance()) {
         instance() = new ViewTestingResultForm(nullptr);
         instance()->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance(), &QObject::deleteLater);
     }
-    instance()->View(process);
+    instance()->view(process);
 }
 
-ViewTestingResultForm* ResultWindow()
+ViewTestingResultForm* resultWindow()
 {
     return instance().data();
 }

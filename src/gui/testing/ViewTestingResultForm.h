@@ -22,17 +22,17 @@ public:
     int helpTopic() const override { return 4; }
 
     // Fills the window for `process` and shows it modally.
-    void View(const TestingProcess& process);
-    void Fill(const TestingProcess& process);
+    void view(const TestingProcess& process);
+    void fill(const TestingProcess& process);
     // Composes the certificate request as a mail for the learner to send.
-    void Send();
+    void send();
     CertificateFields fields() const;
 
-    QTabWidget* Pages() const { return m_pages; }
-    QTreeWidget* Results() const { return m_results; }
-    QTreeWidget* Analysis() const { return m_analysis; }
-    QTreeWidget* Advices() const { return m_advices; }
-    QPushButton* SendButton() const { return m_send; }
+    QTabWidget* pages() const { return m_pages; }
+    QTreeWidget* results() const { return m_results; }
+    QTreeWidget* analysis() const { return m_analysis; }
+    QTreeWidget* advices() const { return m_advices; }
+    QPushButton* sendButton() const { return m_send; }
     QLineEdit* edit(const QString& name) const;
     // The captions of the visible pages.
     QStringList visiblePages() const;
@@ -65,6 +65,6 @@ private:
 };
 
 // Shows the result of `process` in the one result window of the run.
-void ShowTestingResult(const TestingProcess& process);
+void showTestingResult(const TestingProcess& process);
 // The result window of the run, once it exists (for tests).
-ViewTestingResultForm* ResultWindow();
+ViewTestingResultForm* resultWindow();

@@ -11,6 +11,6 @@ public:
     ~MainTrainingForm() override { saveBeforeDestruction(); }
 
 protected:
-    void ReadDetails(int courseId) override;
-    void BeginProcess(int courseId) override;
+    void readDetails(int courseId) override;
+    void beginProcess(int courseId) override;
 };

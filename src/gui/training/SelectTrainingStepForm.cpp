@@ -43,35 +43,35 @@ SelectTrainingStepForm::SelectTrainingStepForm(QWidget* parent) : QDialog(parent
     resize(520, 560);
 }
 
-void SelectTrainingStepForm::SetProcess(const TrainingProcess& process)
+void SelectTrainingStepForm::setProcess(const TrainingProcess& process)
 {
     m_tree->clear();
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon page = style()->standardIcon(QStyle::SP_FileIcon);
-    auto* course = new QTreeWidgetItem(QStringList{process.CourseName()});
+    auto* course = new QTreeWidgetItem(QStringList{process.courseName()});
     course->setIcon(0, folder);
     course->setData(0, kIndexRole, 0);
     m_tree->addTopLevelItem(course);
-    if (process.StepCount() > 0 && process.StepAt(0)->FSectionId == -1) {
-        auto* intro = new QTreeWidgetItem(QStringList{process.StepAt(0)->FTitle});
+    if (process.stepCount() > 0 && process.stepAt(0)->FSectionId == -1) {
+        auto* intro = new QTreeWidgetItem(QStringList{process.stepAt(0)->FTitle});
         intro->setIcon(0, page);
         intro->setData(0, kIndexRole, 0);
         course->addChild(intro);
     }
     QTreeWidgetItem* current = nullptr;
-    for (int k = 0; k < process.SectionCount(); ++k) {
-        auto* section = new QTreeWidgetItem(QStringList{process.SectionName(k)});
+    for (int k = 0; k < process.sectionCount(); ++k) {
+        auto* section = new QTreeWidgetItem(QStringList{process.sectionName(k)});
         section->setIcon(0, folder);
         section->setData(0, kIndexRole, 0);
         course->addChild(section);
-        for (int i = 0; i < process.StepCount(); ++i) {
-            if (process.StepAt(i)->FSectionId != process.SectionId(k))
+        for (int i = 0; i < process.stepCount(); ++i) {
+            if (process.stepAt(i)->FSectionId != process.sectionId(k))
                 continue;
-            auto* step = new QTreeWidgetItem(QStringList{process.StepAt(i)->FTitle});
+            auto* step = new QTreeWidgetItem(QStringList{process.stepAt(i)->FTitle});
             step->setIcon(0, page);
             step->setData(0, kIndexRole, i);
             section->addChild(step);
-            if (!current && i + 1 == process.StepNo())
+            if (!current && i + 1 == process.stepNo())
                 current = step;
         }
     }
@@ -82,7 +82,7 @@ void SelectTrainingStepForm::SetProcess(const TrainingProcess& process)
         m_tree->setCurrentItem(nullptr);
 }
 
-int SelectTrainingStepForm::GetSlide() const
+int SelectTrainingStepForm::getSlide() const
 {
     const QTreeWidgetItem* item = m_tree->currentItem();
     return item && item->isSelected() ? item->data(0, kIndexRole).toInt() : -1;
@@ -90,14 +90,14 @@ int SelectTrainingStepForm::GetSlide() const
 
 void SelectTrainingStepForm::accept()
 {
-    if (GetSlide() != -1)
+    if (getSlide() != -1)
         QDialog::accept();
 }
 
-bool SelectTrainingStepForm::Execute()
+bool SelectTrainingStepForm::execute()
 {
     if (executeHook())
-        return executeHook()(*this) && GetSlide() != -1;
+        return executeHook()(*this) && getSlide() != -1;
     m_tree->setFocus();
     return exec() == QDialog::Accepted;
 }

@@ -11,12 +11,12 @@ class SelectTrainingStepForm : public QDialog
     Q_OBJECT
 public:
     explicit SelectTrainingStepForm(QWidget* parent = nullptr);
-    void SetProcess(const TrainingProcess& process);
+    void setProcess(const TrainingProcess& process);
     // The index of the picked step (0 for the course and section nodes); -1 with nothing picked.
-    int GetSlide() const;
+    int getSlide() const;
     // Shows the dialog; true when it closed with OK and a node picked.
-    bool Execute();
-    QTreeWidget* Tree() const { return m_tree; }
+    bool execute();
+    QTreeWidget* tree() const { return m_tree; }
 
     // For tests: when set, called instead of the modal show; returns whether OK was pressed.
     static void setExecuteHook(std::function<bool(SelectTrainingStepForm&)> hook);

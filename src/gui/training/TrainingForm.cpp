@@ -54,9 +54,9 @@ QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 }
 } // namespace
 
-QString TrainingForm::StepNodeText(const ProcessStep& step)
+QString TrainingForm::stepNodeText(const ProcessStep& step)
 {
-    QString text = StripTags(step.FContent).trimmed();
+    QString text = stripTags(step.FContent).trimmed();
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (int i = 0; i < 51 && text.contains(QLatin1String("  ")); ++i)
         text.replace(QLatin1String("  "), QLatin1String(" "));
@@ -138,31 +138,31 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     m_solution->setFixedSize(48, 48);
     m_solution->hide();
 
-    connect(m_prev, &QToolButton::clicked, this, &TrainingForm::Prev);
-    connect(m_next, &QToolButton::clicked, this, &TrainingForm::Next);
+    connect(m_prev, &QToolButton::clicked, this, &TrainingForm::prev);
+    connect(m_next, &QToolButton::clicked, this, &TrainingForm::next);
     connect(m_goNext, &QPushButton::clicked, this, [this] {
-        if (m_process && m_process->CanMoveNext())
-            Next();
+        if (m_process && m_process->canMoveNext())
+            next();
         else
-            CompleteCourse();
+            completeCourse();
     });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(2); });
-    connect(m_print, &QPushButton::clicked, m_display, &NavigatorFrame::PrintPreview);
-    connect(m_map, &QPushButton::clicked, this, &TrainingForm::CourseMap);
-    connect(m_solution, &QPushButton::clicked, this, &TrainingForm::ShowSolution);
-    connect(m_compactLink, &QLabel::linkActivated, this, &TrainingForm::ToggleCompact);
+    connect(m_help, &QPushButton::clicked, this, [] { showHelp(2); });
+    connect(m_print, &QPushButton::clicked, m_display, &NavigatorFrame::printPreview);
+    connect(m_map, &QPushButton::clicked, this, &TrainingForm::courseMap);
+    connect(m_solution, &QPushButton::clicked, this, &TrainingForm::showSolution);
+    connect(m_compactLink, &QLabel::linkActivated, this, &TrainingForm::toggleCompact);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TrainingForm::treeCurrentChanged);
     auto* mapShortcut = new QAction(this);
     mapShortcut->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
-    connect(mapShortcut, &QAction::triggered, this, &TrainingForm::CourseMap);
+    connect(mapShortcut, &QAction::triggered, this, &TrainingForm::courseMap);
     addAction(mapShortcut);
-    CloseAction()->setShortcut(QKeySequence(Qt::Key_Escape));
-    addAction(CloseAction());
+    closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeAction());
 
     m_display->OnNavigate = [this](const QString& url, const QString&) { handleNavigate(url); };
     m_display->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
-    ApplyCompactMode();
+    applyCompactMode();
     resize(1200, 820);
 }
 
@@ -171,15 +171,15 @@ TrainingForm::~TrainingForm()
     saveBeforeDestruction();
 }
 
-void TrainingForm::SetCourse(int courseId)
+void TrainingForm::setCourse(int courseId)
 {
     m_process = std::make_unique<TrainingProcess>(*g_content, courseId);
     m_syncing = true;
     m_tree->clear();
-    auto* course = makeNode(m_process->CourseName(), -1, -1, kindCourse);
+    auto* course = makeNode(m_process->courseName(), -1, -1, kindCourse);
     m_tree->addTopLevelItem(course);
-    for (int i = 0; i < m_process->StepCount(); ++i) {
-        const ProcessStep* step = m_process->StepAt(i);
+    for (int i = 0; i < m_process->stepCount(); ++i) {
+        const ProcessStep* step = m_process->stepAt(i);
         QTreeWidgetItem* parent = nullptr;
         if (step->FSectionId == -1) {
             parent = course;
@@ -191,29 +191,29 @@ void TrainingForm::SetCourse(int courseId)
                     parent = child;
             }
             if (!parent) {
-                parent = makeNode(m_process->SectionNameById(step->FSectionId), -1,
+                parent = makeNode(m_process->sectionNameById(step->FSectionId), -1,
                                   step->FSectionId, kindSection);
                 course->addChild(parent);
             }
         }
-        parent->addChild(makeNode(StepNodeText(*step), i, step->FSectionId, kindStep));
+        parent->addChild(makeNode(stepNodeText(*step), i, step->FSectionId, kindStep));
         parent->setExpanded(false);
     }
     course->setExpanded(true);
     m_syncing = false;
-    std::unique_ptr<TestingProcess> test = TestingProcess::Create(*g_content, courseId);
-    m_canTest = test->StepCount() > 0;
-    m_process->FirstStep();
-    SyncTree();
-    ShowStep();
+    std::unique_ptr<TestingProcess> test = TestingProcess::create(*g_content, courseId);
+    m_canTest = test->stepCount() > 0;
+    m_process->firstStep();
+    syncTree();
+    showStep();
 }
 
-void TrainingForm::ShowStep()
+void TrainingForm::showStep()
 {
-    if (!m_process || !m_process->CurrentStep())
+    if (!m_process || !m_process->currentStep())
         return;
-    m_display->LoadHtml(BuildStepPage(*m_process));
-    const ProcessStep* step = m_process->CurrentStep();
+    m_display->loadHtml(buildStepPage(*m_process));
+    const ProcessStep* step = m_process->currentStep();
     m_solution->setVisible(step->FStepType == stQuestion && !step->FSolution.isEmpty());
     m_solution->move(m_display->width() - 75, 12);
     m_solution->raise();
@@ -221,7 +221,7 @@ void TrainingForm::ShowStep()
     updateCommands();
 }
 
-void TrainingForm::SyncTree()
+void TrainingForm::syncTree()
 {
     if (!m_process)
         return;
@@ -229,7 +229,7 @@ void TrainingForm::SyncTree()
     for (; *it; ++it) {
         QTreeWidgetItem* item = *it;
         if (item->data(0, KindRole).toInt() == kindStep &&
-            item->data(0, StepRole).toInt() + 1 == m_process->StepNo()) {
+            item->data(0, StepRole).toInt() + 1 == m_process->stepNo()) {
             m_syncing = true;
             m_tree->setCurrentItem(item);
             m_tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
@@ -245,7 +245,7 @@ void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem*
         return;
     if (current->data(0, KindRole).toInt() != kindStep)
         return;
-    ProcessStep* step = m_process->StepAt(current->data(0, StepRole).toInt());
+    ProcessStep* step = m_process->stepAt(current->data(0, StepRole).toInt());
     // Without skipping, the learner reaches only steps already shown through the tree.
     if (!g_content->trainingConditions.Skipping && step && step->FStatus != ssCompleted) {
         m_syncing = true;
@@ -253,84 +253,84 @@ void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem*
         m_syncing = false;
         return;
     }
-    if (step && m_process->CanMove(step)) {
-        m_process->SetCurrentStep(step);
-        ShowStep();
+    if (step && m_process->canMove(step)) {
+        m_process->setCurrentStep(step);
+        showStep();
     }
 }
 
-void TrainingForm::Next()
+void TrainingForm::next()
 {
-    if (!m_process || !m_process->CanMoveNext())
+    if (!m_process || !m_process->canMoveNext())
         return;
-    m_process->NextStep();
-    ShowStep();
-    SyncTree();
+    m_process->nextStep();
+    showStep();
+    syncTree();
 }
 
-void TrainingForm::Prev()
+void TrainingForm::prev()
 {
-    if (!m_process || !m_process->CanMovePrev())
+    if (!m_process || !m_process->canMovePrev())
         return;
-    m_process->PrevStep();
-    ShowStep();
-    SyncTree();
+    m_process->prevStep();
+    showStep();
+    syncTree();
 }
 
-void TrainingForm::CompleteCourse()
+void TrainingForm::completeCourse()
 {
     if (!m_process)
         return;
     const ExamType method = g_content->ExamMethod;
     if (method == etVerbal) {
-        InformUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти "
+        informUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти "
                       "собеседование, после чего "
                       "обучение будет завершено."),
-                   ApplicationTitle(), mkInformation);
+                   applicationTitle(), mkInformation);
         return;
     }
     if ((method == etTest || method == etCourse) && m_canTest) {
-        const int courseId = m_process->CourseId();
+        const int courseId = m_process->courseId();
         hide();
-        RunCourseTest(courseId);
+        runCourseTest(courseId);
         close();
         return;
     }
-    if (AskUser(tr("Вы завершили изучение материалов курса.\r\nПродолжить обучение?")) != mrYes)
+    if (askUser(tr("Вы завершили изучение материалов курса.\r\nПродолжить обучение?")) != mrYes)
         close();
 }
 
-void TrainingForm::CourseMap()
+void TrainingForm::courseMap()
 {
     if (!m_process)
         return;
     SelectTrainingStepForm dialog(this);
-    dialog.SetProcess(*m_process);
-    if (!dialog.Execute())
+    dialog.setProcess(*m_process);
+    if (!dialog.execute())
         return;
-    ProcessStep* step = m_process->StepAt(dialog.GetSlide());
-    if (step && m_process->CanMove(step)) {
-        m_process->SetCurrentStep(step);
-        ShowStep();
-        SyncTree();
+    ProcessStep* step = m_process->stepAt(dialog.getSlide());
+    if (step && m_process->canMove(step)) {
+        m_process->setCurrentStep(step);
+        showStep();
+        syncTree();
     }
 }
 
-void TrainingForm::ShowSolution()
+void TrainingForm::showSolution()
 {
-    if (!m_process || !m_process->CurrentStep())
+    if (!m_process || !m_process->currentStep())
         return;
-    ShowTextDocument({BuildSolutionPage(*m_process)},
+    showTextDocument({buildSolutionPage(*m_process)},
                      tr("Дополнительные сведения по этому вопросу"));
 }
 
-void TrainingForm::ToggleCompact()
+void TrainingForm::toggleCompact()
 {
     m_compact = !m_compact;
-    ApplyCompactMode();
+    applyCompactMode();
 }
 
-void TrainingForm::ApplyCompactMode()
+void TrainingForm::applyCompactMode()
 {
     m_compactLink->setText(m_compact ? tr("<a href=\"normal\">Обычный вид</a>")
                                      : tr("<a href=\"compact\">Компактный вид</a>"));
@@ -341,7 +341,7 @@ void TrainingForm::ApplyCompactMode()
 
 QString TrainingForm::stepCaption() const
 {
-    const ProcessStep* step = m_process->CurrentStep();
+    const ProcessStep* step = m_process->currentStep();
     if (!step)
         return QString();
     switch (step->FStepType) {
@@ -349,7 +349,7 @@ QString TrainingForm::stepCaption() const
     case stOutro:
         if (step->FSectionId == -1)
             return step->FTitle;
-        return tr("Тема") + QStringLiteral(": ") + m_process->CurrentSection() +
+        return tr("Тема") + QStringLiteral(": ") + m_process->currentSection() +
                QStringLiteral(" -  ") + step->FTitle;
     case stQuestion:
         return tr("Вопрос") + QStringLiteral(" N ") + step->FTitle;
@@ -360,20 +360,20 @@ QString TrainingForm::stepCaption() const
 
 void TrainingForm::updateInfo()
 {
-    if (!m_process || !m_process->CurrentStep())
+    if (!m_process || !m_process->currentStep())
         return;
-    m_info->setRows({{tr("Курс"), m_process->CourseName()},
-                     {tr("Тема"), m_process->CurrentSection()},
+    m_info->setRows({{tr("Курс"), m_process->courseName()},
+                     {tr("Тема"), m_process->currentSection()},
                      {tr("Шаг"), tr("%1 из %2. %3")
-                                     .arg(m_process->StepNo())
-                                     .arg(m_process->StepCount())
+                                     .arg(m_process->stepNo())
+                                     .arg(m_process->stepCount())
                                      .arg(stepCaption())}});
 }
 
 void TrainingForm::updateCommands()
 {
-    const bool canNext = m_process && m_process->CanMoveNext();
-    const bool canPrev = m_process && m_process->CanMovePrev();
+    const bool canNext = m_process && m_process->canMoveNext();
+    const bool canPrev = m_process && m_process->canMovePrev();
     m_next->setVisible(canNext);
     m_prev->setVisible(canPrev);
     m_goNext->setText(canNext ? tr("Дальше") : (m_canTest ? tr("Тестирование") : tr("Завершить")));
@@ -383,7 +383,7 @@ void TrainingForm::updateCommands()
         QTreeWidgetItem* item = *it;
         if (item->data(0, KindRole).toInt() != kindStep || !m_process)
             continue;
-        const ProcessStep* step = m_process->StepAt(item->data(0, StepRole).toInt());
+        const ProcessStep* step = m_process->stepAt(item->data(0, StepRole).toInt());
         item->setForeground(0, step && step->FStatus == ssCompleted ? palette().text().color()
                                                                     : QColor(51, 51, 51));
         QFont font = item->font(0);
@@ -403,14 +403,14 @@ bool TrainingForm::handleKey(QKeyEvent* event)
         if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
             return false;
         if (press)
-            Next();
+            next();
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_Left:
         if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
             return false;
         if (press)
-            Prev();
+            prev();
         return true;
     case Qt::Key_Escape:
         if (press)
@@ -423,19 +423,19 @@ bool TrainingForm::handleKey(QKeyEvent* event)
 
 void TrainingForm::handleNavigate(const QString& url)
 {
-    const UrlParts parts = SplitUrl(url);
+    const UrlParts parts = splitUrl(url);
     if (parts.protocol == QLatin1String("step")) {
         bool ok = false;
         const int index = (parts.host.isEmpty() ? parts.path : parts.host).toInt(&ok);
-        ProcessStep* step = ok ? m_process->StepAt(index) : nullptr;
-        if (step && index >= 0 && m_process->CanMove(step)) {
-            m_process->SetCurrentStep(step);
-            ShowStep();
-            SyncTree();
+        ProcessStep* step = ok ? m_process->stepAt(index) : nullptr;
+        if (step && index >= 0 && m_process->canMove(step)) {
+            m_process->setCurrentStep(step);
+            showStep();
+            syncTree();
         }
         return;
     }
-    m_display->DefaultNavigate(url, QString());
+    m_display->defaultNavigate(url, QString());
 }
 
 QMap<QString, QString> TrainingForm::storedProperties() const
@@ -451,13 +451,13 @@ void TrainingForm::restoreProperties(const QMap<QString, QString>& values)
     if (ok && width >= 120)
         m_splitter->setSizes({width, std::max(400, m_splitter->width() - width)});
     m_compact = values.value(QStringLiteral("COMPACT")) == QLatin1String("1");
-    ApplyCompactMode();
+    applyCompactMode();
 }
 
-void RunTraining(int courseId)
+void runTraining(int courseId)
 {
     TrainingForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
-    form.SetCourse(courseId);
+    form.setCourse(courseId);
     form.showModal(true);
 }

@@ -24,32 +24,32 @@ public:
     ~TrainingForm() override;
     int helpTopic() const override { return 2; }
 
-    void SetCourse(int courseId);
-    void ShowStep();
-    void SyncTree();
-    void ApplyCompactMode();
+    void setCourse(int courseId);
+    void showStep();
+    void syncTree();
+    void applyCompactMode();
 
-    void Next();
-    void Prev();
+    void next();
+    void prev();
     // Finishes the course as the content's examination method says.
-    void CompleteCourse();
+    void completeCourse();
     // The course map; jumps to the step picked there.
-    void CourseMap();
-    void ShowSolution();
-    void ToggleCompact();
+    void courseMap();
+    void showSolution();
+    void toggleCompact();
 
-    TrainingProcess* CurrentProcess() const { return m_process.get(); }
-    bool CanTest() const { return m_canTest; }
-    bool CompactMode() const { return m_compact; }
-    NavigatorFrame* Display() const { return m_display; }
-    QTreeWidget* Tree() const { return m_tree; }
+    TrainingProcess* currentProcess() const { return m_process.get(); }
+    bool canTest() const { return m_canTest; }
+    bool compactMode() const { return m_compact; }
+    NavigatorFrame* display() const { return m_display; }
+    QTreeWidget* tree() const { return m_tree; }
     InfoPanel* infoPanel() const { return m_info; }
-    QPushButton* GoNextButton() const { return m_goNext; }
-    QToolButton* NextButton() const { return m_next; }
-    QToolButton* PrevButton() const { return m_prev; }
-    QPushButton* SolutionButton() const { return m_solution; }
+    QPushButton* goNextButton() const { return m_goNext; }
+    QToolButton* nextButton() const { return m_next; }
+    QToolButton* prevButton() const { return m_prev; }
+    QPushButton* solutionButton() const { return m_solution; }
     // The text of a step's node in the tree.
-    static QString StepNodeText(const class ProcessStep& step);
+    static QString stepNodeText(const class ProcessStep& step);
 
 protected:
     QMap<QString, QString> storedProperties() const override;
@@ -84,4 +84,4 @@ private:
 };
 
 // Studies course `courseId` in a modal training window.
-void RunTraining(int courseId);
+void runTraining(int courseId);

@@ -18,18 +18,18 @@ HelpForm::HelpForm(QWidget* parent) : AbstractForm(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void HelpForm::LoadTopic(int topic)
+void HelpForm::loadTopic(int topic)
 {
-    QString page = ResourceText(QStringLiteral("HELP%1").arg(topic));
+    QString page = resourceText(QStringLiteral("HELP%1").arg(topic));
     if (page.isEmpty())
-        page = ResourceText(QStringLiteral("HELP0"));
-    m_navigator->LoadHtml(page);
+        page = resourceText(QStringLiteral("HELP0"));
+    m_navigator->loadHtml(page);
 }
 
-void ShowHelp(int topic)
+void showHelp(int topic)
 {
     HelpForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
-    form.LoadTopic(topic);
+    form.loadTopic(topic);
     form.showModal();
 }

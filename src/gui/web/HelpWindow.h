@@ -11,12 +11,12 @@ class HelpForm : public AbstractForm
 public:
     explicit HelpForm(QWidget* parent = nullptr);
     // Shows HELP<topic>, or HELP0 when there is no such page.
-    void LoadTopic(int topic);
-    NavigatorFrame* Navigator() const { return m_navigator; }
+    void loadTopic(int topic);
+    NavigatorFrame* navigator() const { return m_navigator; }
 
 private:
     NavigatorFrame* m_navigator;
 };
 
 // Shows help topic `topic` modally.
-void ShowHelp(int topic);
+void showHelp(int topic);

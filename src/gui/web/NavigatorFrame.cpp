@@ -38,7 +38,7 @@ public:
     Q_INVOKABLE void linkClicked(const QString& href)
     {
         // Leave the script's call before acting: a command may open a modal window.
-        QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->HandleLink(href); });
+        QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->handleLink(href); });
     }
     Q_INVOKABLE void choiceChanged(int sum) { emit m_frame->choiceChanged(sum); }
     Q_INVOKABLE void formDoubleClicked(const QString&)
@@ -134,9 +134,9 @@ struct PendingResult
 
 // --- link helpers --------------------------------------------------------------------------------
 
-int DocLinkId(const QString& url)
+int docLinkId(const QString& url)
 {
-    const UrlParts parts = SplitUrl(url);
+    const UrlParts parts = splitUrl(url);
     QString id = parts.host;
     if (id.isEmpty())
         id = parts.path; // "doc://15813#part2": no slash after the id
@@ -145,9 +145,9 @@ int DocLinkId(const QString& url)
     return ok ? value : -1;
 }
 
-QString LocalFileLinkPath(const QString& url)
+QString localFileLinkPath(const QString& url)
 {
-    QString s = UrlDecode(url);
+    QString s = urlDecode(url);
     s.replace(QLatin1String("///"), QLatin1String("//"));
     s.replace(QLatin1Char('/'), QLatin1Char('\\'));
     while (s.contains(QLatin1String("\\\\")))
@@ -200,8 +200,8 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
         emit loadFinished(ok);
     });
 
-    OnOpenDoc = [this](int& docId, const QString& anchor) { DefaultOpenDoc(docId, anchor); };
-    OnNavigate = [this](const QString& url, const QString& post) { DefaultNavigate(url, post); };
+    OnOpenDoc = [this](int& docId, const QString& anchor) { defaultOpenDoc(docId, anchor); };
+    OnNavigate = [this](const QString& url, const QString& post) { defaultNavigate(url, post); };
     installKeys();
 }
 
@@ -246,7 +246,7 @@ bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
         }
         if (press && key->key() == Qt::Key_F1) {
             if (auto* form = qobject_cast<AbstractForm*>(owner); form && form->helpTopic() >= 0)
-                ShowHelp(form->helpTopic());
+                showHelp(form->helpTopic());
             return true;
         }
         if (press && key->key() == Qt::Key_F4 && key->modifiers() & Qt::AltModifier && owner) {
@@ -257,27 +257,27 @@ bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-void NavigatorFrame::DefaultOpenDoc(int& docId, const QString& anchor)
+void NavigatorFrame::defaultOpenDoc(int& docId, const QString& anchor)
 {
     if (g_content)
-        g_content->OpenDoc(docId, anchor);
+        g_content->openDoc(docId, anchor);
 }
 
-void NavigatorFrame::DefaultNavigate(const QString& url, const QString&)
+void NavigatorFrame::defaultNavigate(const QString& url, const QString&)
 {
     if (!url.toUpper().contains(QLatin1String("JAVASCRIPT:")) && QFileInfo(url).isFile())
         DesktopServices::openFile(url);
 }
 
-void NavigatorFrame::HandleLink(const QString& href)
+void NavigatorFrame::handleLink(const QString& href)
 {
     if (href.startsWith(QLatin1String("zarvic-choice:"))) {
         emit choiceChanged(href.mid(14).toInt());
         return;
     }
-    const UrlParts parts = SplitUrl(href);
+    const UrlParts parts = splitUrl(href);
     if (parts.protocol == QLatin1String("doc")) {
-        int id = DocLinkId(href);
+        int id = docLinkId(href);
         if (OnOpenDoc)
             OnOpenDoc(id, parts.anchor);
         return;
@@ -285,7 +285,7 @@ void NavigatorFrame::HandleLink(const QString& href)
     const QString current = m_page->url().toString();
     if (!parts.anchor.isEmpty() &&
         (withoutAnchor(href).isEmpty() || withoutAnchor(href) == withoutAnchor(current))) {
-        ScrollToAnchor(parts.anchor);
+        scrollToAnchor(parts.anchor);
         return;
     }
     if (parts.protocol == QLatin1String("http")) {
@@ -293,27 +293,27 @@ void NavigatorFrame::HandleLink(const QString& href)
         return;
     }
     if (parts.protocol == QLatin1String("open") || parts.protocol == QLatin1String("file")) {
-        const QString path = UrlDecode(href.mid(7));
+        const QString path = urlDecode(href.mid(7));
         if (!path.isEmpty())
             DesktopServices::openFile(path);
         return;
     }
     if (parts.protocol == QLatin1String("fileopen") ||
         parts.protocol == QLatin1String("localfile")) {
-        const QString path = LocalFileLinkPath(href);
+        const QString path = localFileLinkPath(href);
         if (!path.isEmpty())
             DesktopServices::openFile(path);
         return;
     }
     if (parts.protocol.isEmpty() && !parts.anchor.isEmpty()) {
-        ScrollToAnchor(parts.anchor);
+        scrollToAnchor(parts.anchor);
         return;
     }
     if (OnNavigate)
         OnNavigate(href, QString());
 }
 
-void NavigatorFrame::ScrollToAnchor(const QString& anchor)
+void NavigatorFrame::scrollToAnchor(const QString& anchor)
 {
     m_page->runJavaScript(
         QStringLiteral(
@@ -338,14 +338,14 @@ void NavigatorFrame::setPageHtml(const QString& html)
     showUrl(ContentScheme::publishPage(html.toUtf8()));
 }
 
-void NavigatorFrame::LoadStrings(const QStringList& lines)
+void NavigatorFrame::loadStrings(const QStringList& lines)
 {
     setPageHtml(lines.join(QStringLiteral("\r\n")));
 }
 
-void NavigatorFrame::LoadString(const QString& text)
+void NavigatorFrame::loadString(const QString& text)
 {
-    LoadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
+    loadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
                  QStringLiteral("<html><head>"),
                  QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
                  QStringLiteral("</head>"),
@@ -353,12 +353,12 @@ void NavigatorFrame::LoadString(const QString& text)
                  QStringLiteral("</html>")});
 }
 
-void NavigatorFrame::LoadHtml(const QString& html)
+void NavigatorFrame::loadHtml(const QString& html)
 {
     setPageHtml(html);
 }
 
-void NavigatorFrame::LoadFile(const QString& path, const QString& anchor)
+void NavigatorFrame::loadFile(const QString& path, const QString& anchor)
 {
     QUrl url = ContentScheme::publishDocument(path);
     if (!anchor.isEmpty())
@@ -366,7 +366,7 @@ void NavigatorFrame::LoadFile(const QString& path, const QString& anchor)
     showUrl(url);
 }
 
-bool NavigatorFrame::WaitLoaded(int timeoutMs)
+bool NavigatorFrame::waitLoaded(int timeoutMs)
 {
     if (m_loading) {
         QEventLoop loop;
@@ -391,7 +391,7 @@ void NavigatorFrame::evaluate(const QString& script, std::function<void(const QV
                           });
 }
 
-QVariant NavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
+QVariant NavigatorFrame::evaluateScript(const QString& script, int timeoutMs)
 {
     auto pending = std::make_shared<PendingResult>();
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
@@ -410,7 +410,7 @@ QVariant NavigatorFrame::EvaluateScript(const QString& script, int timeoutMs)
     return pending->value;
 }
 
-QString NavigatorFrame::GetContents()
+QString NavigatorFrame::getContents()
 {
     auto pending = std::make_shared<PendingResult>();
     m_page->toHtml([pending](const QString& text) {
@@ -428,19 +428,19 @@ QString NavigatorFrame::GetContents()
     return pending->value.toString().trimmed();
 }
 
-void NavigatorFrame::SaveHtml(const QString& path)
+void NavigatorFrame::saveHtml(const QString& path)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(GetContents().toUtf8());
+        file.write(getContents().toUtf8());
 }
 
-void NavigatorFrame::SaveMht(const QString& path)
+void NavigatorFrame::saveMht(const QString& path)
 {
     m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
 }
 
-bool NavigatorFrame::SavePdf(const QString& path)
+bool NavigatorFrame::savePdf(const QString& path)
 {
     bool ok = false;
     bool done = false;
@@ -460,7 +460,7 @@ bool NavigatorFrame::SavePdf(const QString& path)
     return ok;
 }
 
-void NavigatorFrame::Print()
+void NavigatorFrame::print()
 {
     auto* printer = new QPrinter(QPrinter::ScreenResolution);
     printer->setResolution(300);
@@ -473,7 +473,7 @@ void NavigatorFrame::Print()
     delete printer;
 }
 
-void NavigatorFrame::PrintPreview()
+void NavigatorFrame::printPreview()
 {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setResolution(300);

@@ -12,10 +12,10 @@ class QWebChannel;
 class NavigatorPage;
 class LinkBridge;
 
-// A panel with an embedded browser that shows the program's pages safely. Pages are served from
+// A panel with an embedded browser that shows the program's pages safely. pages are served from
 // the program's own scheme (ContentScheme): they read nothing but the content's images and the
 // one document shown, and reach no network address. A link the learner clicks or activates with
-// a key (in any frame of the page) reaches HandleLink exactly as written in the page and becomes
+// a key (in any frame of the page) reaches handleLink exactly as written in the page and becomes
 // a command (open a content document, scroll to an anchor, give an address to the desktop's
 // browser or a document to its application); links clicked by a script, messages and
 // navigations the page starts by itself do nothing. The page never navigates away, opens
@@ -35,46 +35,46 @@ public:
     NavigateHandler OnNavigate;
     // Sees every key pressed in the page first; returning true consumes it.
     std::function<bool(QKeyEvent* event)> OnKey;
-    // The handlers installed by default: g_content->OpenDoc, and the desktop's application for an
+    // The handlers installed by default: g_content->openDoc, and the desktop's application for an
     // existing local file named by the link.
-    void DefaultOpenDoc(int& docId, const QString& anchor);
-    void DefaultNavigate(const QString& url, const QString& postString);
+    void defaultOpenDoc(int& docId, const QString& anchor);
+    void defaultNavigate(const QString& url, const QString& postString);
 
     QString Caption;
 
     // Shows the lines as one HTML document.
-    void LoadStrings(const QStringList& lines);
+    void loadStrings(const QStringList& lines);
     // The text as the body of a minimal document titled with Caption.
-    void LoadString(const QString& text);
-    void LoadHtml(const QString& html);
+    void loadString(const QString& text);
+    void loadHtml(const QString& html);
     // Shows a document file (HTML, MHT or text), at `anchor` when given.
-    void LoadFile(const QString& path, const QString& anchor = QString());
+    void loadFile(const QString& path, const QString& anchor = QString());
     bool isLoading() const { return m_loading; }
     // Waits until the page in progress has loaded; false on failure or after `timeoutMs`.
-    bool WaitLoaded(int timeoutMs = 20000);
+    bool waitLoaded(int timeoutMs = 20000);
 
     // Follows a link as written in the page (the command table of the frame).
-    void HandleLink(const QString& href);
+    void handleLink(const QString& href);
     // Scrolls to the element whose id (or name) is `anchor`.
-    void ScrollToAnchor(const QString& anchor);
+    void scrollToAnchor(const QString& anchor);
 
     // The current document as HTML (waits for the browser).
-    QString GetContents();
-    void SaveHtml(const QString& path);
+    QString getContents();
+    void saveHtml(const QString& path);
     // A single-file web archive (MHTML).
-    void SaveMht(const QString& path);
+    void saveMht(const QString& path);
     // Writes the page as PDF; false on failure.
-    bool SavePdf(const QString& path);
-    void Print();
-    void PrintPreview();
+    bool savePdf(const QString& path);
+    void print();
+    void printPreview();
 
-    QWebEngineView* Navigator() const { return m_view; }
+    QWebEngineView* navigator() const { return m_view; }
     // Runs a script in the program's own script world; `done` gets its result later, unless
     // the frame is gone by then.
     void evaluate(const QString& script, std::function<void(const QVariant&)> done);
     // Runs a script in the program's own script world and waits for its result (an invalid
     // value after `timeoutMs`). For tests and tools: windows use evaluate().
-    QVariant EvaluateScript(const QString& script, int timeoutMs = 10000);
+    QVariant evaluateScript(const QString& script, int timeoutMs = 10000);
 
 signals:
     void loadFinished(bool ok);
@@ -103,7 +103,7 @@ private:
 
 // Turns a "fileopen:" or "localfile:" link into a local path (Windows paths are made with
 // backslashes, then given forward slashes for this platform); empty when it names no usable path.
-QString LocalFileLinkPath(const QString& url);
+QString localFileLinkPath(const QString& url);
 // The document id of a "doc:" link: the host, or the text before "#" or "?" when there is no
 // slash after the id; -1 when it is not a number.
-int DocLinkId(const QString& url);
+int docLinkId(const QString& url);

@@ -64,10 +64,10 @@ AbstractForm::~AbstractForm()
     saveBeforeDestruction();
 }
 
-QString AbstractForm::SettingsFileName()
+QString AbstractForm::settingsFileName()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return LocalDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) +
+    return localDataFolder() + (program.isEmpty() ? QStringLiteral("zarvic") : program) +
            QStringLiteral(".cfg");
 }
 
@@ -125,7 +125,7 @@ void AbstractForm::restorePlacement()
 {
     if (!m_storageActive)
         return;
-    const IniFile ini = IniFile::load(SettingsFileName());
+    const IniFile ini = IniFile::load(settingsFileName());
     const QString section = placementSection(this);
     QMap<QString, QString> values;
     for (const QString& key : ini.keys(section))
@@ -163,7 +163,7 @@ void AbstractForm::savePlacement()
     const int dpi = logicalDpiY();
     const QString suffix = screenSuffix(this);
     const QMap<QString, QString> properties = storedProperties();
-    IniFile::update(SettingsFileName(), [&](IniFile& ini) {
+    IniFile::update(settingsFileName(), [&](IniFile& ini) {
         if (window) {
             ini.setValue(section, QStringLiteral("Flags"), QStringLiteral("0"));
             ini.setValue(section, QStringLiteral("ShowCmd"), QString::number(showCmd));

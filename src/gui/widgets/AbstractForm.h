@@ -18,10 +18,10 @@ public:
     explicit AbstractForm(QWidget* parent = nullptr);
     ~AbstractForm() override;
     // Saves the placement now (a window that lives inside another one saves when that closes).
-    void SavePlacement() { savePlacement(); }
+    void savePlacement();
 
     // The settings file of window placements.
-    static QString SettingsFileName();
+    static QString settingsFileName();
 
     // Shows the window modally and returns when it is closed.
     void showModal(bool maximized = false);
@@ -29,7 +29,7 @@ public:
     // the hook may drive the window and close it.
     using ModalHook = std::function<void(AbstractForm& form)>;
     static void setModalHook(ModalHook hook);
-    QAction* CloseAction() const { return m_closeAction; }
+    QAction* closeAction() const { return m_closeAction; }
     // Help topic of the window (F1); -1 for none.
     virtual int helpTopic() const { return -1; }
 
@@ -44,7 +44,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     void restorePlacement();
-    void savePlacement();
     // For destructors of windows that list properties: the base destructor no longer sees them.
     void saveBeforeDestruction()
     {

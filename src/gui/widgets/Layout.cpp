@@ -1,12 +1,12 @@
 #include "gui/widgets/Layout.h"
 
-void Layout::SetColumns(int columns)
+void Layout::setColumns(int columns)
 {
     if (columns >= 1 && columns <= 4)
         m_columns = columns;
 }
 
-void Layout::CalculateBounds(int width, int height)
+void Layout::calculateBounds(int width, int height)
 {
     m_controlWidth = (width - 2 * LeftRightMargin - (m_columns - 1) * ColumnSpacing) / m_columns;
     m_controlLines = std::max(0, (height - TopMargin - BottomMargin) / controlSpacing());
@@ -14,9 +14,9 @@ void Layout::CalculateBounds(int width, int height)
     m_entryPositions.clear();
     m_columnPositions.clear();
     for (int a = 0; a < m_controlLines; ++a) {
-        m_labelPositions += QString::number(LabelTop(a)) + QLatin1Char(';');
-        m_entryPositions += QString::number(EntryTop(a)) + QLatin1Char(';');
+        m_labelPositions += QString::number(labelTop(a)) + QLatin1Char(';');
+        m_entryPositions += QString::number(entryTop(a)) + QLatin1Char(';');
     }
     for (int c = 0; c < m_columns; ++c)
-        m_columnPositions += QString::number(GetColumnPosition(c)) + QLatin1Char(';');
+        m_columnPositions += QString::number(getColumnPosition(c)) + QLatin1Char(';');
 }

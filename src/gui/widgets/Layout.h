@@ -16,23 +16,23 @@ public:
     int ColumnSpacing = 8;
     int CaptionHeight = 11;
 
-    int Columns() const { return m_columns; }
+    int columns() const { return m_columns; }
     // 1 to 4; other values are ignored.
-    void SetColumns(int columns);
+    void setColumns(int columns);
     // Recomputes everything for a client area of `width` x `height`.
-    void CalculateBounds(int width, int height);
-    int GetColumnPosition(int column) const
+    void calculateBounds(int width, int height);
+    int getColumnPosition(int column) const
     {
         return column * (m_controlWidth + ColumnSpacing) + LeftRightMargin;
     }
-    int ControlWidth() const { return m_controlWidth; }
-    int ControlLines() const { return m_controlLines; }
+    int controlWidth() const { return m_controlWidth; }
+    int controlLines() const { return m_controlLines; }
     // Each number followed by ";".
-    const QString& LabelPositions() const { return m_labelPositions; }
-    const QString& EntryPositions() const { return m_entryPositions; }
-    const QString& ColumnPositions() const { return m_columnPositions; }
-    int LabelTop(int line) const { return line * controlSpacing() + TopMargin; }
-    int EntryTop(int line) const { return LabelTop(line) + CaptionHeight + LabelSpacing; }
+    const QString& labelPositions() const { return m_labelPositions; }
+    const QString& entryPositions() const { return m_entryPositions; }
+    const QString& columnPositions() const { return m_columnPositions; }
+    int labelTop(int line) const { return line * controlSpacing() + TopMargin; }
+    int entryTop(int line) const { return labelTop(line) + CaptionHeight + LabelSpacing; }
 
 private:
     int controlSpacing() const { return EntryHeight + EntrySpacing + CaptionHeight + LabelSpacing; }

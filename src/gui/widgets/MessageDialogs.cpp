@@ -70,12 +70,12 @@ int runDialog(MessageForm& dialog)
 }
 } // namespace
 
-QString GetButtonCaption(MessageButton button)
+QString getButtonCaption(MessageButton button)
 {
     return QCoreApplication::translate("MessageDialogs", kButtons[button].caption);
 }
 
-QString GetMessageTitle(MessageKind kind)
+QString getMessageTitle(MessageKind kind)
 {
     switch (kind) {
     case mkWarning:
@@ -118,7 +118,7 @@ MessageForm::MessageForm(const QString& text, MessageKind kind,
     for (MessageButton b : kinds) {
         if (!captionWidths.contains(b))
             captionWidths.insert(
-                b, fm.horizontalAdvance(GetButtonCaption(b).remove(QLatin1Char('&'))) + 8);
+                b, fm.horizontalAdvance(getButtonCaption(b).remove(QLatin1Char('&'))) + 8);
         buttonWidth = std::max(buttonWidth, captionWidths.value(b));
     }
 
@@ -139,7 +139,7 @@ MessageForm::MessageForm(const QString& text, MessageKind kind,
     const int clientHeight = blockHeight + buttonHeight + vSpacing + 2 * vMargin;
     setFixedSize(clientWidth, clientHeight);
     move(screenRect.center() - QPoint(clientWidth / 2, clientHeight / 2));
-    setWindowTitle(kind == mkCustom ? ApplicationTitle() : GetMessageTitle(kind));
+    setWindowTitle(kind == mkCustom ? applicationTitle() : getMessageTitle(kind));
 
     if (hasIcon) {
         auto* image = new QLabel(this);
@@ -160,7 +160,7 @@ MessageForm::MessageForm(const QString& text, MessageKind kind,
     int x = (clientWidth - rowWidth) / 2;
     const int y = blockHeight + vMargin + vSpacing;
     for (MessageButton b : kinds) {
-        auto* button = new QPushButton(GetButtonCaption(b), this);
+        auto* button = new QPushButton(getButtonCaption(b), this);
         button->setObjectName(QLatin1String(kButtons[b].name));
         button->setGeometry(x, y, buttonWidth, buttonHeight);
         const int result = kButtons[b].result;
@@ -211,60 +211,60 @@ void MessageForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+MessageForm* createMessageForm(const QString& text, MessageKind kind,
                                const QList<MessageButton>& buttons, MessageButton defaultButton)
 {
     return new MessageForm(text, kind, buttons, defaultButton);
 }
 
-MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+MessageForm* createMessageForm(const QString& text, MessageKind kind,
                                const QList<MessageButton>& buttons)
 {
     const MessageButton def = buttons.contains(mbOK)    ? mbOK
                               : buttons.contains(mbYes) ? mbYes
                                                         : mbRetry;
-    return CreateMessageForm(text, kind, buttons, def);
+    return createMessageForm(text, kind, buttons, def);
 }
 
 namespace {
 int show(const QString& text, const QString& caption, MessageKind kind,
          const QList<MessageButton>& buttons, MessageButton def)
 {
-    std::unique_ptr<MessageForm> dialog(CreateMessageForm(text, kind, buttons, def));
+    std::unique_ptr<MessageForm> dialog(createMessageForm(text, kind, buttons, def));
     if (!caption.isEmpty())
         dialog->setWindowTitle(caption);
     return runDialog(*dialog);
 }
 } // namespace
 
-void InformUser(const QString& text, const QString& caption, MessageKind kind)
+void informUser(const QString& text, const QString& caption, MessageKind kind)
 {
     show(text, caption, kind, {mbOK}, mbOK);
 }
 
-void InformUser(const QString& text)
+void informUser(const QString& text)
 {
-    InformUser(text, ApplicationTitle(), mkCustom);
+    informUser(text, applicationTitle(), mkCustom);
 }
 
-void InformUser(const QString& text, MessageKind kind)
+void informUser(const QString& text, MessageKind kind)
 {
-    InformUser(text, QString(), kind);
+    informUser(text, QString(), kind);
 }
 
-int AskUser(const QString& text, const QString& caption, MessageKind kind)
+int askUser(const QString& text, const QString& caption, MessageKind kind)
 {
     return show(text, caption, kind, {mbYes, mbNo}, mbYes);
 }
 
-int AskUser(const QString& text)
+int askUser(const QString& text)
 {
-    return AskUser(text, QString(), mkConfirmation);
+    return askUser(text, QString(), mkConfirmation);
 }
 
-int AskUser(const QString& text, MessageKind kind)
+int askUser(const QString& text, MessageKind kind)
 {
-    return AskUser(text, QString(), kind);
+    return askUser(text, QString(), kind);
 }
 
 namespace MessageDialogs {
@@ -274,12 +274,12 @@ void setAnswerHook(AnswerHook h)
 }
 } // namespace MessageDialogs
 
-void ShowException(const std::exception& error)
+void showException(const std::exception& error)
 {
     if (dynamic_cast<const EBreakSignaledException*>(&error))
         return;
     if (const auto* z = dynamic_cast<const ZarvicError*>(&error))
-        InformUser(z->message(), mkError);
+        informUser(z->message(), mkError);
     else
-        InformUser(QString::fromLocal8Bit(error.what()), mkError);
+        informUser(QString::fromLocal8Bit(error.what()), mkError);
 }

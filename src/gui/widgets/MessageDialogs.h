@@ -47,9 +47,9 @@ enum ModalResult
     mrYesToAll = 10
 };
 
-QString GetButtonCaption(MessageButton button);
+QString getButtonCaption(MessageButton button);
 // The window title of a kind; empty for mkCustom.
-QString GetMessageTitle(MessageKind kind);
+QString getMessageTitle(MessageKind kind);
 
 // The program's message window: an icon for the kind, the text, and one button per kind asked
 // for, laid out from the size of the dialog font. Ctrl+C copies the framed text.
@@ -80,24 +80,24 @@ private:
 
 // Builds the dialog, not shown; the caller owns it. Without a default button: OK when asked for,
 // else Yes, else Retry.
-MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+MessageForm* createMessageForm(const QString& text, MessageKind kind,
                                const QList<MessageButton>& buttons);
-MessageForm* CreateMessageForm(const QString& text, MessageKind kind,
+MessageForm* createMessageForm(const QString& text, MessageKind kind,
                                const QList<MessageButton>& buttons, MessageButton defaultButton);
 
 // One OK button. A non-empty caption replaces the title; the default kind is mkCustom with the
 // application title.
 // Shows the error of an exception in the error dialog, the way the program-wide handler does;
 // an operation that already told the user why it stops (EBreakSignaledException) shows nothing.
-void ShowException(const std::exception& error);
+void showException(const std::exception& error);
 
-void InformUser(const QString& text);
-void InformUser(const QString& text, const QString& caption, MessageKind kind = mkCustom);
-void InformUser(const QString& text, MessageKind kind);
+void informUser(const QString& text);
+void informUser(const QString& text, const QString& caption, MessageKind kind = mkCustom);
+void informUser(const QString& text, MessageKind kind);
 // Yes and No, default Yes. Returns 6 for "Да", 7 for "Нет" (also Escape), 2 for the close box.
-int AskUser(const QString& text);
-int AskUser(const QString& text, const QString& caption, MessageKind kind = mkConfirmation);
-int AskUser(const QString& text, MessageKind kind);
+int askUser(const QString& text);
+int askUser(const QString& text, const QString& caption, MessageKind kind = mkConfirmation);
+int askUser(const QString& text, MessageKind kind);
 
 namespace MessageDialogs {
 // For tests and scripted runs: when set, called with each dialog instead of showing it; its

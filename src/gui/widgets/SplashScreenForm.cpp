@@ -65,7 +65,7 @@ void SplashScreenForm::keyPressEvent(QKeyEvent* event)
         close();
 }
 
-void ShowSplash()
+void showSplash()
 {
     if (splash())
         return;
@@ -74,7 +74,7 @@ void ShowSplash()
     QApplication::processEvents();
 }
 
-void ArmSplashClose()
+void armSplashClose()
 {
     if (!splash())
         return;
@@ -82,7 +82,7 @@ void ArmSplashClose()
     splash()->m_timer->start();
 }
 
-SplashScreenForm* SplashWindow()
+SplashScreenForm* splashWindow()
 {
     return splash().data();
 }

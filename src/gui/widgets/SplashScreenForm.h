@@ -18,14 +18,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend void ArmSplashClose();
+    friend void armSplashClose();
     QTimer* m_timer;
     bool m_armed = false;
 };
 
 // Creates and shows the splash window, painting it at once.
-void ShowSplash();
+void showSplash();
 // Lets a click close the splash window and starts its one-second close timer.
-void ArmSplashClose();
+void armSplashClose();
 // The splash window while it exists (for tests).
-SplashScreenForm* SplashWindow();
+SplashScreenForm* splashWindow();
