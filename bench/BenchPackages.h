@@ -28,7 +28,7 @@ struct BenchConfig
     int peakSize = 0;
     // Size of each of the two documents.
     qint64 docBytes = 0;
-    // Questions in the assembled test and in the first course.
+    // questions in the assembled test and in the first course.
     int testQuestions = 0;
 
     static BenchConfig forMode(Mode mode, const QString& dataDir);

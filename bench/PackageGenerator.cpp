@@ -216,7 +216,7 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
         }
     }
 
-    // Questions, each followed by its act references.
+    // questions, each followed by its act references.
     for (int q = 0; q < recipe.questions; ++q) {
         const int options = t.below(3) == 0 ? 4 : 3;
         const int answer = t.between(1, options);

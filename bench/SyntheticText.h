@@ -36,7 +36,7 @@ public:
     QString themeName();
     QString folderName();
     QString personName();
-    // Names of acts: a code, a federal law, a bank letter.
+    // m_names of acts: a code, a federal law, a bank letter.
     QString codeName();
     QString lawName();
     QString letterName();

@@ -264,7 +264,7 @@ void benchStepPage(benchmark::State& state)
         global, BenchPackages::questions(BenchPackages::config().baseSize()).firstCourseId);
     std::vector<ProcessStep*> steps;
     for (int i = 0; i < process.stepCount(); ++i) {
-        if (process.stepAt(i)->FStepType == stQuestion)
+        if (process.stepAt(i)->stepType == stQuestion)
             steps.push_back(process.stepAt(i));
     }
     if (steps.empty()) {

@@ -46,7 +46,7 @@ void walk(Content& g)
     g.getTesting();
     g.getCatalogue();
     IdList questions;
-    for (LiveTreeNode* q = g.Questions.getFirst(); q && questions.count() < 50;
+    for (LiveTreeNode* q = g.questions.getFirst(); q && questions.count() < 50;
          q = q->getNextSibling())
         questions.add(q->id().toInt());
     g.getAdvice(questions);
@@ -54,7 +54,7 @@ void walk(Content& g)
     for (LiveTreeNode* d = g.DCT.getFirst(); d && acts.count() < 50; d = d->getNext())
         acts.add(d->id().toInt());
     g.getProps(acts);
-    for (LiveTreeNode* t = g.Tests.getFirst(); t; t = t->getNext()) {
+    for (LiveTreeNode* t = g.tests.getFirst(); t; t = t->getNext()) {
         if (t->tag() == tagItem) {
             auto test = TestingProcess::createTest(g, t->id().toInt());
             test->start();
@@ -62,7 +62,7 @@ void walk(Content& g)
             break;
         }
     }
-    for (LiveTreeNode* c = g.Courses.getFirst(); c; c = c->getNext()) {
+    for (LiveTreeNode* c = g.courses.getFirst(); c; c = c->getNext()) {
         if (c->tag() != tagItem)
             continue;
         TrainingProcess training(g, c->id().toInt());
@@ -77,7 +77,7 @@ void walk(Content& g)
         test->stop(psTimedOut);
         break;
     }
-    for (LiveTreeNode* d = g.Docs.getFirst(); d; d = d->getNext()) {
+    for (LiveTreeNode* d = g.docs.getFirst(); d; d = d->getNext()) {
         if (d->tag() != tagItem)
             continue;
         try {
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString images = FuzzSupport::workDir() + QStringLiteral("images");
     {
         Content g;
-        g.ImagesDir = images;
+        g.imagesDir = images;
         try {
             g.open(file.path());
         } catch (const ZarvicError&) {

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString name = line.left(eq);
         const QString value = line.mid(eq + 1);
         if (name == QLatin1String("CustomHeader"))
-            engine.CustomHeader = value;
+            engine.customHeader = value;
         else if (name == QLatin1String("CustomFooter"))
-            engine.CustomFooter = value;
+            engine.customFooter = value;
         else if (name == QLatin1String("?"))
             engine.fieldValue(value);
         else
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto it = marker.globalMatch(text);
     for (int n = 0; it.hasNext() && n < 64; ++n)
         engine.process(it.next().captured(1));
-    engine.WarnIfDetailNotExists = false;
+    engine.warnIfDetailNotExists = false;
     engine.process(QStringLiteral("NO_SUCH_DETAIL"));
     engine.endOutput();
     engine.reportText();

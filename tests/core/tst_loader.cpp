@@ -60,11 +60,11 @@ private slots:
             QStringLiteral("      [105]-[1002] \"3.3\""),
             QStringLiteral(" [1]-[11] \"Курс без папки\""), // its folder 77 does not exist
         };
-        QCOMPARE(m_global->Courses.getTree(false), expected);
-        LiveTreeNode* intro = m_global->Courses.find(101, 100);
+        QCOMPARE(m_global->courses.getTree(false), expected);
+        LiveTreeNode* intro = m_global->courses.find(101, 100);
         QCOMPARE(intro->data().asString(QStringLiteral("BODY")),
                  QStringLiteral("<p>Вводное слово темы</p>\r\n<p>Вторая строка</p>"));
-        QCOMPARE(m_global->Courses.find(1, 10)->data().getAsReadableString(QStringLiteral(";")),
+        QCOMPARE(m_global->courses.find(1, 10)->data().getAsReadableString(QStringLiteral(";")),
                  QStringLiteral("OID=1.843;NAME=Основы кредитования;NOTES=Курс для операционистов;"
                                 "INTRO=<p>Добро пожаловать</p>;AUTHOR=Иванова А. П."));
     }
@@ -80,7 +80,7 @@ private slots:
             QStringLiteral("    [105]-[1001] \"3.2\""),
             QStringLiteral("    [105]-[1002] \"3.3\""),
         };
-        QCOMPARE(m_global->Tests.getTree(false), expected);
+        QCOMPARE(m_global->tests.getTree(false), expected);
     }
 
     void questionValues()
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(m_global->findQuestion(1002)->data().asString(QStringLiteral("SOLUTION")),
                  QString());
         // Course questions carry a copy of the question's record, entries in the same order.
-        LiveTreeNode* inCourse = m_global->Courses.find(105, 1000);
+        LiveTreeNode* inCourse = m_global->courses.find(105, 1000);
         QCOMPARE(inCourse->data().getAsReadableString(QStringLiteral(";")),
                  q->data().getAsReadableString(QStringLiteral(";")));
         QCOMPARE(q->data().nameAt(7), QStringLiteral("ACTLIST"));
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(m_global->findQuestion(1001)->data().asString(QStringLiteral("ACTLIST")),
                  QString());
         // Theme: one item per cited act (SUBJ 2), its used children as pieces.
-        QCOMPARE(m_global->Courses.find(103, 100)->data().asString(QStringLiteral("ACTLIST")),
+        QCOMPARE(m_global->courses.find(103, 100)->data().asString(QStringLiteral("ACTLIST")),
                  QStringLiteral(
                      "<li><a href=\"doc://15813#part2\">Гражданский кодекс РФ -- Закон о банках "
                      "<a href=\"doc://15813#st5\">Статья 5</a></a></li>"));
@@ -125,12 +125,12 @@ private slots:
 
     void examAndConfig()
     {
-        QCOMPARE(int(m_global->ExamMethod), int(etCourse));
-        QVERIFY(!m_global->trainingConditions.Skipping);
-        QCOMPARE(m_global->testingConditions.TimeLimit, 20);
-        QCOMPARE(m_global->testingConditions.Attempts, 2);
+        QCOMPARE(int(m_global->examMethod), int(etCourse));
+        QVERIFY(!m_global->trainingConditions.skipping);
+        QCOMPARE(m_global->testingConditions.timeLimit, 20);
+        QCOMPARE(m_global->testingConditions.attempts, 2);
         QVERIFY(m_global->testingConditions.Random);
-        QCOMPARE(m_global->scale.Excellent, 85);
+        QCOMPARE(m_global->scale.excellent, 85);
         QCOMPARE(m_global->config.asInteger(QStringLiteral("SINCE")), 42034);
         QCOMPARE(m_global->config.asString(QStringLiteral("TITLE")),
                  QStringLiteral("Банковское дело=2015"));
@@ -140,11 +140,11 @@ private slots:
 
     void imagesExtracted()
     {
-        QVERIFY(QFileInfo(m_global->ImagesDir + QStringLiteral("/Image/91.gif")).isFile());
-        QVERIFY(QDir(m_global->ImagesDir)
+        QVERIFY(QFileInfo(m_global->imagesDir + QStringLiteral("/Image/91.gif")).isFile());
+        QVERIFY(QDir(m_global->imagesDir)
                     .entryList(QStringList{QStringLiteral("*.blb")}, QDir::Files)
                     .isEmpty());
-        QVERIFY(!QFileInfo::exists(m_global->ImagesDir + QStringLiteral("/Blob")));
+        QVERIFY(!QFileInfo::exists(m_global->imagesDir + QStringLiteral("/Blob")));
     }
 
     void packedIndexUsesCharacterReferences()
@@ -164,12 +164,12 @@ private slots:
                       m_dir.path(), QStringLiteral("noexam"));
         Content g;
         g.open(pkg);
-        QCOMPARE(int(g.ExamMethod), int(etCourse));
-        QVERIFY(g.trainingConditions.Skipping && g.trainingConditions.Hints &&
-                g.testingConditions.Skipping);
-        QCOMPARE(g.testingConditions.Attempts, 3);
-        QCOMPARE(g.scale.Basis, 2);
-        QCOMPARE(g.scale.Poor, 50);
+        QCOMPARE(int(g.examMethod), int(etCourse));
+        QVERIFY(g.trainingConditions.skipping && g.trainingConditions.hints &&
+                g.testingConditions.skipping);
+        QCOMPARE(g.testingConditions.attempts, 3);
+        QCOMPARE(g.scale.basis, 2);
+        QCOMPARE(g.scale.poor, 50);
         QCOMPARE(g.config.count(), 0);
         QVERIFY(!g.isCourseContent());
     }
@@ -186,11 +186,11 @@ private slots:
                       m_dir.path(), QStringLiteral("values"));
         Content g;
         g.open(pkg);
-        QCOMPARE(int(g.ExamMethod), 2); // low 8 bits
-        QCOMPARE(g.testingConditions.Attempts, 0);
-        QCOMPARE(g.Docs.find(0, 1)->text(), QStringLiteral("a\r\nb"));
-        QCOMPARE(g.Docs.find(0, 2)->text(), QStringLiteral("c\td&#09;e&#32;f"));
-        QCOMPARE(g.Docs.find(0, 3)->text(), QStringLiteral("attr"));
+        QCOMPARE(int(g.examMethod), 2); // low 8 bits
+        QCOMPARE(g.testingConditions.attempts, 0);
+        QCOMPARE(g.docs.find(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(g.docs.find(0, 2)->text(), QStringLiteral("c\td&#09;e&#32;f"));
+        QCOMPARE(g.docs.find(0, 3)->text(), QStringLiteral("attr"));
     }
 
     // A value is the text as stored: a byte-order mark at its start is a character like any other.
@@ -229,8 +229,8 @@ private slots:
             writeZip(pkg, {{QStringLiteral("index.xml"), index}});
         Content g;
         g.open(pkg);
-        QVERIFY(g.Docs.find(0, 1));
-        QCOMPARE(g.Docs.find(0, 1)->text(), expected);
+        QVERIFY(g.docs.find(0, 1));
+        QCOMPARE(g.docs.find(0, 1)->text(), expected);
     }
 
     // XML 1.0 allows tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD and
@@ -269,7 +269,7 @@ private slots:
         Content g;
         if (loads) {
             g.open(pkg);
-            QVERIFY(g.Docs.find(0, 1));
+            QVERIFY(g.docs.find(0, 1));
             return;
         }
         try {
@@ -279,7 +279,7 @@ private slots:
             QVERIFY2(error.message().startsWith(QStringLiteral("Файл обновления был поврежден")),
                      qPrintable(error.message()));
         }
-        QVERIFY(!g.Docs.find(0, 1));
+        QVERIFY(!g.docs.find(0, 1));
     }
 
     // What the reader accepts beyond the letter of the format (docs/package-format.md).
@@ -303,8 +303,8 @@ private slots:
                  {{QStringLiteral("index.xml"), QByteArray(kHeader) + record + "\n</root>\n"}});
         Content g;
         g.open(pkg);
-        QVERIFY(g.Docs.find(0, 1));
-        QCOMPARE(g.Docs.find(0, 1)->text(), expected);
+        QVERIFY(g.docs.find(0, 1));
+        QCOMPARE(g.docs.find(0, 1)->text(), expected);
     }
 
     // Integers with blanks, tabs, line breaks or no-break spaces around them read as the number.
@@ -325,7 +325,7 @@ private slots:
         writeZip(pkg, {{QStringLiteral("index.xml"), QByteArray(kHeader) + exam + "\n</root>\n"}});
         Content g;
         g.open(pkg);
-        QCOMPARE(g.testingConditions.TimeLimit, 5);
+        QCOMPARE(g.testingConditions.timeLimit, 5);
     }
 
     void integerForms_data()
@@ -354,7 +354,7 @@ private slots:
                       m_dir.path(), QStringLiteral("integer"));
         Content g;
         g.open(pkg);
-        QCOMPARE(g.testingConditions.TimeLimit, expected);
+        QCOMPARE(g.testingConditions.timeLimit, expected);
     }
 
     void tolerantAndStrictLoadsAgree()
@@ -381,7 +381,7 @@ private slots:
             options.tolerant = tolerant;
             g.open(pkg, options);
             QStringList lines;
-            for (LiveTree* tree : {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs})
+            for (LiveTree* tree : {&g.courses, &g.tests, &g.DCT, &g.questions, &g.docs})
                 lines += tree->getTree(true);
             return lines;
         };
@@ -396,8 +396,8 @@ private slots:
         tolerant.tolerant = true;
         a.open(m_basic);
         b.open(m_basic, tolerant);
-        QCOMPARE(a.Questions.getTree(true), b.Questions.getTree(true));
-        QCOMPARE(a.Courses.getTree(true), b.Courses.getTree(true));
+        QCOMPARE(a.questions.getTree(true), b.questions.getTree(true));
+        QCOMPARE(a.courses.getTree(true), b.courses.getTree(true));
     }
 
     void manyValuesDecipheredAhead()
@@ -433,9 +433,9 @@ private slots:
         options.tolerant = true;
         strict.open(pkg);
         tolerant.open(pkg, options);
-        QCOMPARE(strict.Questions.getTree(true), tolerant.Questions.getTree(true));
-        QCOMPARE(strict.Courses.getTree(true), tolerant.Courses.getTree(true));
-        QCOMPARE(strict.Questions.root()->childrenCount(), 700);
+        QCOMPARE(strict.questions.getTree(true), tolerant.questions.getTree(true));
+        QCOMPARE(strict.courses.getTree(true), tolerant.courses.getTree(true));
+        QCOMPARE(strict.questions.root()->childrenCount(), 700);
         QCOMPARE(strict.findQuestion(345)->data().asString(QStringLiteral("SLIDE")),
                  QStringLiteral("<p>Слайд 345\t%1</p>").arg(QStringLiteral("текст ").repeated(45)));
         QCOMPARE(strict.findQuestion(345)->data().asString(QStringLiteral("SOLUTION")),
@@ -471,10 +471,10 @@ private slots:
             QCOMPARE(e.message(),
                      QStringLiteral("First portion of data is shorter then chaos length"));
         }
-        QCOMPARE(g.Questions.root()->childrenCount(), 450);
-        QCOMPARE(g.Questions.root()->children(449)->data().asString(QStringLiteral("OID")),
+        QCOMPARE(g.questions.root()->childrenCount(), 450);
+        QCOMPARE(g.questions.root()->children(449)->data().asString(QStringLiteral("OID")),
                  QStringLiteral("450"));
-        QCOMPARE(g.Questions.root()->children(448)->data().asString(QStringLiteral("SLIDE")),
+        QCOMPARE(g.questions.root()->children(448)->data().asString(QStringLiteral("SLIDE")),
                  QStringLiteral("Слайд"));
     }
 
@@ -530,7 +530,7 @@ private slots:
         QCOMPARE(g.findQuestion(2)->data().asString(ACTLIST),
                  QStringLiteral(
                      "<li><a href=\"doc://16\">--  Закон  -- Статья 5 -- Пункт абз. 3</a></li>"));
-        LiveTreeNode* course = g.Courses.find(tagItem, 10);
+        LiveTreeNode* course = g.courses.find(tagItem, 10);
         QCOMPARE(course->find(tagThemeActs, 100)->data().asString(ACTLIST),
                  QStringLiteral("<li><a href=\"doc://15#b2\">--  Закон  <a "
                                 "href=\"doc://15#st5\">Статья 5</a>; Статья 6</a></li>"));
@@ -567,10 +567,10 @@ private slots:
                        {QStringLiteral("index.xml"), index}});
         Content g;
         g.open(pkg);
-        QCOMPARE(readFile(g.ImagesDir + QStringLiteral("/Image/ok.gif")), QByteArray("gif"));
-        QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../escape.txt")));
+        QCOMPARE(readFile(g.imagesDir + QStringLiteral("/Image/ok.gif")), QByteArray("gif"));
+        QVERIFY(!QFileInfo::exists(g.imagesDir + QStringLiteral("/../escape.txt")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/abs.txt")));
-        QVERIFY(!QFileInfo::exists(g.ImagesDir + QStringLiteral("/../up.txt")));
+        QVERIFY(!QFileInfo::exists(g.imagesDir + QStringLiteral("/../up.txt")));
         const QStringList findings = ContentChecker::check(pkg);
         QCOMPARE(findings.size(), 4);
     }
@@ -709,8 +709,8 @@ private slots:
         g.open(pkg);
         const qint64 ms = timer.elapsed();
         qInfo("loaded 20,000 questions and 5,000 act items in %lld ms", ms);
-        QCOMPARE(g.Questions.root()->childrenCount(), 20000);
-        QCOMPARE(g.Courses.find(102, 1)->childrenCount(), 400);
+        QCOMPARE(g.questions.root()->childrenCount(), 20000);
+        QCOMPARE(g.courses.find(102, 1)->childrenCount(), 400);
         QVERIFY(!g.findQuestion(5000)->data().asString(QStringLiteral("ACTLIST")).isEmpty());
         QVERIFY2(ms < timeBound(1500), "loading is not linear");
     }

@@ -157,7 +157,7 @@ class TestMalformed : public QObject
     {
         Content good;
         good.open(m_basic);
-        QCOMPARE(good.Courses.getTree(false), m_basicCourses);
+        QCOMPARE(good.courses.getTree(false), m_basicCourses);
     }
 
 private slots:
@@ -177,7 +177,7 @@ private slots:
         m_basic = packFixture(QStringLiteral("basic"), m_packages);
         Content g;
         g.open(m_basic);
-        m_basicCourses = g.Courses.getTree(false);
+        m_basicCourses = g.courses.getTree(false);
         QVERIFY(m_basicCourses.size() > 10);
     }
 
@@ -473,7 +473,7 @@ private slots:
         QFETCH(int, limitMB);
 
         Content g;
-        QVERIFY(QDir(g.ImagesDir).removeRecursively());
+        QVERIFY(QDir(g.imagesDir).removeRecursively());
         const QSet<QString> before = entriesUnder(m_root.path());
         QString message;
         {
@@ -493,12 +493,12 @@ private slots:
         // Whatever the package holds, loading writes only into the images folder.
         QSet<QString> added = entriesUnder(m_root.path()) - before;
         for (const QString& path : std::as_const(added))
-            QVERIFY2(path == g.ImagesDir || path.startsWith(g.ImagesDir + QLatin1Char('/')),
+            QVERIFY2(path == g.imagesDir || path.startsWith(g.imagesDir + QLatin1Char('/')),
                      qPrintable(path));
-        QCOMPARE(filesRelativeTo(added, g.ImagesDir), files);
+        QCOMPARE(filesRelativeTo(added, g.imagesDir), files);
 
         if (!tree.isEmpty()) {
-            LiveTree* trees[] = {&g.Courses, &g.Tests, &g.DCT, &g.Questions, &g.Docs};
+            LiveTree* trees[] = {&g.courses, &g.tests, &g.DCT, &g.questions, &g.docs};
             const QStringList names = {QStringLiteral("Courses"), QStringLiteral("Tests"),
                                        QStringLiteral("DCT"), QStringLiteral("Questions"),
                                        QStringLiteral("Docs")};
@@ -592,15 +592,15 @@ private slots:
         Content g;
         g.open(package);
 
-        QCOMPARE(int(g.ExamMethod), expected & 0xFF);
-        QCOMPARE(g.trainingConditions.Skipping, expected != 0);
-        QCOMPARE(g.testingConditions.TimeLimit, expected);
-        QCOMPARE(g.testingConditions.Questions, expected);
-        QCOMPARE(g.testingConditions.Attempts, expected);
+        QCOMPARE(int(g.examMethod), expected & 0xFF);
+        QCOMPARE(g.trainingConditions.skipping, expected != 0);
+        QCOMPARE(g.testingConditions.timeLimit, expected);
+        QCOMPARE(g.testingConditions.questions, expected);
+        QCOMPARE(g.testingConditions.attempts, expected);
         QCOMPARE(g.testingConditions.Random, expected != 0);
-        QCOMPARE(g.scale.Basis, expected);
-        QCOMPARE(g.scale.Excellent, expected);
-        QCOMPARE(g.Questions.getFirst()->data().asInteger(QStringLiteral("ANSWER")), expected);
+        QCOMPARE(g.scale.basis, expected);
+        QCOMPARE(g.scale.excellent, expected);
+        QCOMPARE(g.questions.getFirst()->data().asInteger(QStringLiteral("ANSWER")), expected);
         QCOMPARE(g.DCT.getFirst()->data().asInteger(QStringLiteral("SUBJ")), expected);
         QCOMPARE(g.DCT.getFirst()->data().asInteger(QStringLiteral("DOC_ID")), expected);
         QVERIFY(g.getDoc(expected));
@@ -620,21 +620,21 @@ private slots:
                 // theme has no pages, so the question and act links are dropped.
                 : QStringList{QStringLiteral(" [0]-[0] \"f\""), QStringLiteral(" [1]-[0] \"c\""),
                               QStringLiteral("  [100]-[0] \"t\"")};
-        QCOMPARE(g.Courses.getTree(false), courses);
+        QCOMPARE(g.courses.getTree(false), courses);
 
         // A test over these values runs: extreme time limits, question counts and answer keys
         // are just numbers. (A question id 0 is never found, so that test has no steps.)
         auto process = TestingProcess::createTest(g, expected);
         QCOMPARE(process->stepCount(), expected != 0 ? 1 : 0);
         process->start();
-        const double allowed = process->TTL - process->FStarted; // days
+        const double allowed = process->TTL - process->started; // days
         QVERIFY(std::fabs(allowed - (expected > 0 ? double(expected) / 1440.0 : 4.0 / 24.0)) <
                 1e-6);
         if (process->stepCount() == 1)
             process->answer(*process->stepAt(0), expected);
         process->stop(psCompleted);
-        QCOMPARE(process->FRate, expected != 0 ? 100.0f : 0.0f);
-        QCOMPARE(process->Attempts, 1);
+        QCOMPARE(process->rate, expected != 0 ? 100.0f : 0.0f);
+        QCOMPARE(process->attempts, 1);
         // A document id at either end of the range still makes a member name of 8 digits.
         QCOMPARE(Content::blobName(expected).size(), 19);
     }
@@ -709,10 +709,10 @@ private slots:
         g.open(package);
         qInfo("%d records sharing each id loaded in %lld ms", 3 * n, timer.elapsed());
         QVERIFY(timer.elapsed() < timeBound(5000));
-        QCOMPARE(g.Docs.root()->childrenCount(), 1);
-        QCOMPARE(g.Docs.getFirst()->text(), QStringLiteral("0"));
-        QCOMPARE(g.Docs.getFirst()->childrenCount(), n - 1);
-        LiveTreeNode* course = g.Courses.find(tagItem, 1);
+        QCOMPARE(g.docs.root()->childrenCount(), 1);
+        QCOMPARE(g.docs.getFirst()->text(), QStringLiteral("0"));
+        QCOMPARE(g.docs.getFirst()->childrenCount(), n - 1);
+        LiveTreeNode* course = g.courses.find(tagItem, 1);
         QCOMPARE(course->childrenCount(), n);
         QCOMPARE(course->children(0)->find(tagThemeQuestions, 1)->childrenCount(), n);
         QCOMPARE(course->children(1)->find(tagThemeQuestions, 1)->childrenCount(), 0);

@@ -20,8 +20,8 @@ class TestProcesses : public QObject
     {
         QStringList types;
         for (int i = 0; i < p.stepCount(); ++i)
-            types.append(stepTypeName(p.stepAt(i)->FStepType) + QLatin1Char(':') +
-                         QString::number(p.stepAt(i)->FSectionId));
+            types.append(stepTypeName(p.stepAt(i)->stepType) + QLatin1Char(':') +
+                         QString::number(p.stepAt(i)->sectionId));
         return types;
     }
 
@@ -36,8 +36,8 @@ private slots:
 
     void init()
     {
-        m_global->ExamMethod = etCourse;
-        m_global->trainingConditions.Hints = true;
+        m_global->examMethod = etCourse;
+        m_global->trainingConditions.hints = true;
         m_global->testingConditions = TestingConditions{0, 0, 0, true, false};
         m_global->scale = Scale{2, 50, 0, 0};
     }
@@ -96,13 +96,13 @@ private slots:
         QCOMPARE(p.sectionNameById(401), QStringLiteral("Прием наличных"));
 
         const ProcessStep* q1 = p.stepAt(2);
-        QCOMPARE(q1->FContent,
+        QCOMPARE(q1->content,
                  QStringLiteral("Слайд 1<br>вторая строка")); // plain text gets line breaks
-        QCOMPARE(q1->FHint, QStringLiteral("Подсказка 1"));
-        QCOMPARE(q1->FSolution, QStringLiteral("Решение 1"));
-        QVERIFY(q1->FAddon.contains(QStringLiteral("Положение о кассовых операциях")));
-        QCOMPARE(p.stepAt(3)->FSolution, QString()); // only tags and blanks
-        QCOMPARE(p.stepAt(5)->FContent, QStringLiteral("<p>Итог 1</p>"));
+        QCOMPARE(q1->hint, QStringLiteral("Подсказка 1"));
+        QCOMPARE(q1->solution, QStringLiteral("Решение 1"));
+        QVERIFY(q1->addon.contains(QStringLiteral("Положение о кассовых операциях")));
+        QCOMPARE(p.stepAt(3)->solution, QString()); // only tags and blanks
+        QCOMPARE(p.stepAt(5)->content, QStringLiteral("<p>Итог 1</p>"));
     }
 
     void noTestStepWithoutExam_data()
@@ -114,7 +114,7 @@ private slots:
     void noTestStepWithoutExam()
     {
         QFETCH(int, method);
-        m_global->ExamMethod = ExamType(method);
+        m_global->examMethod = ExamType(method);
         TrainingProcess p(*m_global, 40);
         QCOMPARE(p.stepCount(), 11);
         QCOMPARE(p.sectionNameById(-2), QString());
@@ -122,7 +122,7 @@ private slots:
 
     void imagesAndLinks()
     {
-        const QString images = m_global->ImagesDir;
+        const QString images = m_global->imagesDir;
         QVERIFY(QFileInfo::exists(images + QStringLiteral("/Image/sub/Pic.GIF")));
         const QString html =
             prepareStepHtml(QStringLiteral("<img src=\"file:_IMG_/sub/pic.gif\"><IMG "
@@ -144,14 +144,14 @@ private slots:
         TrainingProcess p(*m_global, 40);
         p.setCurrentStep(p.stepAt(2));
         QString page = buildStepPage(p);
-        QCOMPARE(p.stepAt(2)->FStatus, ssCompleted);
+        QCOMPARE(p.stepAt(2)->status, ssCompleted);
         QVERIFY(page.contains(QLatin1String("<html")) && page.contains(QLatin1String("</html>")));
         QVERIFY(page.contains(QStringLiteral("Слайд 1<br>вторая строка")));
         QVERIFY(page.contains(QStringLiteral("Подсказка 1")));
         QVERIFY(page.contains(QStringLiteral("Источники")));
         QVERIFY(page.contains(QStringLiteral("<title>Кассовые операции[4.1]</title>")));
 
-        m_global->trainingConditions.Hints = false;
+        m_global->trainingConditions.hints = false;
         page = buildStepPage(p);
         QVERIFY(!page.contains(QStringLiteral("Подсказка 1")));
         p.setCurrentStep(p.stepAt(3)); // a question without act references
@@ -159,7 +159,7 @@ private slots:
 
         p.setCurrentStep(p.stepAt(1));
         page = buildStepPage(p);
-        QVERIFY(page.contains(QStringLiteral("file://") + m_global->ImagesDir +
+        QVERIFY(page.contains(QStringLiteral("file://") + m_global->imagesDir +
                               QStringLiteral("/Image/sub/Pic.GIF")));
         QVERIFY(page.contains(QLatin1String("localfile://C:\\docs\\a.pdf")));
 
@@ -188,13 +188,13 @@ private slots:
     void courseTestAssembly()
     {
         auto t = TestingProcess::create(*m_global, 40);
-        QVERIFY(!t->IsTest);
+        QVERIFY(!t->isTest);
         QCOMPARE(t->stepCount(), 3);    // question 13 has no answer options
         QCOMPARE(t->sectionCount(), 2); // the empty theme adds no section
-        QCOMPARE(t->stepAt(0)->FContentId, 1);
-        QCOMPARE(t->stepAt(0)->FTitle, QStringLiteral("4.1"));
-        QCOMPARE(t->stepAt(0)->FMask, 2);
-        QCOMPARE(t->stepAt(0)->FFillRule, fr1ofN);
+        QCOMPARE(t->stepAt(0)->contentId, 1);
+        QCOMPARE(t->stepAt(0)->title, QStringLiteral("4.1"));
+        QCOMPARE(t->stepAt(0)->mask, 2);
+        QCOMPARE(t->stepAt(0)->fillRule, fr1ofN);
     }
 
     void catalogueTestAssembly_data()
@@ -214,19 +214,19 @@ private slots:
         QFETCH(bool, random);
         QFETCH(int, steps);
         QFETCH(bool, contentOrder);
-        m_global->testingConditions.Questions = questions;
+        m_global->testingConditions.questions = questions;
         m_global->testingConditions.Random = random;
         QSet<QString> orders;
         for (int round = 0; round < 10; ++round) {
             auto t = TestingProcess::createTest(*m_global, 30);
-            QVERIFY(t->IsTest);
+            QVERIFY(t->isTest);
             QCOMPARE(t->stepCount(), steps);
             QCOMPARE(t->sectionCount(), 3); // also the section whose question has no options
             QStringList ids;
             QSet<int> unique;
             for (int i = 0; i < t->stepCount(); ++i) {
-                ids.append(QString::number(t->stepAt(i)->FContentId));
-                unique.insert(t->stepAt(i)->FContentId);
+                ids.append(QString::number(t->stepAt(i)->contentId));
+                unique.insert(t->stepAt(i)->contentId);
             }
             QCOMPARE(unique.size(), steps);
             orders.insert(ids.join(QLatin1Char(',')));
@@ -244,30 +244,30 @@ private slots:
         t->start();
         QCOMPARE(t->status(), psRunning);
         QCOMPARE(t->currentStep(), t->stepAt(0));
-        QVERIFY(qAbs((t->TTL - t->FStarted) * 24 - 4.0) < 1e-6); // no limit: four hours
+        QVERIFY(qAbs((t->TTL - t->started) * 24 - 4.0) < 1e-6); // no limit: four hours
         for (int i = 0; i < 3; ++i)
-            t->answer(*t->stepAt(i), t->stepAt(i)->FMask);
-        t->answer(*t->stepAt(3), t->stepAt(3)->FMask + 1);
+            t->answer(*t->stepAt(i), t->stepAt(i)->mask);
+        t->answer(*t->stepAt(3), t->stepAt(3)->mask + 1);
         t->stop(psTimedOut);
-        QCOMPARE(t->FResult, 300);
-        QCOMPARE(t->FMaximum, 1200);
-        QCOMPARE(t->FRate, 25.0f);
-        QCOMPARE(t->Grade, gtNotPassed);
-        QCOMPARE(t->Attempts, 1);
+        QCOMPARE(t->result, 300);
+        QCOMPARE(t->maximum, 1200);
+        QCOMPARE(t->rate, 25.0f);
+        QCOMPARE(t->grade, gtNotPassed);
+        QCOMPARE(t->attempts, 1);
         t->stop(psCompleted); // already stopped: nothing changes
-        QCOMPARE(t->Attempts, 1);
+        QCOMPARE(t->attempts, 1);
         QCOMPARE(t->status(), psTimedOut);
 
-        m_global->testingConditions.TimeLimit = 90;
+        m_global->testingConditions.timeLimit = 90;
         t->start();
-        QCOMPARE(t->stepAt(0)->FChoice, 0);
-        QVERIFY(qAbs((t->TTL - t->FStarted) * 1440 - 90.0) < 1e-6);
+        QCOMPARE(t->stepAt(0)->choice, 0);
+        QVERIFY(qAbs((t->TTL - t->started) * 1440 - 90.0) < 1e-6);
         for (int i = 0; i < t->stepCount(); ++i)
-            t->answer(*t->stepAt(i), t->stepAt(i)->FMask);
+            t->answer(*t->stepAt(i), t->stepAt(i)->mask);
         QVERIFY(t->canStop());
         t->stop(psCompleted);
-        QCOMPARE(t->Attempts, 2);
-        QCOMPARE(t->FRate, 100.0f);
+        QCOMPARE(t->attempts, 2);
+        QCOMPARE(t->rate, 100.0f);
         QVERIFY(t->passed());
     }
 
@@ -279,11 +279,11 @@ private slots:
         QTest::addColumn<int>("grade");
         // 2 of 3 is 66.67 and grades as 67: good (63..87).
         QTest::newRow("66.67") << 2 << 3 << 5 << int(gtGood);
-        // 5 of 8 is 62.5, graded as 62: weak below Good 63; 7 of 8 is 87.5, graded as 88:
+        // 5 of 8 is 62.5, graded as 62: weak below good 63; 7 of 8 is 87.5, graded as 88:
         // excellent.
         QTest::newRow("62.5") << 5 << 8 << 5 << int(gtWeak);
         QTest::newRow("87.5") << 7 << 8 << 5 << int(gtExcellent);
-        // 99 of 200 is 49.5, graded as 50: passed with Poor 50.
+        // 99 of 200 is 49.5, graded as 50: passed with poor 50.
         QTest::newRow("49.5") << 99 << 200 << 2 << int(gtPassed);
     }
     void rounding()
@@ -296,13 +296,13 @@ private slots:
         auto t = TestingProcess::createTest(*m_global, 12345); // no such test: steps added by hand
         for (int i = 0; i < total; ++i) {
             ProcessStep* s = t->addStep();
-            s->FMask = 1;
+            s->mask = 1;
         }
         t->start();
         for (int i = 0; i < right; ++i)
             t->answer(*t->stepAt(i), 1);
         t->stop(psCompleted);
-        QCOMPARE(int(t->Grade), grade);
+        QCOMPARE(int(t->grade), grade);
     }
 
     void emptyTestCanStop()
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(t->canStop());
         t->start();
         t->stop(psCompleted);
-        QCOMPARE(t->FRate, 0.0f);
+        QCOMPARE(t->rate, 0.0f);
     }
 };
 

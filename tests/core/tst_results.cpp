@@ -201,7 +201,7 @@ private slots:
     {
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("reason");
-        // Tests run as root, for whom permissions do not stop a write: a path taken by a file
+        // tests run as root, for whom permissions do not stop a write: a path taken by a file
         // and a folder of the kernel stand in for a missing and a read-only folder.
         QTest::newRow("data folder cannot be made")
             << QStringLiteral("file") << QStringLiteral("не удалось создать папку ");

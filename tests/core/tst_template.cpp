@@ -65,7 +65,7 @@ private slots:
         QVERIFY(!engine.existsDetail(QStringLiteral("NEVER")));
         QVERIFY(engine.existsDetail(QStringLiteral("header")));
         QVERIFY(
-            engine.existsDetail(QStringLiteral(":HEADER"))); // full name with an empty TemplateName
+            engine.existsDetail(QStringLiteral(":HEADER"))); // full name with an empty templateName
         QVERIFY(!render(engine, QStringLiteral("HEADER")).contains(QLatin1String("comment")));
     }
 
@@ -134,16 +134,16 @@ private slots:
         engine.bind(QStringLiteral("N"), 2);
         engine.process(QStringLiteral("ROW"));
         engine.process(QStringLiteral("NOPE"));
-        engine.WarnIfDetailNotExists = false;
+        engine.warnIfDetailNotExists = false;
         engine.process(QStringLiteral("NOPE"));
         engine.endOutput();
-        QCOMPARE(engine.Report.size(), 5);
-        QCOMPARE(engine.Report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
-        QVERIFY(engine.Report[3].startsWith(
+        QCOMPARE(engine.report.size(), 5);
+        QCOMPARE(engine.report.mid(1, 2), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+        QVERIFY(engine.report[3].startsWith(
             QStringLiteral("Обращение к несуществующему detail-у NOPE")));
         // No custom parts: the page is left as it is.
         QCOMPARE(engine.reportText(), QStringLiteral("<head></head><body>\r\n1\r\n2\r\n") +
-                                          engine.Report[3] + QStringLiteral("\r\n</body>\r\n"));
+                                          engine.report[3] + QStringLiteral("\r\n</body>\r\n"));
     }
 
     void customHeaderAndFooter()
@@ -152,8 +152,8 @@ private slots:
         engine.loadTemplateFromString(QStringLiteral(
             "#HEADER#\r\n<HTML><HEAD></HEAD><BODY>\r\n#CUSTOMHEADER#\r\n<style>h</style>\r\n"
             "#CUSTOMFOOTER#\r\n<p>f1</p>\r\n#FOOTER#\r\n</BODY></HTML>"));
-        engine.CustomHeader = QStringLiteral("<meta>");
-        engine.CustomFooter = QStringLiteral("<p>f0</p>");
+        engine.customHeader = QStringLiteral("<meta>");
+        engine.customFooter = QStringLiteral("<p>f0</p>");
         engine.beginOutput();
         engine.endOutput();
         QCOMPARE(engine.reportText(),
@@ -189,7 +189,7 @@ private slots:
         file.close();
         BasicReportExpert engine;
         engine.loadTemplate(path);
-        QCOMPARE(engine.TemplateName, QStringLiteral("PAGE"));
+        QCOMPARE(engine.templateName, QStringLiteral("PAGE"));
         QVERIFY(engine.findDetail(QStringLiteral("page:a"), true));
         QCOMPARE(render(engine, QStringLiteral("A")), QStringLiteral("Экзамен X"));
         engine.bindFile(QStringLiteral("X"), path);
@@ -242,7 +242,7 @@ private slots:
         const QString name =
             templateText.startsWith("#A") ? QStringLiteral("A") : QStringLiteral("D0");
         engine.process(name);
-        const QString page = engine.Report.last();
+        const QString page = engine.report.last();
         QVERIFY2(page.startsWith(start), qPrintable(page.left(40)));
         QVERIFY(page.size() <= BasicReportExpert::kMaxOutput);
         // The bound is per outermost call: the engine renders in full afterwards.

@@ -98,15 +98,15 @@ private slots:
         auto p = TestingProcess::createTest(*m_global, 7);
         QCOMPARE(testingTimeText(*p, limit, nowDays()), QStringLiteral("н/д"));
         p->start();
-        QCOMPARE(testingTimeText(*p, limit, p->FStarted + (elapsed + 0.2) / 86400.0), text);
+        QCOMPARE(testingTimeText(*p, limit, p->started + (elapsed + 0.2) / 86400.0), text);
     }
 
     void resultsOfATimeOut()
     {
         // 4 of 10 answered, 3 of them right, then the time ran out.
-        m_global->testingConditions.Questions = 10;
+        m_global->testingConditions.questions = 10;
         auto p = TestingProcess::createTest(*m_global, 7);
-        m_global->testingConditions.Questions = 0;
+        m_global->testingConditions.questions = 0;
         p->start();
         for (int i = 0; i < 4; ++i)
             p->answer(*p->stepAt(i), i < 3 ? 2 : 1);
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(lines[1], QStringLiteral("на имя Иванова Анна Петровна"));
         QCOMPARE(lines[2],
                  QStringLiteral("о завершении %1 курса \"Тридцать\" с результатом 87 (зачет).")
-                     .arg(dateTimeToText(p->FFinished)));
+                     .arg(dateTimeToText(p->finished)));
         QCOMPARE(lines[3],
                  QStringLiteral("Доставка сертификата: 101000, Москва, ул. Мясницкая, 1"));
         QVERIFY(body.endsWith(QStringLiteral(

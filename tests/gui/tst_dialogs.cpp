@@ -113,7 +113,7 @@ private slots:
         layout.setColumns(0);
         layout.setColumns(5);
         QCOMPARE(layout.columns(), 3);
-        layout.TopMargin = 110;
+        layout.topMargin = 110;
         layout.calculateBounds(570, 300);
         QCOMPARE(layout.controlWidth(), 174);
         QCOMPARE(layout.columnPositions(), QStringLiteral("16;198;380;"));

@@ -34,20 +34,20 @@ namespace {
 // Answers every question of the running attempt, rightly or wrongly, through the page.
 void answerAll(TestingForm& form, bool right)
 {
-    const int attempt = form.currentProcess()->Attempts;
-    for (int guard = 0; guard < 100 && form.currentProcess()->Attempts == attempt &&
+    const int attempt = form.currentProcess()->attempts;
+    for (int guard = 0; guard < 100 && form.currentProcess()->attempts == attempt &&
                         form.currentProcess()->status() == psRunning && form.isVisible();
          ++guard) {
         QVERIFY(form.navigator()->waitLoaded());
         const ProcessStep* step = form.currentProcess()->currentStep();
-        const int option = right ? step->FMask : step->FMask % 3 + 1;
+        const int option = right ? step->mask : step->mask % 3 + 1;
         form.selectOption(option);
         QTRY_COMPARE(form.getChoice(), option);
         const int stepNo = form.currentProcess()->stepNo();
         form.answer();
         // The page is asked for the choice first: the answer lands a moment later.
         QTRY_VERIFY(form.currentProcess()->stepNo() != stepNo ||
-                    form.currentProcess()->Attempts != attempt ||
+                    form.currentProcess()->attempts != attempt ||
                     form.currentProcess()->status() != psRunning || !form.isVisible());
     }
 }
@@ -104,7 +104,7 @@ private slots:
     {
         clearRecords();
         m_results.clear();
-        m_global->ExamMethod = etCourse;
+        m_global->examMethod = etCourse;
         m_global->trainingConditions = TrainingConditions{false, true};
         m_global->testingConditions = TestingConditions{0, 0, 3, false, false};
         m_global->scale = Scale{2, 50, 0, 0};
@@ -154,7 +154,7 @@ private slots:
 
     void courseWalkWithSkippingAndCompactView()
     {
-        m_global->trainingConditions.Skipping = true;
+        m_global->trainingConditions.skipping = true;
         TrainingForm form;
         form.setCourse(40);
         form.show();
@@ -186,7 +186,7 @@ private slots:
 
     void verbalExamination()
     {
-        m_global->ExamMethod = etVerbal;
+        m_global->examMethod = etVerbal;
         TrainingForm form;
         form.setCourse(40);
         form.show();
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(shownMessages().first().contains(
             QStringLiteral("Сейчас Вы должны пройти собеседование")));
         QVERIFY(form.isVisible());
-        m_global->ExamMethod = etNone;
+        m_global->examMethod = etNone;
         queueAnswer(mrNo);
         form.completeCourse();
         QVERIFY(!form.isVisible());
@@ -230,14 +230,14 @@ private slots:
 
     void testFailedUntilAttemptsAreUsed()
     {
-        m_global->testingConditions.Attempts = 2;
+        m_global->testingConditions.attempts = 2;
         TestingForm form;
         form.setTest(30);
         form.show();
         answerAll(form, false);
         QVERIFY(form.isVisible()); // a second attempt
-        QCOMPARE(form.currentProcess()->Attempts, 1);
-        QCOMPARE(form.currentProcess()->stepAt(0)->FChoice, 0);
+        QCOMPARE(form.currentProcess()->attempts, 1);
+        QCOMPARE(form.currentProcess()->stepAt(0)->choice, 0);
         answerAll(form, false);
         QVERIFY(!form.isVisible());
         QVERIFY(form.closedWithOk());
@@ -252,12 +252,12 @@ private slots:
 
     void timeOutWithAnUnansweredQuestion()
     {
-        m_global->testingConditions.TimeLimit = 1;
+        m_global->testingConditions.timeLimit = 1;
         TestingForm form;
         form.setTest(30);
         form.show();
         QVERIFY(form.navigator()->waitLoaded());
-        form.selectOption(form.currentProcess()->currentStep()->FMask);
+        form.selectOption(form.currentProcess()->currentStep()->mask);
         QTRY_VERIFY(form.getChoice() != 0);
         form.answer();
         QTRY_COMPARE(form.currentProcess()->stepNo(), 2);
@@ -295,7 +295,7 @@ private slots:
         auto process = TestingProcess::create(*m_global, 40);
         process->start();
         for (int i = 0; i < process->stepCount(); ++i)
-            process->answer(*process->stepAt(i), process->stepAt(i)->FMask);
+            process->answer(*process->stepAt(i), process->stepAt(i)->mask);
         process->stop(psCompleted);
         ViewTestingResultForm view;
         view.fill(*process);

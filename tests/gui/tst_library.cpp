@@ -198,7 +198,7 @@ private slots:
         QVERIFY(prepared.startsWith("\xEF\xBB\xBF"));
         QVERIFY(prepared.contains(".marker-Blue"));
         QVERIFY(prepared.contains(
-            QUrl::fromLocalFile(m_global->ImagesDir + QStringLiteral("/Image/scheme.gif"))
+            QUrl::fromLocalFile(m_global->imagesDir + QStringLiteral("/Image/scheme.gif"))
                 .toString(QUrl::FullyEncoded)
                 .toUtf8()));
         QTRY_VERIFY(

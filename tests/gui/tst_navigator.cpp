@@ -47,10 +47,10 @@ private slots:
         m_frame = std::make_unique<NavigatorFrame>();
         m_frame->resize(800, 600);
         m_frame->show();
-        m_frame->OnOpenDoc = [this](int& id, const QString& anchor) {
+        m_frame->onOpenDoc = [this](int& id, const QString& anchor) {
             m_docs.append({id, anchor});
         };
-        m_frame->OnNavigate = [this](const QString& url, const QString&) {
+        m_frame->onNavigate = [this](const QString& url, const QString&) {
             m_navigations.append(url);
         };
         writeFile(workDir() + QStringLiteral("/some file.txt"), "text");

@@ -99,11 +99,11 @@ int cmdTree(const QStringList& args)
     } catch (const ZarvicError& e) {
         error = e.message();
     }
-    const std::pair<const char*, LiveTree*> trees[] = {{"Courses", &global.Courses},
-                                                       {"Tests", &global.Tests},
+    const std::pair<const char*, LiveTree*> trees[] = {{"Courses", &global.courses},
+                                                       {"Tests", &global.tests},
                                                        {"DCT", &global.DCT},
-                                                       {"Questions", &global.Questions},
-                                                       {"Docs", &global.Docs}};
+                                                       {"Questions", &global.questions},
+                                                       {"Docs", &global.docs}};
     for (const auto& [name, tree] : trees) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(name)))
             continue;
@@ -125,18 +125,18 @@ int cmdExam(const QStringList& args)
     Content global;
     global.open(args[0]);
     auto b = [](bool v) { return QString::number(v ? 1 : 0); };
-    out(QStringLiteral("ExamMethod=%1").arg(int(global.ExamMethod)));
-    out(QStringLiteral("TrainingConditions.Skipping=") + b(global.trainingConditions.Skipping));
-    out(QStringLiteral("TrainingConditions.Hints=") + b(global.trainingConditions.Hints));
-    out(QStringLiteral("TestingConditions.TimeLimit=%1").arg(global.testingConditions.TimeLimit));
-    out(QStringLiteral("TestingConditions.Questions=%1").arg(global.testingConditions.Questions));
-    out(QStringLiteral("TestingConditions.Attempts=%1").arg(global.testingConditions.Attempts));
-    out(QStringLiteral("TestingConditions.Skipping=") + b(global.testingConditions.Skipping));
+    out(QStringLiteral("ExamMethod=%1").arg(int(global.examMethod)));
+    out(QStringLiteral("TrainingConditions.Skipping=") + b(global.trainingConditions.skipping));
+    out(QStringLiteral("TrainingConditions.Hints=") + b(global.trainingConditions.hints));
+    out(QStringLiteral("TestingConditions.TimeLimit=%1").arg(global.testingConditions.timeLimit));
+    out(QStringLiteral("TestingConditions.Questions=%1").arg(global.testingConditions.questions));
+    out(QStringLiteral("TestingConditions.Attempts=%1").arg(global.testingConditions.attempts));
+    out(QStringLiteral("TestingConditions.Skipping=") + b(global.testingConditions.skipping));
     out(QStringLiteral("TestingConditions.Random=") + b(global.testingConditions.Random));
-    out(QStringLiteral("Scale.Basis=%1").arg(global.scale.Basis));
-    out(QStringLiteral("Scale.Poor=%1").arg(global.scale.Poor));
-    out(QStringLiteral("Scale.Good=%1").arg(global.scale.Good));
-    out(QStringLiteral("Scale.Excellent=%1").arg(global.scale.Excellent));
+    out(QStringLiteral("Scale.Basis=%1").arg(global.scale.basis));
+    out(QStringLiteral("Scale.Poor=%1").arg(global.scale.poor));
+    out(QStringLiteral("Scale.Good=%1").arg(global.scale.good));
+    out(QStringLiteral("Scale.Excellent=%1").arg(global.scale.excellent));
     return 0;
 }
 
@@ -216,7 +216,7 @@ void printSections(const TrainingProcess& process)
 
 void requireCourse(const Content& global, int id)
 {
-    if (!global.Courses.find(tagItem, id))
+    if (!global.courses.find(tagItem, id))
         throw ZarvicError(
             QCoreApplication::translate("zarvic-content", "В пакете нет курса %1").arg(id));
 }
@@ -238,9 +238,9 @@ int cmdSteps(const QStringList& args)
         const ProcessStep* step = process.stepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4")
                 .arg(i + 1)
-                .arg(stepTypeName(step->FStepType))
-                .arg(step->FSectionId)
-                .arg(step->FTitle));
+                .arg(stepTypeName(step->stepType))
+                .arg(step->sectionId)
+                .arg(step->title));
     }
     printSections(process);
     return 0;
@@ -275,7 +275,7 @@ int cmdTestSteps(const QStringList& args)
         const int test = intOption(values, QStringLiteral("--test"), ok);
         if (!ok)
             return usage();
-        if (!global.Tests.find(tagItem, test))
+        if (!global.tests.find(tagItem, test))
             throw ZarvicError(
                 QCoreApplication::translate("zarvic-content", "В пакете нет теста %1").arg(test));
         process = TestingProcess::createTest(global, test);
@@ -284,11 +284,11 @@ int cmdTestSteps(const QStringList& args)
         const ProcessStep* step = process->stepAt(i);
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                 .arg(i + 1)
-                .arg(step->FContentId)
-                .arg(step->FSectionId)
-                .arg(step->FTitle)
-                .arg(step->FMask)
-                .arg(countOptions(step->FContent)));
+                .arg(step->contentId)
+                .arg(step->sectionId)
+                .arg(step->title)
+                .arg(step->mask)
+                .arg(countOptions(step->content)));
     }
     printSections(*process);
     return 0;

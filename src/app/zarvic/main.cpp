@@ -43,7 +43,7 @@ QWidget* showWindowForPicture(const QString& spec)
             for (int i = 0; i < process->stepCount(); ++i)
                 process->answer(*process->stepAt(i), i == 0 && kind == QLatin1String("result")
                                                          ? 0
-                                                         : process->stepAt(i)->FMask);
+                                                         : process->stepAt(i)->mask);
             process->stop(psCompleted);
             auto* form = new ViewTestingResultForm;
             form->fill(*process.release()); // kept for the life of the picture

@@ -17,7 +17,7 @@ QStringList check(const QString& packageFile)
     Content global;
     global.open(packageFile, options);
 
-    for (LiveTreeNode* q = global.Questions.getFirst(); q; q = q->getNextSibling()) {
+    for (LiveTreeNode* q = global.questions.getFirst(); q; q = q->getNextSibling()) {
         const int options = countOptions(q->data().asString(QStringLiteral("QUESTION")));
         const int answer = q->data().asInteger(QStringLiteral("ANSWER"));
         if (options == 0)
@@ -33,12 +33,12 @@ QStringList check(const QString& packageFile)
                                 .arg(answer)
                                 .arg(options));
     }
-    for (LiveTreeNode* d = global.Docs.getFirst(); d; d = d->getNext()) {
+    for (LiveTreeNode* d = global.docs.getFirst(); d; d = d->getNext()) {
         if (d->tag() != tagItem || d->data().asString(QStringLiteral("FILETYPE")).isEmpty())
             continue;
         const QString lower = Content::blobName(d->id().toInt()).toLower();
-        if (global.Unpacker->indexOfLower(lower) < 0 &&
-            global.Unpacker->indexOfLower(lower.mid(2)) < 0)
+        if (global.unpacker->indexOfLower(lower) < 0 &&
+            global.unpacker->indexOfLower(lower.mid(2)) < 0)
             findings.append(
                 QStringLiteral("DOC DOC_ID=%1: ").arg(d->id().toInt()) +
                 QCoreApplication::translate("ContentChecker",

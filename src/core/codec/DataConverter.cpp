@@ -41,7 +41,7 @@ qint64 MemoryStream::read(char* buffer, qint64 count)
     return n;
 }
 
-DataConverter::DataConverter(Stream* target) : Target(target)
+DataConverter::DataConverter(Stream* target) : m_target(target)
 {
     if (!target)
         throw ZarvicError(QStringLiteral("DataFilter: not specified target stream"));
@@ -49,7 +49,7 @@ DataConverter::DataConverter(Stream* target) : Target(target)
 
 qint64 DataConverter::write(const char* buffer, qint64 count)
 {
-    return Target->write(buffer, count);
+    return m_target->write(buffer, count);
 }
 
 qint64 DataConverter::read(char*, qint64)
@@ -65,14 +65,14 @@ qint64 DataConverter::seek(qint64, int)
 qint64 CachingDataConverter::write(const char* buffer, qint64 count)
 {
     if (count > 0)
-        Cache.append(buffer, count);
+        m_cache.append(buffer, count);
     return count;
 }
 
 void CachingDataConverter::finish()
 {
-    flush(Cache, Target);
-    Cache.clear();
+    flush(m_cache, m_target);
+    m_cache.clear();
 }
 
 void CachingDataConverter::flush(QByteArray& cache, Stream* target)
@@ -204,7 +204,7 @@ void ZLibCompressor::deflateChunk(const char* data, qint64 count, int flush)
     for (;;) {
         if (z.avail_out == 0) {
             if (z.next_out) // a full piece goes to the target
-                Target->writeBytes(m_impl->out);
+                m_target->writeBytes(m_impl->out);
             z.next_out = reinterpret_cast<Bytef*>(m_impl->out.data());
             z.avail_out = uInt(kCompressorPiece);
         }
@@ -237,7 +237,7 @@ void ZLibCompressor::finish()
     deflateChunk(nullptr, 0, Z_FINISH);
     const qsizetype used = kCompressorPiece - m_impl->z.avail_out;
     if (m_impl->z.next_out && used > 0)
-        Target->write(m_impl->out.constData(), used);
+        m_target->write(m_impl->out.constData(), used);
 }
 
 void ZLibDecompressor::flush(QByteArray& cache, Stream* target)
@@ -279,7 +279,7 @@ CSEncoder::CSEncoder(Stream* target, const QByteArray& key, int chaosFactor) : D
     for (int i = 0; i < chaosFactor; ++i)
         salt[i] = char(Random::byte());
     initChaos(key + salt, State);
-    Target->writeBytes(salt);
+    m_target->writeBytes(salt);
 }
 
 qint64 CSEncoder::write(const char* buffer, qint64 count)
@@ -287,29 +287,29 @@ qint64 CSEncoder::write(const char* buffer, qint64 count)
     QByteArray out(count, Qt::Uninitialized);
     applyChaos(reinterpret_cast<const std::uint8_t*>(buffer),
                reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
-    return Target->writeBytes(out);
+    return m_target->writeBytes(out);
 }
 
 CSDecoder::CSDecoder(Stream* target, const QByteArray& key, int chaosFactor)
-    : DataConverter(target), KeyBegins(key), ChaosLength(chaosFactor)
+    : DataConverter(target), m_keyBegins(key), m_chaosLength(chaosFactor)
 {
 }
 
 qint64 CSDecoder::write(const char* buffer, qint64 count)
 {
     const auto* in = reinterpret_cast<const std::uint8_t*>(buffer);
-    if (!TablesInitialized) {
-        if (count <= ChaosLength)
+    if (!m_tablesInitialized) {
+        if (count <= m_chaosLength)
             throw ZarvicError(QStringLiteral("First portion of data is shorter then chaos length"));
-        initChaos(KeyBegins + QByteArray(buffer, ChaosLength), State);
-        TablesInitialized = true;
-        QByteArray out(count - ChaosLength, Qt::Uninitialized);
-        applyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, ChaosLength, State);
-        return Target->writeBytes(out) + ChaosLength;
+        initChaos(m_keyBegins + QByteArray(buffer, m_chaosLength), State);
+        m_tablesInitialized = true;
+        QByteArray out(count - m_chaosLength, Qt::Uninitialized);
+        applyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, m_chaosLength, State);
+        return m_target->writeBytes(out) + m_chaosLength;
     }
     QByteArray out(count, Qt::Uninitialized);
     applyChaos(in, reinterpret_cast<std::uint8_t*>(out.data()), count, 0, State);
-    return Target->writeBytes(out);
+    return m_target->writeBytes(out);
 }
 
 CipherStream::CipherStream(const QByteArray& key)

@@ -55,7 +55,7 @@ public:
     virtual void finish() {}
 
 protected:
-    Stream* Target;
+    Stream* m_target;
 };
 
 // A filter that collects everything written and transforms it in one piece at finish.
@@ -70,7 +70,7 @@ public:
 protected:
     // Base form: copies the whole cache to the target.
     virtual void flush(QByteArray& cache, Stream* target);
-    QByteArray Cache;
+    QByteArray m_cache;
 };
 
 // Base64 lines of 45 input bytes (60 characters), each followed by CR LF.
@@ -149,9 +149,9 @@ public:
 
 private:
     ChaosState State;
-    QByteArray KeyBegins;
-    int ChaosLength;
-    bool TablesInitialized = false;
+    QByteArray m_keyBegins;
+    int m_chaosLength;
+    bool m_tablesInitialized = false;
 };
 
 // A memory stream that enciphers on write and deciphers on read, one keystream call each.

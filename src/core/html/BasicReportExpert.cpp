@@ -106,8 +106,8 @@ void BasicReportExpert::loadTemplate(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ZarvicError(QStringLiteral("File not exists: %1").arg(path));
-    TemplateFile = path;
-    TemplateName = QFileInfo(path).completeBaseName();
+    templateFile = path;
+    templateName = QFileInfo(path).completeBaseName();
     loadTemplateFromStream(file.readAll());
 }
 
@@ -116,7 +116,7 @@ void BasicReportExpert::loadTemplateFromResource(const QString& name)
     const QString text = resourceText(name);
     if (text.isEmpty())
         throw ZarvicError(QStringLiteral("File not exists: %1").arg(name));
-    TemplateName = name;
+    templateName = name;
     loadTemplateFromStream(QByteArray("\xEF\xBB\xBF") + text.toUtf8());
 }
 
@@ -165,12 +165,12 @@ void BasicReportExpert::loadTemplateFromStream(const QByteArray& bytes)
 
     // 2. details with their placeholders cut out.
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString fullName = (TemplateName + QLatin1Char(':') + names[i]).toUpper();
+        const QString fullName = (templateName + QLatin1Char(':') + names[i]).toUpper();
         if (findDetail(fullName, true))
             throw ZarvicError(
                 QCoreApplication::translate("BasicReportExpert",
                                             "Повторное создание detail-а %1 в шаблоне %2")
-                    .arg(names[i], TemplateFile));
+                    .arg(names[i], templateFile));
         QStringList segments;
         QStringList fields;
         qsizetype from = 0;
@@ -266,7 +266,7 @@ QString BasicReportExpert::warning(const QString& name) const
 {
     return QCoreApplication::translate("BasicReportExpert",
                                        "Обращение к несуществующему detail-у %1 в шаблоне %2")
-        .arg(name, TemplateFile);
+        .arg(name, templateFile);
 }
 
 QString BasicReportExpert::processDetail(const QString& name)
@@ -279,28 +279,28 @@ QString BasicReportExpert::processDetail(const QString& name)
         m_output += text.size();
         return text;
     }
-    return WarnIfDetailNotExists ? warning(name) : QString();
+    return warnIfDetailNotExists ? warning(name) : QString();
 }
 
 void BasicReportExpert::process(const QString& name)
 {
     const RenderDepth depth(*this);
     if (Detail* detail = findDetail(name))
-        Report.append(detail->text());
-    else if (WarnIfDetailNotExists)
-        Report.append(warning(name));
+        report.append(detail->text());
+    else if (warnIfDetailNotExists)
+        report.append(warning(name));
 }
 
 void BasicReportExpert::beginOutput()
 {
-    Report.clear();
+    report.clear();
     process(QStringLiteral("HEADER"));
 }
 
 void BasicReportExpert::endOutput()
 {
     process(QStringLiteral("FOOTER"));
-    QString header = CustomHeader;
+    QString header = customHeader;
     for (const auto& detail : details) {
         if (detail->shortName() == QLatin1String("CUSTOMHEADER")) {
             if (!header.isEmpty())
@@ -309,22 +309,22 @@ void BasicReportExpert::endOutput()
         }
     }
     if (!header.isEmpty())
-        Report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</head>"),
+        report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</head>"),
                                                      header + QStringLiteral("\r\n</head>")));
-    QString footer = CustomFooter;
+    QString footer = customFooter;
     for (const auto& detail : details) {
         if (detail->shortName() == QLatin1String("CUSTOMFOOTER"))
             footer = footer.isEmpty() ? detail->text()
                                       : detail->text() + QStringLiteral("\r\n") + footer;
     }
     if (!footer.isEmpty())
-        Report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</body>"),
+        report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</body>"),
                                                      footer + QStringLiteral("\r\n</body>")));
 }
 
 void BasicReportExpert::clear()
 {
-    Report.clear();
+    report.clear();
     details.clear();
     binding.clear();
 }
@@ -332,7 +332,7 @@ void BasicReportExpert::clear()
 QString BasicReportExpert::reportText() const
 {
     QString text;
-    for (const QString& item : Report)
+    for (const QString& item : report)
         text += item + QLatin1String("\r\n");
     return text;
 }

@@ -16,7 +16,7 @@ using Binding = DataBinding;
 // ends the template, "#//" lines are comments; a detail's text holds placeholders "<?expr?>"
 // where expr is a bound name, a detail reference "[NAME]", "if C then A else B" or "C ? A : B",
 // or a literal. Callers load, bind, then beginOutput, Process the details in page order and
-// endOutput; the page is Report (or reportText()).
+// endOutput; the page is report (or reportText()).
 class BasicReportExpert
 {
 public:
@@ -27,7 +27,7 @@ public:
     // Throws ZarvicError "File not exists: %s" when the file is missing.
     void loadTemplate(const QString& path);
     // A template compiled into the program by its resource name ("CPROGRESS", "TPROGRESS",
-    // "TESTCARD"); TemplateName becomes that name. Throws ZarvicError when there is none.
+    // "TESTCARD"); templateName becomes that name. Throws ZarvicError when there is none.
     void loadTemplateFromResource(const QString& name);
     // Bytes in Windows-1251 unless they begin with a byte-order mark (UTF-8 or UTF-16).
     // Throws ZarvicError "Повторное создание detail-а %s в шаблоне %s" for a detail loaded twice;
@@ -52,25 +52,25 @@ public:
     QString fieldValue(const QString& expression);
     // The rendered detail, or the warning text (or nothing) when it does not exist.
     QString processDetail(const QString& name);
-    // Appends the rendered detail to Report as one item (or the warning, or nothing).
+    // Appends the rendered detail to report as one item (or the warning, or nothing).
     void process(const QString& name);
-    // Clears Report, then process("HEADER").
+    // Clears report, then process("HEADER").
     void beginOutput();
-    // process("FOOTER"), then splices CustomHeader/CUSTOMHEADER details before "</head>" and
-    // CUSTOMFOOTER details/CustomFooter before "</body>".
+    // process("FOOTER"), then splices customHeader/CUSTOMHEADER details before "</head>" and
+    // CUSTOMFOOTER details/customFooter before "</body>".
     void endOutput();
     void clear();
-    // The page: every item of Report followed by CR LF.
+    // The page: every item of report followed by CR LF.
     QString reportText() const;
     // Writes reportText() as UTF-8. Throws ZarvicError when the file cannot be written.
     void saveTo(const QString& path) const;
 
-    bool WarnIfDetailNotExists = true;
-    QString TemplateFile;
-    QString TemplateName;
-    QString CustomHeader;
-    QString CustomFooter;
-    QStringList Report;
+    bool warnIfDetailNotExists = true;
+    QString templateFile;
+    QString templateName;
+    QString customHeader;
+    QString customFooter;
+    QStringList report;
     Binding binding;
 
     static constexpr int kMaxNesting = 64;

@@ -12,8 +12,8 @@ int Process::indexOf(const ProcessStep* step) const
 {
     if (!step)
         return -1;
-    for (size_t i = 0; i < FSteps.size(); ++i) {
-        if (FSteps[i].get() == step)
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        if (m_steps[i].get() == step)
             return int(i);
     }
     return -1;
@@ -21,80 +21,80 @@ int Process::indexOf(const ProcessStep* step) const
 
 void Process::setCurrentStep(ProcessStep* step)
 {
-    FCurrentStep = step;
-    FPosition = indexOf(step);
+    m_currentStep = step;
+    m_position = indexOf(step);
 }
 
 void Process::renewSteps()
 {
-    FSteps.clear();
-    FCurrentStep = nullptr;
-    FPosition = -1;
+    m_steps.clear();
+    m_currentStep = nullptr;
+    m_position = -1;
 }
 
 void Process::assign(const Process& other)
 {
-    FPersId = other.FPersId;
-    FGroupId = other.FGroupId;
-    FActionId = other.FActionId;
-    FGroupName = other.FGroupName;
-    FActionName = other.FActionName;
-    FTutorName = other.FTutorName;
-    FAfter = other.FAfter;
-    FBefore = other.FBefore;
-    FStarted = other.FStarted;
-    FFinished = other.FFinished;
-    FResult = other.FResult;
-    FMaximum = other.FMaximum;
-    FRate = other.FRate;
-    FConclusion = other.FConclusion;
-    FExam = other.FExam;
-    FScale = other.FScale;
-    FGrade = other.FGrade;
-    FStatus = other.FStatus;
+    persId = other.persId;
+    groupId = other.groupId;
+    actionId = other.actionId;
+    groupName = other.groupName;
+    actionName = other.actionName;
+    tutorName = other.tutorName;
+    after = other.after;
+    before = other.before;
+    started = other.started;
+    finished = other.finished;
+    result = other.result;
+    maximum = other.maximum;
+    rate = other.rate;
+    conclusion = other.conclusion;
+    exam = other.exam;
+    scale = other.scale;
+    grade = other.grade;
+    m_status = other.m_status;
     renewSteps();
 }
 
 void Process::firstStep()
 {
-    setCurrentStep(FSteps.empty() ? nullptr : FSteps.front().get());
+    setCurrentStep(m_steps.empty() ? nullptr : m_steps.front().get());
 }
 
 void Process::lastStep()
 {
-    setCurrentStep(FSteps.empty() ? nullptr : FSteps.back().get());
+    setCurrentStep(m_steps.empty() ? nullptr : m_steps.back().get());
 }
 
 void Process::nextStep()
 {
-    if (FSteps.empty())
+    if (m_steps.empty())
         return;
-    int n = indexOf(FCurrentStep);
+    int n = indexOf(m_currentStep);
     n = n < 0 ? 0 : n + 1;
-    n = std::min(n, int(FSteps.size()) - 1);
-    setCurrentStep(FSteps[size_t(n)].get());
+    n = std::min(n, int(m_steps.size()) - 1);
+    setCurrentStep(m_steps[size_t(n)].get());
 }
 
 void Process::prevStep()
 {
-    const int n = indexOf(FCurrentStep);
+    const int n = indexOf(m_currentStep);
     if (n < 0)
         return;
-    setCurrentStep(FSteps[size_t(n > 0 ? n - 1 : n)].get());
+    setCurrentStep(m_steps[size_t(n > 0 ? n - 1 : n)].get());
 }
 
 bool Process::canMoveNext() const
 {
-    if (FPosition >= int(FSteps.size()) - 1)
+    if (m_position >= int(m_steps.size()) - 1)
         return false;
-    return canMove(FSteps[size_t(FPosition + 1)].get());
+    return canMove(m_steps[size_t(m_position + 1)].get());
 }
 
 bool Process::canMovePrev() const
 {
-    if (FPosition <= 0)
+    if (m_position <= 0)
         return false;
-    return canMove(FSteps[size_t(FPosition - 1)].get());
+    return canMove(m_steps[size_t(m_position - 1)].get());
 }
 
 bool Process::canMove(const ProcessStep* step) const
@@ -104,11 +104,11 @@ bool Process::canMove(const ProcessStep* step) const
 
 ProcessStep* Process::addStep()
 {
-    FSteps.push_back(std::make_unique<ProcessStep>());
-    return FSteps.back().get();
+    m_steps.push_back(std::make_unique<ProcessStep>());
+    return m_steps.back().get();
 }
 
 ProcessStep* Process::stepAt(int index) const
 {
-    return index >= 0 && size_t(index) < FSteps.size() ? FSteps[size_t(index)].get() : nullptr;
+    return index >= 0 && size_t(index) < m_steps.size() ? m_steps[size_t(index)].get() : nullptr;
 }

@@ -16,7 +16,7 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    ProcessStep* currentStep() const { return FCurrentStep; }
+    ProcessStep* currentStep() const { return m_currentStep; }
     // Sets the current step and its position (-1 when null or not one of this process's steps).
     virtual void setCurrentStep(ProcessStep* step);
     // Drops every step and starts an empty list; the current step becomes none.
@@ -40,36 +40,36 @@ public:
     ProcessStep* addStep();
     // The step at a zero-based index; null at or past the end. `index` must not be negative.
     ProcessStep* stepAt(int index) const;
-    int stepCount() const { return int(FSteps.size()); }
+    int stepCount() const { return int(m_steps.size()); }
     // One-based number of the current step; 0 when there is none.
-    int stepNo() const { return FPosition + 1; }
-    int position() const { return FPosition; }
+    int stepNo() const { return m_position + 1; }
+    int position() const { return m_position; }
     int indexOf(const ProcessStep* step) const;
 
-    ProcessStatus status() const { return FStatus; }
-    void setStatus(ProcessStatus status) { FStatus = status; }
+    ProcessStatus status() const { return m_status; }
+    void setStatus(ProcessStatus status) { m_status = status; }
 
-    int FPersId = 0;
-    int FGroupId = 0;
-    int FActionId = 0;
-    QString FGroupName;
-    QString FActionName;
-    QString FTutorName;
-    double FAfter = 0.0;
-    double FBefore = 0.0;
-    double FStarted = 0.0;
-    double FFinished = 0.0;
-    int FResult = 0;
-    int FMaximum = 0;
-    float FRate = 0.0f;
-    QString FConclusion;
-    ExamType FExam = etNone;
-    Scale FScale;
-    GradeType FGrade = gtNone;
+    int persId = 0;
+    int groupId = 0;
+    int actionId = 0;
+    QString groupName;
+    QString actionName;
+    QString tutorName;
+    double after = 0.0;
+    double before = 0.0;
+    double started = 0.0;
+    double finished = 0.0;
+    int result = 0;
+    int maximum = 0;
+    float rate = 0.0f;
+    QString conclusion;
+    ExamType exam = etNone;
+    Scale scale;
+    GradeType grade = gtNone;
 
 protected:
-    ProcessStatus FStatus = psNone;
-    std::vector<std::unique_ptr<ProcessStep>> FSteps;
-    ProcessStep* FCurrentStep = nullptr;
-    int FPosition = -1;
+    ProcessStatus m_status = psNone;
+    std::vector<std::unique_ptr<ProcessStep>> m_steps;
+    ProcessStep* m_currentStep = nullptr;
+    int m_position = -1;
 };

@@ -41,24 +41,24 @@ QString buildQuestionPage(TestingProcess& process)
     BasicReportExpert engine;
     engine.loadTemplateFromResource(QStringLiteral("TPROGRESS"));
     engine.bind(QStringLiteral("_TITLE_"),
-                process.courseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+                process.courseName() + QLatin1Char('[') + step->title + QLatin1Char(']'));
     engine.bind(QStringLiteral("_APP_"), applicationTitle());
     engine.bind(QStringLiteral("COURSE"), process.courseName());
     engine.bind(QStringLiteral("STEP_NO"), process.stepNo());
     engine.bind(QStringLiteral("STEP_COUNT"), process.stepCount());
-    engine.bind(QStringLiteral("STEP_TITLE"), step->FTitle);
-    engine.bind(QStringLiteral("STEP_SLIDE"), lineBreaksToHtml(questionStem(step->FContent)));
-    engine.bind(QStringLiteral("STEP_HINT"), step->FHint);
-    engine.bind(QStringLiteral("STEP_ADDON"), step->FAddon);
+    engine.bind(QStringLiteral("STEP_TITLE"), step->title);
+    engine.bind(QStringLiteral("STEP_SLIDE"), lineBreaksToHtml(questionStem(step->content)));
+    engine.bind(QStringLiteral("STEP_HINT"), step->hint);
+    engine.bind(QStringLiteral("STEP_ADDON"), step->addon);
     engine.beginOutput();
     engine.process(QStringLiteral("QUESTION_HEADER"));
-    const int options = countOptions(step->FContent);
+    const int options = countOptions(step->content);
     for (int n = 1; n <= options; ++n) {
         engine.bind(QStringLiteral("N"), n);
-        engine.bind(QStringLiteral("LABEL"), extractOption(step->FContent, n));
+        engine.bind(QStringLiteral("LABEL"), extractOption(step->content, n));
         engine.bind(QStringLiteral("VALUE"), n);
         engine.bind(QStringLiteral("CHECKED"),
-                    n == step->FChoice ? QStringLiteral("CHECKED") : QString());
+                    n == step->choice ? QStringLiteral("CHECKED") : QString());
         engine.process(QStringLiteral("QUESTION_ANSWER"));
     }
     engine.process(QStringLiteral("QUESTION_FOOTER"));
@@ -70,7 +70,7 @@ QString testingTimeText(const TestingProcess& process, int timeLimit, double now
     if (process.status() != psRunning)
         return tr("н/д");
     const qint64 elapsed =
-        qint64(std::floor(std::max(0.0, (now - process.FStarted) * 86400.0) + 1e-6));
+        qint64(std::floor(std::max(0.0, (now - process.started) * 86400.0) + 1e-6));
     if (timeLimit == 0) {
         if (elapsed <= 60)
             return tr("Прошло %1 сек. от начала тестирования").arg(elapsed);
@@ -92,31 +92,31 @@ QList<ResultRow> buildResults(const TestingProcess& process)
         rows.append({caption, text, false, color});
     };
     group(tr("Тестирование"));
-    value(process.IsTest ? tr("Тестирование по тесту") : tr("Тестирование по курсу"),
+    value(process.isTest ? tr("Тестирование по тесту") : tr("Тестирование по курсу"),
           process.courseName());
-    value(tr("Начало тестирования"), dateTimeToText(process.FStarted));
-    value(tr("Завершение тестирования"), dateTimeToText(process.FFinished));
+    value(tr("Начало тестирования"), dateTimeToText(process.started));
+    value(tr("Завершение тестирования"), dateTimeToText(process.finished));
     if (process.status() == psTimedOut)
         value(tr("Причина завершения"), tr("превышение отведенного времени"));
-    if (process.Duration > 60)
+    if (process.duration > 60)
         value(tr("Продолжительность, мин."),
-              QString::number(rounded(double(process.Duration) / 60.0)));
-    else if (process.Duration >= 1)
-        value(tr("Продолжительность, сек."), QString::number(process.Duration));
+              QString::number(rounded(double(process.duration) / 60.0)));
+    else if (process.duration >= 1)
+        value(tr("Продолжительность, сек."), QString::number(process.duration));
 
     group(tr("Результаты"));
-    const int allowed = process.content().testingConditions.Attempts;
+    const int allowed = process.content().testingConditions.attempts;
     if (allowed < 1)
-        value(tr("Сделано попыток"), QString::number(process.Attempts));
+        value(tr("Сделано попыток"), QString::number(process.attempts));
     else
-        value(tr("Использовано попыток"), tr("%1 из %2").arg(process.Attempts).arg(allowed));
+        value(tr("Использовано попыток"), tr("%1 из %2").arg(process.attempts).arg(allowed));
     int wrong = 0;
     int unanswered = 0;
     for (int i = 0; i < process.stepCount(); ++i) {
         const ProcessStep* step = process.stepAt(i);
-        if (step->FStatus != ssCompleted)
+        if (step->status != ssCompleted)
             ++unanswered;
-        else if (step->FResult == 0)
+        else if (step->result == 0)
             ++wrong;
     }
     value(tr("Количество вопросов"), QString::number(process.stepCount()));
@@ -126,9 +126,9 @@ QList<ResultRow> buildResults(const TestingProcess& process)
     if (unanswered > 0)
         value(tr("Количество пропущенных вопросов"), QString::number(unanswered));
     value(tr("Результат"),
-          tr("%1% (%2)").arg(rounded(double(process.FRate))).arg(gradeName(process.Grade)),
-          gradeColor(process.Grade));
-    group(passed(process.Grade) ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
+          tr("%1% (%2)").arg(rounded(double(process.rate))).arg(gradeName(process.grade)),
+          gradeColor(process.grade));
+    group(passed(process.grade) ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
     return rows;
 }
 
@@ -141,9 +141,9 @@ QList<AnalysisRow> buildAnalysis(const TestingProcess& process)
         int s = 0;
         for (int i = 0; i < process.stepCount(); ++i) {
             const ProcessStep* step = process.stepAt(i);
-            if (step->FSectionId == id && step->FStatus == ssCompleted) {
+            if (step->sectionId == id && step->status == ssCompleted) {
                 ++n;
-                s += step->FResult;
+                s += step->result;
             }
         }
         AnalysisRow row;
@@ -190,9 +190,9 @@ QStringList certificateKeyData(const CertificateFields& f, const TestingProcess&
         {"ADDR", f.address},
         {"COURSECODE", process.courseCode()},
         {"COURSE", process.courseName()},
-        {"FINISHED", dateTimeToText(process.FFinished)},
-        {"RATE", QLocale::system().toString(double(process.FRate), 'g', 15)},
-        {"GRADE", gradeName(process.Grade)},
+        {"FINISHED", dateTimeToText(process.finished)},
+        {"RATE", QLocale::system().toString(double(process.rate), 'g', 15)},
+        {"GRADE", gradeName(process.grade)},
     };
     QStringList lines;
     for (const auto& [name, value] : values) {
@@ -222,9 +222,9 @@ QString certificateBody(const CertificateFields& f, const TestingProcess& proces
         tr("Настоящим запрашивается сертификат"),
         tr("на имя %1 %2 %3").arg(f.lastName, f.firstName, f.patronymic),
         tr("о завершении %1 курса \"%2\" с результатом %3 (%4).")
-            .arg(dateTimeToText(process.FFinished), process.courseName())
-            .arg(rounded(double(process.FRate)))
-            .arg(gradeName(process.Grade)),
+            .arg(dateTimeToText(process.finished), process.courseName())
+            .arg(rounded(double(process.rate)))
+            .arg(gradeName(process.grade)),
         tr("Доставка сертификата: %1, %2, %3").arg(f.postalCode, f.city, f.address),
         tr("Ниже следует ключ для подтверждения сертификата:"),
         QStringLiteral("[[[[[[[[[["),
@@ -244,9 +244,9 @@ QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrde
         const ProcessStep* step = process.stepAt(i);
         DataBinding* r = records.insert();
         r->setValue(QStringLiteral("NPP"), i + 1);
-        r->setValue(QStringLiteral("OID"), step->FTitle);
-        r->setValue(QStringLiteral("QUESTION"), step->FContent);
-        r->setValue(QStringLiteral("ANSWER"), step->FMask);
+        r->setValue(QStringLiteral("OID"), step->title);
+        r->setValue(QStringLiteral("QUESTION"), step->content);
+        r->setValue(QStringLiteral("ANSWER"), step->mask);
     }
     const int maximum = process.stepCount() > 0 ? process.stepCount() : 999;
     if (randomOrder || maxQuestions < maximum) {
@@ -259,7 +259,7 @@ QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrde
 
     BasicReportExpert engine;
     engine.loadTemplateFromResource(QStringLiteral("TESTCARD"));
-    engine.TemplateName = QStringLiteral("testcard");
+    engine.templateName = QStringLiteral("testcard");
     const QString title = tr("Тест-анкета");
     engine.bind(QStringLiteral("_TITLE_"), title);
     engine.bind(QStringLiteral("_APP_"), applicationTitle());

@@ -15,8 +15,8 @@ std::unique_ptr<TestingProcess> TestingProcess::create(Content& global, int cour
     std::unique_ptr<TestingProcess> p(new TestingProcess(global, courseId));
     const std::unique_ptr<LiveTree> tree = global.getCourse(courseId);
     if (LiveTreeNode* course = tree->find(tagItem, courseId)) {
-        p->FCourseName = course->text();
-        p->FCourseCode = course->data().asString(QStringLiteral("OID"));
+        p->m_courseName = course->text();
+        p->m_courseCode = course->data().asString(QStringLiteral("OID"));
         for (int i = 0; i < course->childrenCount(); ++i) {
             LiveTreeNode* theme = course->children(i);
             if (theme->tag() != tagTheme)
@@ -36,11 +36,11 @@ std::unique_ptr<TestingProcess> TestingProcess::create(Content& global, int cour
 std::unique_ptr<TestingProcess> TestingProcess::createTest(Content& global, int testId)
 {
     std::unique_ptr<TestingProcess> p(new TestingProcess(global, testId));
-    p->IsTest = true;
+    p->isTest = true;
     const std::unique_ptr<LiveTree> tree = global.getTest(testId);
     if (LiveTreeNode* test = tree->find(tagItem, testId)) {
-        p->FCourseName = test->text();
-        p->FCourseCode = test->data().asString(QStringLiteral("OID"));
+        p->m_courseName = test->text();
+        p->m_courseCode = test->data().asString(QStringLiteral("OID"));
         for (int i = 0; i < test->childrenCount(); ++i) {
             LiveTreeNode* section = test->children(i);
             if (section->tag() != tagTheme)
@@ -60,45 +60,45 @@ void TestingProcess::takeQuestion(const LiveTreeNode* question, int section)
     if (countOptions(text) == 0)
         return;
     ProcessStep* step = addStep();
-    step->FStepType = stQuestion;
-    step->FContentId = question->id().toInt();
-    step->FSectionId = section;
-    step->FTitle = question->text();
-    step->FContent = text;
-    step->FFillRule = fr1ofN;
-    step->FMask = question->data().asInteger(QStringLiteral("ANSWER"));
+    step->stepType = stQuestion;
+    step->contentId = question->id().toInt();
+    step->sectionId = section;
+    step->title = question->text();
+    step->content = text;
+    step->fillRule = fr1ofN;
+    step->mask = question->data().asInteger(QStringLiteral("ANSWER"));
 }
 
 void TestingProcess::selectQuestions()
 {
     const TestingConditions& c = m_global.testingConditions;
-    if (c.Random || c.Questions > 0) {
-        for (size_t i = FSteps.size(); i > 1; --i)
-            std::swap(FSteps[i - 1], FSteps[Random::below(std::uint32_t(i))]);
+    if (c.Random || c.questions > 0) {
+        for (size_t i = m_steps.size(); i > 1; --i)
+            std::swap(m_steps[i - 1], m_steps[Random::below(std::uint32_t(i))]);
     }
-    if (c.Questions > 0 && FSteps.size() > size_t(c.Questions))
-        FSteps.resize(size_t(c.Questions));
+    if (c.questions > 0 && m_steps.size() > size_t(c.questions))
+        m_steps.resize(size_t(c.questions));
 }
 
 void TestingProcess::start()
 {
-    for (auto& step : FSteps) {
-        step->FStatus = ssReady;
-        step->FResult = 0;
-        step->FChoice = 0;
+    for (auto& step : m_steps) {
+        step->status = ssReady;
+        step->result = 0;
+        step->choice = 0;
     }
-    FStarted = nowDays();
-    FStatus = psRunning;
-    Grade = gtNone;
+    started = nowDays();
+    m_status = psRunning;
+    grade = gtNone;
     firstStep();
-    const int limit = m_global.testingConditions.TimeLimit;
-    TTL = FStarted + (limit > 0 ? double(limit) / 1440.0 : 4.0 / 24.0);
+    const int limit = m_global.testingConditions.timeLimit;
+    TTL = started + (limit > 0 ? double(limit) / 1440.0 : 4.0 / 24.0);
 }
 
 bool TestingProcess::canStop() const
 {
-    for (const auto& step : FSteps) {
-        if (step->FStatus != ssCompleted)
+    for (const auto& step : m_steps) {
+        if (step->status != ssCompleted)
             return false;
     }
     return true;
@@ -106,34 +106,34 @@ bool TestingProcess::canStop() const
 
 int TestingProcess::getScore(int choice, const ProcessStep& step) const
 {
-    return choice == step.FMask ? 100 : 0;
+    return choice == step.mask ? 100 : 0;
 }
 
 void TestingProcess::answer(ProcessStep& step, int choice)
 {
-    step.FChoice = choice;
-    step.FResult = getScore(choice, step);
-    step.FStatus = ssCompleted;
+    step.choice = choice;
+    step.result = getScore(choice, step);
+    step.status = ssCompleted;
 }
 
 void TestingProcess::stop(ProcessStatus status)
 {
-    if (FStatus == psCompleted || FStatus == psTimedOut || FStatus == psTerminated)
+    if (m_status == psCompleted || m_status == psTimedOut || m_status == psTerminated)
         return;
-    FStatus = status;
+    m_status = status;
     const double now = nowDays();
-    Duration = int(std::floor(std::max(0.0, (now - FStarted) * 86400.0) + 1e-6));
-    ++Attempts;
-    FFinished = now;
-    FResult = 0;
-    for (const auto& step : FSteps)
-        FResult += step->FResult;
-    FMaximum = 100 * int(FSteps.size());
-    FRate = FMaximum == 0 ? 0.0f : float(double(FResult) * 100.0 / double(FMaximum));
-    Grade = gradeOf(int(Variants::roundHalfEven(double(FRate))), m_global.scale);
+    duration = int(std::floor(std::max(0.0, (now - started) * 86400.0) + 1e-6));
+    ++attempts;
+    finished = now;
+    result = 0;
+    for (const auto& step : m_steps)
+        result += step->result;
+    maximum = 100 * int(m_steps.size());
+    rate = maximum == 0 ? 0.0f : float(double(result) * 100.0 / double(maximum));
+    grade = gradeOf(int(Variants::roundHalfEven(double(rate))), m_global.scale);
 }
 
 bool TestingProcess::passed() const
 {
-    return Grade == gtPassed || Grade == gtWeak || Grade == gtGood || Grade == gtExcellent;
+    return grade == gtPassed || grade == gtWeak || grade == gtGood || grade == gtExcellent;
 }

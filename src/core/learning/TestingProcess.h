@@ -17,7 +17,7 @@ public:
     static std::unique_ptr<TestingProcess> createTest(Content& global, int testId);
 
     // Begins an attempt over the same questions in the same order: every step unanswered, the
-    // clock started, the deadline TimeLimit minutes away (4 hours without a limit).
+    // clock started, the deadline timeLimit minutes away (4 hours without a limit).
     void start();
     // True when every step is completed (also with no steps).
     bool canStop() const override;
@@ -32,10 +32,10 @@ public:
     bool passed() const;
 
     double TTL = 0.0;
-    GradeType Grade = gtNone;
-    int Duration = 0;
-    int Attempts = 0;
-    bool IsTest = false;
+    GradeType grade = gtNone;
+    int duration = 0;
+    int attempts = 0;
+    bool isTest = false;
 
 private:
     TestingProcess(Content& global, int id);

@@ -22,17 +22,19 @@ QString applicationTitle()
     return QCoreApplication::translate("Application", "Zarvic - оффлайн");
 }
 
-TrainingProcess::TrainingProcess(Content& global, int id, bool) : FCourseID(id), m_global(global) {}
+TrainingProcess::TrainingProcess(Content& global, int id, bool) : m_courseID(id), m_global(global)
+{
+}
 
 TrainingProcess::TrainingProcess(Content& global, int courseId)
-    : FCourseID(courseId), m_global(global)
+    : m_courseID(courseId), m_global(global)
 {
     const std::unique_ptr<LiveTree> tree = global.getCourse(courseId);
     LiveTreeNode* course = tree->find(tagItem, courseId);
     if (!course)
         return;
-    FCourseName = course->text();
-    FCourseCode = course->data().asString(QStringLiteral("OID"));
+    m_courseName = course->text();
+    m_courseCode = course->data().asString(QStringLiteral("OID"));
     const QString intro = course->data().asString(QStringLiteral("INTRO"));
     if (!intro.isEmpty())
         addTextStep(-1, stIntro, tr("Вводное слово"), intro);
@@ -59,7 +61,7 @@ TrainingProcess::TrainingProcess(Content& global, int courseId)
         if (LiveTreeNode* node = theme->find(tagThemeOutro, id))
             addTextStep(id, stOutro, node->text(), node->data().asString(QStringLiteral("BODY")));
     }
-    if (global.ExamMethod == etTest || global.ExamMethod == etCourse) {
+    if (global.examMethod == etTest || global.examMethod == etCourse) {
         addSection(-2, tr("Тестирование"));
         addTextStep(-2, stTesting, tr("Тестирование по курсу"), QString());
     }
@@ -70,39 +72,39 @@ ProcessStep* TrainingProcess::addTextStep(int section, StepType type, const QStr
                                           const QString& addon, const QString& solution)
 {
     ProcessStep* step = addStep();
-    step->FSectionId = section;
-    step->FStepType = type;
-    step->FTitle = title;
-    step->FContent = textToHtml(content);
-    step->FHint = hint;
-    step->FAddon = addon;
+    step->sectionId = section;
+    step->stepType = type;
+    step->title = title;
+    step->content = textToHtml(content);
+    step->hint = hint;
+    step->addon = addon;
     if (!htmlToLine(solution).isEmpty())
-        step->FSolution = textToHtml(solution);
+        step->solution = textToHtml(solution);
     return step;
 }
 
 void TrainingProcess::addSection(int id, const QString& name)
 {
-    for (const auto& section : std::as_const(FSections)) {
+    for (const auto& section : std::as_const(m_sections)) {
         if (section.second == id)
             return;
     }
-    FSections.append({name, id});
+    m_sections.append({name, id});
 }
 
 int TrainingProcess::sectionId(int index) const
 {
-    return index >= 0 && index < FSections.size() ? FSections[index].second : -1;
+    return index >= 0 && index < m_sections.size() ? m_sections[index].second : -1;
 }
 
 QString TrainingProcess::sectionName(int index) const
 {
-    return index >= 0 && index < FSections.size() ? FSections[index].first : QString();
+    return index >= 0 && index < m_sections.size() ? m_sections[index].first : QString();
 }
 
 QString TrainingProcess::sectionNameById(int id) const
 {
-    for (const auto& section : FSections) {
+    for (const auto& section : m_sections) {
         if (section.second == id)
             return section.first;
     }
@@ -111,13 +113,13 @@ QString TrainingProcess::sectionNameById(int id) const
 
 QString TrainingProcess::currentSection() const
 {
-    if (!FCurrentStep)
+    if (!m_currentStep)
         return QString();
-    for (const auto& section : FSections) {
-        if (section.second == FCurrentStep->FSectionId)
+    for (const auto& section : m_sections) {
+        if (section.second == m_currentStep->sectionId)
             return section.first;
     }
-    return FCurrentStep->FTitle;
+    return m_currentStep->title;
 }
 
 // --- pages ----------------------------------------------------------------------------------
@@ -210,19 +212,19 @@ namespace {
 void bindStep(BasicReportExpert& engine, TrainingProcess& process)
 {
     const ProcessStep* step = process.currentStep();
-    const QString images = process.content().ImagesDir;
+    const QString images = process.content().imagesDir;
     engine.bind(QStringLiteral("_TITLE_"),
-                process.courseName() + QLatin1Char('[') + step->FTitle + QLatin1Char(']'));
+                process.courseName() + QLatin1Char('[') + step->title + QLatin1Char(']'));
     engine.bind(QStringLiteral("_APP_"), applicationTitle());
     engine.bind(QStringLiteral("COURSE"), process.courseName());
-    engine.bind(QStringLiteral("SECTION"), process.sectionNameById(step->FSectionId));
+    engine.bind(QStringLiteral("SECTION"), process.sectionNameById(step->sectionId));
     engine.bind(QStringLiteral("STEP_NO"), process.stepNo());
     engine.bind(QStringLiteral("STEP_COUNT"), process.stepCount());
-    engine.bind(QStringLiteral("STEP_TITLE"), step->FTitle);
-    engine.bind(QStringLiteral("STEP_SLIDE"), prepareStepHtml(step->FContent, images));
-    engine.bind(QStringLiteral("STEP_HINT"), prepareStepHtml(step->FHint, images));
-    engine.bind(QStringLiteral("STEP_ADDON"), prepareStepHtml(step->FAddon, images));
-    engine.bind(QStringLiteral("STEP_SOLUTION"), prepareStepHtml(step->FSolution, images));
+    engine.bind(QStringLiteral("STEP_TITLE"), step->title);
+    engine.bind(QStringLiteral("STEP_SLIDE"), prepareStepHtml(step->content, images));
+    engine.bind(QStringLiteral("STEP_HINT"), prepareStepHtml(step->hint, images));
+    engine.bind(QStringLiteral("STEP_ADDON"), prepareStepHtml(step->addon, images));
+    engine.bind(QStringLiteral("STEP_SOLUTION"), prepareStepHtml(step->solution, images));
 }
 } // namespace
 
@@ -231,12 +233,12 @@ QString buildStepPage(TrainingProcess& process)
     ProcessStep* step = process.currentStep();
     if (!step)
         return QString();
-    step->FStatus = ssCompleted;
+    step->status = ssCompleted;
     BasicReportExpert engine;
     engine.loadTemplateFromResource(QStringLiteral("CPROGRESS"));
     bindStep(engine, process);
     Content& global = process.content();
-    switch (step->FStepType) {
+    switch (step->stepType) {
     case stIntro:
     case stSlide:
     case stOutro:
@@ -246,7 +248,7 @@ QString buildStepPage(TrainingProcess& process)
     case stQuestion:
         engine.beginOutput();
         engine.process(QStringLiteral("SLIDE_QUESTION_HEADER"));
-        if (global.trainingConditions.Hints)
+        if (global.trainingConditions.hints)
             engine.process(QStringLiteral("SLIDE_QUESTION_HINT"));
         engine.process(QStringLiteral("SLIDE_QUESTION_FOOTER"));
         break;
@@ -255,9 +257,9 @@ QString buildStepPage(TrainingProcess& process)
         engine.process(QStringLiteral("PROPS_SLIDE"));
         break;
     case stTesting: {
-        engine.bind(QStringLiteral("TESTING_TIME_LIMIT"), global.testingConditions.TimeLimit);
-        engine.bind(QStringLiteral("TESTING_SIZE_LIMIT"), global.testingConditions.Questions);
-        engine.bind(QStringLiteral("TESTING_ATTEMPTS_LIMIT"), global.testingConditions.Attempts);
+        engine.bind(QStringLiteral("TESTING_TIME_LIMIT"), global.testingConditions.timeLimit);
+        engine.bind(QStringLiteral("TESTING_SIZE_LIMIT"), global.testingConditions.questions);
+        engine.bind(QStringLiteral("TESTING_ATTEMPTS_LIMIT"), global.testingConditions.attempts);
         QStringList items;
         const std::unique_ptr<LiveTree> tree = global.getCourse(process.courseId());
         if (LiveTreeNode* course = tree->find(tagItem, process.courseId())) {

@@ -20,7 +20,7 @@ public:
 
     // Appends the section unless one with this id exists.
     void addSection(int id, const QString& name);
-    int sectionCount() const { return int(FSections.size()); }
+    int sectionCount() const { return int(m_sections.size()); }
     // -1 / empty text when the index is out of range.
     int sectionId(int index) const;
     QString sectionName(int index) const;
@@ -30,9 +30,9 @@ public:
     // There must be a current step.
     QString currentSection() const;
 
-    const QString& courseName() const { return FCourseName; }
-    const QString& courseCode() const { return FCourseCode; }
-    int courseId() const { return FCourseID; }
+    const QString& courseName() const { return m_courseName; }
+    const QString& courseCode() const { return m_courseCode; }
+    int courseId() const { return m_courseID; }
     Content& content() const { return m_global; }
 
 protected:
@@ -43,10 +43,10 @@ protected:
                              const QString& content, const QString& hint = QString(),
                              const QString& addon = QString(), const QString& solution = QString());
 
-    QList<QPair<QString, int>> FSections;
-    QString FCourseName;
-    QString FCourseCode;
-    int FCourseID = 0;
+    QList<QPair<QString, int>> m_sections;
+    QString m_courseName;
+    QString m_courseCode;
+    int m_courseID = 0;
     Content& m_global;
 };
 

@@ -5,14 +5,14 @@
 
 void DataBinding::clear()
 {
-    Names.clear();
-    Values.clear();
+    m_names.clear();
+    m_values.clear();
 }
 
 int DataBinding::indexOfName(const QString& name) const
 {
-    for (qsizetype i = 0; i < Names.size(); ++i) {
-        if (Names[i] == name)
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] == name)
             return int(i);
     }
     return -1;
@@ -20,73 +20,73 @@ int DataBinding::indexOfName(const QString& name) const
 
 void DataBinding::reserve(int count)
 {
-    Names.reserve(count);
-    Values.reserve(count);
+    m_names.reserve(count);
+    m_values.reserve(count);
 }
 
 void DataBinding::setValue(const QString& name, const QVariant& value)
 {
     const int index = indexOfName(name);
     if (index >= 0) {
-        Values[index] = value;
+        m_values[index] = value;
     } else {
-        Names.append(name);
-        Values.append(value);
+        m_names.append(name);
+        m_values.append(value);
     }
 }
 
 QVariant DataBinding::getValue(const QString& name) const
 {
     const int index = indexOfName(name);
-    return index >= 0 ? Values[index] : QVariant();
+    return index >= 0 ? m_values[index] : QVariant();
 }
 
 int DataBinding::asInteger(const QString& name) const
 {
     const int index = indexOfName(name);
-    return index >= 0 ? Variants::toInt(Values[index]) : 0;
+    return index >= 0 ? Variants::toInt(m_values[index]) : 0;
 }
 
 QString DataBinding::asString(const QString& name) const
 {
     const int index = indexOfName(name);
-    return index >= 0 ? Variants::toText(Values[index]) : QString();
+    return index >= 0 ? Variants::toText(m_values[index]) : QString();
 }
 
 double DataBinding::asDouble(const QString& name) const
 {
     const int index = indexOfName(name);
-    return index >= 0 ? Variants::toDouble(Values[index]) : 0.0;
+    return index >= 0 ? Variants::toDouble(m_values[index]) : 0.0;
 }
 
 bool DataBinding::isEmpty(const QString& name) const
 {
     const int index = indexOfName(name);
-    return index < 0 || !Values[index].isValid() || Variants::isNull(Values[index]);
+    return index < 0 || !m_values[index].isValid() || Variants::isNull(m_values[index]);
 }
 
 void DataBinding::assign(const DataBinding* another)
 {
     if (!another || another == this)
         return;
-    if (Names.isEmpty()) {
+    if (m_names.isEmpty()) {
         // Into an empty record the merge is a copy; the lists share their data until one side
         // changes.
-        Names = another->Names;
-        Values = another->Values;
+        m_names = another->m_names;
+        m_values = another->m_values;
         return;
     }
-    for (qsizetype i = 0; i < another->Names.size(); ++i)
-        setValue(another->Names[i], another->Values[i]);
+    for (qsizetype i = 0; i < another->m_names.size(); ++i)
+        setValue(another->m_names[i], another->m_values[i]);
 }
 
 QStringList DataBinding::getAsStrings() const
 {
     QStringList lines;
-    for (qsizetype i = 0; i < Names.size(); ++i) {
-        const QString value = Variants::toText(Values[i]);
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        const QString value = Variants::toText(m_values[i]);
         if (!value.isEmpty())
-            lines.append(Names[i] + QLatin1Char('=') + value);
+            lines.append(m_names[i] + QLatin1Char('=') + value);
     }
     return lines;
 }
@@ -94,10 +94,10 @@ QStringList DataBinding::getAsStrings() const
 QString DataBinding::getAsReadableString(const QString& delim) const
 {
     QString text;
-    for (qsizetype i = 0; i < Names.size(); ++i) {
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
         if (i > 0)
             text += QLatin1String("\r\n");
-        text += Names[i] + QLatin1Char('=') + Variants::toText(Values[i]);
+        text += m_names[i] + QLatin1Char('=') + Variants::toText(m_values[i]);
     }
     return trimControls(text).replace(QLatin1String("\r\n"), delim);
 }

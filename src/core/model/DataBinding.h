@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-// A content record: an ordered list of named variant values. Names are unique and compared
+// A content record: an ordered list of named variant values. m_names are unique and compared
 // exactly (letter case counts); entries keep the order in which names were first added.
 class DataBinding
 {
@@ -14,7 +14,7 @@ public:
     virtual ~DataBinding() = default;
 
     void clear();
-    int count() const { return int(Names.size()); }
+    int count() const { return int(m_names.size()); }
     // position of `name`, or -1.
     int indexOfName(const QString& name) const;
 
@@ -25,8 +25,8 @@ public:
     // Unassigned (invalid) when absent.
     QVariant getValue(const QString& name) const;
     // By position, 0 <= index < count().
-    const QVariant& valueAt(int index) const { return Values.at(index); }
-    const QString& nameAt(int index) const { return Names.at(index); }
+    const QVariant& valueAt(int index) const { return m_values.at(index); }
+    const QString& nameAt(int index) const { return m_names.at(index); }
 
     int asInteger(const QString& name) const;
     QString asString(const QString& name) const;
@@ -45,6 +45,6 @@ public:
     QString getAsReadableString(const QString& delim) const;
 
 protected:
-    QStringList Names;
-    QList<QVariant> Values;
+    QStringList m_names;
+    QList<QVariant> m_values;
 };

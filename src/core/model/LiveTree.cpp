@@ -8,29 +8,29 @@
 LiveTree::LiveTree() : LiveTree(0, QString(), QVariant(0)) {}
 
 LiveTree::LiveTree(int rootTag, const QString& rootText, const QVariant& rootId)
-    : FRoot(std::make_unique<LiveTreeNode>(this, nullptr))
+    : m_root(std::make_unique<LiveTreeNode>(this, nullptr))
 {
-    FRoot->FTag = rootTag;
-    FRoot->FText = rootText;
-    FRoot->FId = rootId;
+    m_root->m_tag = rootTag;
+    m_root->m_text = rootText;
+    m_root->m_id = rootId;
 }
 
 LiveTreeNode* LiveTree::addChild(LiveTreeNode* node)
 {
-    return (node ? node : FRoot.get())->addChild();
+    return (node ? node : m_root.get())->addChild();
 }
 
 void LiveTree::deleteNode(LiveTreeNode* node)
 {
-    if (!node || node == FRoot.get() || !node->parent())
+    if (!node || node == m_root.get() || !node->parent())
         return;
     node->parent()->deleteChild(node);
 }
 
 LiveTreeNode* LiveTree::getLast() const
 {
-    LiveTreeNode* last = FRoot->getLast();
-    return last == FRoot.get() ? nullptr : last;
+    LiveTreeNode* last = m_root->getLast();
+    return last == m_root.get() ? nullptr : last;
 }
 
 LiveTreeNode* LiveTree::getNext(LiveTreeNode* node) const
@@ -43,7 +43,7 @@ LiveTreeNode* LiveTree::getPrev(LiveTreeNode* node) const
     if (!node)
         return nullptr;
     LiveTreeNode* prev = node->getPrev();
-    return prev == FRoot.get() ? nullptr : prev;
+    return prev == m_root.get() ? nullptr : prev;
 }
 
 LiveTreeNode* LiveTree::getFirstUsed() const
@@ -72,13 +72,13 @@ LiveTreeNode* LiveTree::getPrevUsed(LiveTreeNode* node) const
     if (!node)
         return nullptr;
     LiveTreeNode* prev = node->getPrevUsed();
-    return prev == FRoot.get() ? nullptr : prev;
+    return prev == m_root.get() ? nullptr : prev;
 }
 
 LiveTreeNode* LiveTree::find(int tag, const QVariant& id) const
 {
-    LiveTreeNode* node = FRoot->find(tag, id);
-    return node == FRoot.get() ? nullptr : node;
+    LiveTreeNode* node = m_root->find(tag, id);
+    return node == m_root.get() ? nullptr : node;
 }
 
 int LiveTree::usedNodeCount() const
@@ -92,7 +92,7 @@ int LiveTree::usedNodeCount() const
 void LiveTree::markAllUnused()
 {
     for (LiveTreeNode* node = getFirst(); node; node = node->getNext())
-        node->FUsed = false;
+        node->m_used = false;
 }
 
 void LiveTree::markBranchAsUsed(LiveTreeNode* branchNode)
@@ -102,18 +102,18 @@ void LiveTree::markBranchAsUsed(LiveTreeNode* branchNode)
     branchNode->setUsed(true);
     LiveTreeNode* end = branchNode->getNextSkippingChildren();
     for (LiveTreeNode* node = branchNode->getNext(); node && node != end; node = node->getNext())
-        node->FUsed = true;
+        node->m_used = true;
 }
 
 void LiveTree::clearUnUsed()
 {
-    std::vector<LiveTreeNode*> stack{FRoot.get()};
+    std::vector<LiveTreeNode*> stack{m_root.get()};
     while (!stack.empty()) {
         LiveTreeNode* node = stack.back();
         stack.pop_back();
-        auto& children = node->FChildNodes;
+        auto& children = node->m_childNodes;
         children.erase(std::remove_if(children.begin(), children.end(),
-                                      [](const auto& c) { return !c->FUsed; }),
+                                      [](const auto& c) { return !c->m_used; }),
                        children.end());
         for (auto& child : children)
             stack.push_back(child.get());
@@ -149,7 +149,7 @@ void LiveTree::fromRecords(const DataRecords& data, const QString& idField, int 
                            const QString& parentField)
 {
     std::vector<DataBinding*> order;
-    if (FRoot->hasChildren()) {
+    if (m_root->hasChildren()) {
         for (int i = 0; i < data.count(); ++i)
             order.push_back(data.items(i));
     } else {
@@ -163,7 +163,7 @@ void LiveTree::fromRecords(const DataRecords& data, const QString& idField, int 
             std::sort(list.begin(), list.end());
             return list;
         };
-        std::vector<QList<int>> frames{children(FRoot->id())};
+        std::vector<QList<int>> frames{children(m_root->id())};
         std::vector<int> cursor{0};
         while (!frames.empty()) {
             QList<int>& list = frames.back();
@@ -184,17 +184,17 @@ void LiveTree::fromRecords(const DataRecords& data, const QString& idField, int 
         }
     }
     for (DataBinding* record : order) {
-        LiveTreeNode* parent = FRoot->find(parentTag, record->getValue(parentField));
+        LiveTreeNode* parent = m_root->find(parentTag, record->getValue(parentField));
         if (!parent)
             continue;
         LiveTreeNode* node = parent->addChild();
-        node->FTag = tag;
-        node->FId = record->getValue(idField);
+        node->m_tag = tag;
+        node->m_id = record->getValue(idField);
         if (!nameField.isEmpty())
-            node->FText = record->asString(nameField);
+            node->m_text = record->asString(nameField);
         if (!weightField.isEmpty())
-            node->FWeight = record->asDouble(weightField);
-        node->FData.assign(record);
+            node->m_weight = record->asDouble(weightField);
+        node->m_data.assign(record);
     }
 }
 

@@ -18,16 +18,16 @@ public:
     LiveTree(const LiveTree&) = delete;
     LiveTree& operator=(const LiveTree&) = delete;
 
-    LiveTreeNode* root() const { return FRoot.get(); }
+    LiveTreeNode* root() const { return m_root.get(); }
 
     // Removes all nodes but the root.
-    void clear() { FRoot->clearChildrens(); }
+    void clear() { m_root->clearChildrens(); }
     // node->addChild(), or a new top-level node when `node` is null.
     LiveTreeNode* addChild(LiveTreeNode* node);
     // Removes and frees the node with its subtree; the root cannot be deleted.
     void deleteNode(LiveTreeNode* node);
 
-    LiveTreeNode* getFirst() const { return FRoot->getFirstChild(); }
+    LiveTreeNode* getFirst() const { return m_root->getFirstChild(); }
     // Last node in pre-order; null for an empty tree.
     LiveTreeNode* getLast() const;
     // As for nodes, but the root is never returned.
@@ -41,7 +41,7 @@ public:
     // root->find, except that a match of the root itself gives null.
     LiveTreeNode* find(int tag, const QVariant& id) const;
 
-    int nodeCount() const { return FRoot->descendantCount(); }
+    int nodeCount() const { return m_root->descendantCount(); }
     int usedNodeCount() const;
 
     virtual void markAllUnused();
@@ -54,7 +54,7 @@ public:
     void namesSort();
     void weightSort();
     void complexSort();
-    void sort(const LiveTreeCompare& compare) { FRoot->sort(compare); }
+    void sort(const LiveTreeCompare& compare) { m_root->sort(compare); }
 
     // Builds nodes of tag `tag` from records: id from `idField`, text from `nameField`, weight
     // from `weightField` (both when not empty), all entries into the node's record; the parent
@@ -69,5 +69,5 @@ public:
     virtual QStringList getTree(bool withData) const;
 
 protected:
-    std::unique_ptr<LiveTreeNode> FRoot;
+    std::unique_ptr<LiveTreeNode> m_root;
 };

@@ -4,37 +4,37 @@
 
 #include <algorithm>
 
-LiveTreeNode::LiveTreeNode(LiveTree* tree, LiveTreeNode* parent) : FTree(tree), FParent(parent) {}
+LiveTreeNode::LiveTreeNode(LiveTree* tree, LiveTreeNode* parent) : m_tree(tree), m_parent(parent) {}
 
 LiveTreeNode::~LiveTreeNode()
 {
     // Free deep trees without deep recursion.
     std::vector<std::unique_ptr<LiveTreeNode>> pending;
-    pending.swap(FChildNodes);
+    pending.swap(m_childNodes);
     while (!pending.empty()) {
         std::unique_ptr<LiveTreeNode> node = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : node->FChildNodes)
+        for (auto& child : node->m_childNodes)
             pending.push_back(std::move(child));
-        node->FChildNodes.clear();
+        node->m_childNodes.clear();
     }
 }
 
 void LiveTreeNode::setExpanded(bool value)
 {
-    FExpanded = value;
+    m_expanded = value;
     if (value) {
-        for (LiveTreeNode* p = FParent; p; p = p->FParent)
-            p->FExpanded = true;
+        for (LiveTreeNode* p = m_parent; p; p = p->m_parent)
+            p->m_expanded = true;
     }
 }
 
 void LiveTreeNode::setUsed(bool value)
 {
-    FUsed = value;
+    m_used = value;
     if (value) {
-        for (LiveTreeNode* p = FParent; p; p = p->FParent)
-            p->FUsed = true;
+        for (LiveTreeNode* p = m_parent; p; p = p->m_parent)
+            p->m_used = true;
     }
 }
 
@@ -45,8 +45,8 @@ int LiveTreeNode::descendantCount() const
     while (!stack.empty()) {
         const LiveTreeNode* node = stack.back();
         stack.pop_back();
-        count += int(node->FChildNodes.size());
-        for (const auto& child : node->FChildNodes)
+        count += int(node->m_childNodes.size());
+        for (const auto& child : node->m_childNodes)
             stack.push_back(child.get());
     }
     return count;
@@ -54,40 +54,40 @@ int LiveTreeNode::descendantCount() const
 
 LiveTreeNode* LiveTreeNode::addChild()
 {
-    auto node = std::make_unique<LiveTreeNode>(FTree, this);
-    node->FLevel = FLevel + 1;
-    node->FIndex = int(FChildNodes.size());
-    node->m_position = node->FIndex;
-    FChildNodes.push_back(std::move(node));
-    return FChildNodes.back().get();
+    auto node = std::make_unique<LiveTreeNode>(m_tree, this);
+    node->m_level = m_level + 1;
+    node->m_index = int(m_childNodes.size());
+    node->m_position = node->m_index;
+    m_childNodes.push_back(std::move(node));
+    return m_childNodes.back().get();
 }
 
 void LiveTreeNode::deleteChild(LiveTreeNode* node)
 {
-    if (!node || node->FParent != this)
+    if (!node || node->m_parent != this)
         return;
     const int pos = node->position();
-    FChildNodes.erase(FChildNodes.begin() + pos);
+    m_childNodes.erase(m_childNodes.begin() + pos);
 }
 
 void LiveTreeNode::clearChildrens()
 {
     std::vector<std::unique_ptr<LiveTreeNode>> old;
-    old.swap(FChildNodes);
+    old.swap(m_childNodes);
 }
 
 void LiveTreeNode::deleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed)
 {
-    FChildNodes.erase(std::remove_if(FChildNodes.begin(), FChildNodes.end(),
-                                     [&](const auto& child) { return doomed(child.get()); }),
-                      FChildNodes.end());
+    m_childNodes.erase(std::remove_if(m_childNodes.begin(), m_childNodes.end(),
+                                      [&](const auto& child) { return doomed(child.get()); }),
+                       m_childNodes.end());
 }
 
 int LiveTreeNode::position() const
 {
-    if (!FParent)
+    if (!m_parent)
         return -1;
-    const auto& siblings = FParent->FChildNodes;
+    const auto& siblings = m_parent->m_childNodes;
     if (m_position >= 0 && size_t(m_position) < siblings.size() &&
         siblings[size_t(m_position)].get() == this)
         return m_position;
@@ -98,51 +98,51 @@ int LiveTreeNode::position() const
 
 LiveTreeNode* LiveTreeNode::getFirstChild() const
 {
-    return FChildNodes.empty() ? nullptr : FChildNodes.front().get();
+    return m_childNodes.empty() ? nullptr : m_childNodes.front().get();
 }
 
 LiveTreeNode* LiveTreeNode::getLastChild() const
 {
-    return FChildNodes.empty() ? nullptr : FChildNodes.back().get();
+    return m_childNodes.empty() ? nullptr : m_childNodes.back().get();
 }
 
 LiveTreeNode* LiveTreeNode::getNextChild(const LiveTreeNode* node) const
 {
-    if (!node || node->FParent != this)
+    if (!node || node->m_parent != this)
         return nullptr;
     const size_t pos = size_t(node->position()) + 1;
-    return pos < FChildNodes.size() ? FChildNodes[pos].get() : nullptr;
+    return pos < m_childNodes.size() ? m_childNodes[pos].get() : nullptr;
 }
 
 LiveTreeNode* LiveTreeNode::getPrevChild(const LiveTreeNode* node) const
 {
-    if (!node || node->FParent != this)
+    if (!node || node->m_parent != this)
         return nullptr;
     const int pos = node->position();
-    return pos > 0 ? FChildNodes[size_t(pos - 1)].get() : nullptr;
+    return pos > 0 ? m_childNodes[size_t(pos - 1)].get() : nullptr;
 }
 
 LiveTreeNode* LiveTreeNode::getNextSibling() const
 {
-    return FParent ? FParent->getNextChild(this) : nullptr;
+    return m_parent ? m_parent->getNextChild(this) : nullptr;
 }
 
 LiveTreeNode* LiveTreeNode::getPrevSibling() const
 {
-    return FParent ? FParent->getPrevChild(this) : nullptr;
+    return m_parent ? m_parent->getPrevChild(this) : nullptr;
 }
 
 LiveTreeNode* LiveTreeNode::getLast()
 {
     LiveTreeNode* node = this;
-    while (!node->FChildNodes.empty())
-        node = node->FChildNodes.back().get();
+    while (!node->m_childNodes.empty())
+        node = node->m_childNodes.back().get();
     return node;
 }
 
 LiveTreeNode* LiveTreeNode::getNextSkippingChildren()
 {
-    for (LiveTreeNode* node = this; node; node = node->FParent) {
+    for (LiveTreeNode* node = this; node; node = node->m_parent) {
         if (LiveTreeNode* sibling = node->getNextSibling())
             return sibling;
     }
@@ -151,8 +151,8 @@ LiveTreeNode* LiveTreeNode::getNextSkippingChildren()
 
 LiveTreeNode* LiveTreeNode::getNext()
 {
-    if (!FChildNodes.empty())
-        return FChildNodes.front().get();
+    if (!m_childNodes.empty())
+        return m_childNodes.front().get();
     return getNextSkippingChildren();
 }
 
@@ -160,13 +160,13 @@ LiveTreeNode* LiveTreeNode::getPrev()
 {
     if (LiveTreeNode* sibling = getPrevSibling())
         return sibling->getLast();
-    return FParent;
+    return m_parent;
 }
 
 LiveTreeNode* LiveTreeNode::getNextUsed()
 {
     LiveTreeNode* node = getNext();
-    while (node && !node->FUsed)
+    while (node && !node->m_used)
         node = node->getNext();
     return node;
 }
@@ -174,14 +174,14 @@ LiveTreeNode* LiveTreeNode::getNextUsed()
 LiveTreeNode* LiveTreeNode::getPrevUsed()
 {
     LiveTreeNode* node = getPrev();
-    while (node && !node->FUsed)
+    while (node && !node->m_used)
         node = node->getPrev();
     return node;
 }
 
 bool LiveTreeNode::hasAsParent(const LiveTreeNode* node) const
 {
-    for (const LiveTreeNode* p = FParent; p; p = p->FParent) {
+    for (const LiveTreeNode* p = m_parent; p; p = p->m_parent) {
         if (p == node)
             return true;
     }
@@ -200,9 +200,9 @@ LiveTreeNode* LiveTreeNode::find(int tag, const QVariant& id)
     while (!stack.empty()) {
         LiveTreeNode* node = stack.back();
         stack.pop_back();
-        if (node->FTag == tag && Variants::equal(node->FId, id))
+        if (node->m_tag == tag && Variants::equal(node->m_id, id))
             return node;
-        for (auto it = node->FChildNodes.rbegin(); it != node->FChildNodes.rend(); ++it)
+        for (auto it = node->m_childNodes.rbegin(); it != node->m_childNodes.rend(); ++it)
             stack.push_back(it->get());
     }
     return nullptr;
@@ -210,8 +210,8 @@ LiveTreeNode* LiveTreeNode::find(int tag, const QVariant& id)
 
 LiveTreeNode* LiveTreeNode::findChildren(int tag, const QVariant& id) const
 {
-    for (const auto& child : FChildNodes) {
-        if (child->FTag == tag && Variants::equal(child->FId, id))
+    for (const auto& child : m_childNodes) {
+        if (child->m_tag == tag && Variants::equal(child->m_id, id))
             return child.get();
     }
     return nullptr;
@@ -226,12 +226,12 @@ void LiveTreeNode::sort(const LiveTreeCompare& compare)
     while (!pending.empty()) {
         LiveTreeNode* node = pending.back();
         pending.pop_back();
-        auto& children = node->FChildNodes;
+        auto& children = node->m_childNodes;
         std::stable_sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
             return compare(a.get(), b.get()) < 0;
         });
         for (size_t i = 0; i < children.size(); ++i) {
-            children[i]->FIndex = int(i);
+            children[i]->m_index = int(i);
             children[i]->m_position = int(i);
             pending.push_back(children[i].get());
         }

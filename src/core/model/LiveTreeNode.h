@@ -24,30 +24,30 @@ public:
     LiveTreeNode(const LiveTreeNode&) = delete;
     LiveTreeNode& operator=(const LiveTreeNode&) = delete;
 
-    const QVariant& id() const { return FId; }
-    void setId(const QVariant& id) { FId = id; }
-    int tag() const { return FTag; }
-    void setTag(int tag) { FTag = tag; }
-    const QString& text() const { return FText; }
-    void setText(const QString& text) { FText = text; }
-    double weight() const { return FWeight; }
-    void setWeight(double weight) { FWeight = weight; }
-    int level() const { return FLevel; }
+    const QVariant& id() const { return m_id; }
+    void setId(const QVariant& id) { m_id = id; }
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    const QString& text() const { return m_text; }
+    void setText(const QString& text) { m_text = text; }
+    double weight() const { return m_weight; }
+    void setWeight(double weight) { m_weight = weight; }
+    int level() const { return m_level; }
     // position among the parent's children when added or last sorted; -1 if never added.
-    int index() const { return FIndex; }
-    LiveTree* tree() const { return FTree; }
-    DataBinding& data() { return FData; }
-    const DataBinding& data() const { return FData; }
-    LiveTreeNode* parent() const { return FParent; }
-    bool expanded() const { return FExpanded; }
+    int index() const { return m_index; }
+    LiveTree* tree() const { return m_tree; }
+    DataBinding& data() { return m_data; }
+    const DataBinding& data() const { return m_data; }
+    LiveTreeNode* parent() const { return m_parent; }
+    bool expanded() const { return m_expanded; }
     // True also expands every ancestor; false changes only this node.
     void setExpanded(bool value);
-    bool used() const { return FUsed; }
+    bool used() const { return m_used; }
     // True also marks every ancestor used; false changes only this node.
     void setUsed(bool value);
-    int childrenCount() const { return int(FChildNodes.size()); }
+    int childrenCount() const { return int(m_childNodes.size()); }
     int descendantCount() const;
-    bool hasChildren() const { return !FChildNodes.empty(); }
+    bool hasChildren() const { return !m_childNodes.empty(); }
 
     // Appends a new child (empty text, unassigned id, tag 0, weight 0) and returns it.
     LiveTreeNode* addChild();
@@ -58,7 +58,7 @@ public:
     void deleteChildrenIf(const std::function<bool(LiveTreeNode*)>& doomed);
 
     // 0 <= index < childrenCount().
-    LiveTreeNode* children(int index) const { return FChildNodes[size_t(index)].get(); }
+    LiveTreeNode* children(int index) const { return m_childNodes[size_t(index)].get(); }
     LiveTreeNode* getFirstChild() const;
     LiveTreeNode* getLastChild() const;
     // The sibling after / before a direct child; null at the ends or for a non-child.
@@ -89,24 +89,24 @@ public:
     // children that compare equal keep their order; any depth of tree is fine.
     void sort(const LiveTreeCompare& compare);
     // Merges `data`'s entries into this node's record.
-    void fromRecord(const DataBinding& data) { FData.assign(data); }
+    void fromRecord(const DataBinding& data) { m_data.assign(data); }
 
     // position in the parent's child list (exact, unlike index after deletions); -1 for a root.
     int position() const;
 
 private:
     friend class LiveTree;
-    QVariant FId;
-    int FTag = 0;
-    QString FText;
-    double FWeight = 0.0;
-    int FLevel = 0;
-    int FIndex = -1;
-    LiveTree* FTree;
-    DataBinding FData;
-    LiveTreeNode* FParent;
-    bool FExpanded = false;
-    bool FUsed = false;
-    std::vector<std::unique_ptr<LiveTreeNode>> FChildNodes;
+    QVariant m_id;
+    int m_tag = 0;
+    QString m_text;
+    double m_weight = 0.0;
+    int m_level = 0;
+    int m_index = -1;
+    LiveTree* m_tree;
+    DataBinding m_data;
+    LiveTreeNode* m_parent;
+    bool m_expanded = false;
+    bool m_used = false;
+    std::vector<std::unique_ptr<LiveTreeNode>> m_childNodes;
     mutable int m_position = -1; // cached exact position, checked before use
 };

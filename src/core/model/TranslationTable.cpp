@@ -2,28 +2,28 @@
 
 void TranslationTable::clear()
 {
-    Codes.clear();
-    Value.clear();
+    m_codes.clear();
+    m_value.clear();
 }
 
 int TranslationTable::indexOfCode(int code) const
 {
-    return int(Codes.indexOf(code));
+    return int(m_codes.indexOf(code));
 }
 
 int TranslationTable::getValue(int code) const
 {
     const int i = indexOfCode(code);
-    return i >= 0 ? Value[i] : 0;
+    return i >= 0 ? m_value[i] : 0;
 }
 
 void TranslationTable::setValue(int code, int value)
 {
     const int i = indexOfCode(code);
     if (i >= 0) {
-        Value[i] = value;
+        m_value[i] = value;
     } else {
-        Codes.append(code);
-        Value.append(value);
+        m_codes.append(code);
+        m_value.append(value);
     }
 }

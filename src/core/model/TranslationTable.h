@@ -7,16 +7,16 @@ class TranslationTable
 {
 public:
     void clear();
-    int count() const { return int(Codes.size()); }
+    int count() const { return int(m_codes.size()); }
     // position or -1.
     int indexOfCode(int code) const;
     // 0 when the code is absent.
     int getValue(int code) const;
     void setValue(int code, int value);
     bool isEmpty(int code) const { return indexOfCode(code) < 0; }
-    int codeAt(int index) const { return Codes.at(index); }
+    int codeAt(int index) const { return m_codes.at(index); }
 
 private:
-    QList<int> Codes;
-    QList<int> Value;
+    QList<int> m_codes;
+    QList<int> m_value;
 };

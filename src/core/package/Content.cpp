@@ -138,9 +138,9 @@ private:
 };
 } // namespace
 
-Content::Content() : Unpacker(std::make_unique<ZipArchive>())
+Content::Content() : unpacker(std::make_unique<ZipArchive>())
 {
-    ImagesDir = TempFiles::folder() + QStringLiteral("zarvicimages");
+    imagesDir = TempFiles::folder() + QStringLiteral("zarvicimages");
 }
 
 Content::~Content() = default;
@@ -155,22 +155,22 @@ QString Content::blobName(int docId)
 void Content::open(const QString& fileName, const LoadOptions& options, qint64 offset,
                    qint64 length)
 {
-    if (!Unpacker->open(fileName, offset, length))
+    if (!unpacker->open(fileName, offset, length))
         throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии "
                              "произошла ошибка %2")
-                              .arg(fileName, Unpacker->errorString()));
+                              .arg(fileName, unpacker->errorString()));
     const qint64 limit = ProgramSettings::extractLimit();
-    checkImagesFit(*Unpacker, fileName, ImagesDir, limit);
+    checkImagesFit(*unpacker, fileName, imagesDir, limit);
 
-    for (int i = 0; i < Unpacker->count(); ++i) {
-        const QString entry = Unpacker->name(i);
+    for (int i = 0; i < unpacker->count(); ++i) {
+        const QString entry = unpacker->name(i);
         const QString ext = QFileInfo(entry).suffix().toLower();
         if (ext == QLatin1String("xml")) {
             QByteArray xml;
-            if (!Unpacker->read(i, xml, limit))
+            if (!unpacker->read(i, xml, limit))
                 throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри "
                                      "открытии произошла ошибка %2")
-                                      .arg(fileName, Unpacker->errorString()));
+                                      .arg(fileName, unpacker->errorString()));
             IndexReader reader(*this, options);
             reader.read(xml);
         } else if (ext == QLatin1String("blb")) {
@@ -196,10 +196,10 @@ void Content::extractImage(int index, const QString& entryName, const LoadOption
         return;
     const bool isDirectory =
         entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
-    QDir dir(ImagesDir);
+    QDir dir(imagesDir);
     const QStringList folders = isDirectory ? parts : parts.mid(0, parts.size() - 1);
     const QString folderPath =
-        ImagesDir +
+        imagesDir +
         (folders.isEmpty() ? QString() : QLatin1Char('/') + folders.join(QLatin1Char('/')));
     if (!QDir().mkpath(folderPath))
         throw ZarvicError(tr("Не удалось создать папку %1").arg(folderPath));
@@ -209,12 +209,12 @@ void Content::extractImage(int index, const QString& entryName, const LoadOption
     QFile file;
     if (!TempFiles::createFile(target, file, true))
         throw ZarvicError(tr("Не удалось создать файл %1").arg(target));
-    if (!Unpacker->extract(index, file)) {
+    if (!unpacker->extract(index, file)) {
         file.close();
         QFile::remove(target); // no part of a damaged picture stays behind
         throw ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
                              "произошла ошибка %2")
-                              .arg(entryName, Unpacker->errorString()));
+                              .arg(entryName, unpacker->errorString()));
     }
 }
 
@@ -223,7 +223,7 @@ void Content::buildLookups()
     m_questionById.clear();
     m_actById.clear();
     m_docById.clear();
-    for (LiveTreeNode* q = Questions.getFirst(); q; q = q->getNextSibling()) {
+    for (LiveTreeNode* q = questions.getFirst(); q; q = q->getNextSibling()) {
         if (q->tag() == tagFolder && !m_questionById.contains(q->id().toInt()))
             m_questionById.insert(q->id().toInt(), q);
     }
@@ -231,7 +231,7 @@ void Content::buildLookups()
         if (d->tag() == tagFolder && !m_actById.contains(d->id().toInt()))
             m_actById.insert(d->id().toInt(), d);
     }
-    for (LiveTreeNode* d = Docs.getFirst(); d; d = d->getNext()) {
+    for (LiveTreeNode* d = docs.getFirst(); d; d = d->getNext()) {
         if (d->tag() == tagItem && !m_docById.contains(d->id().toInt()))
             m_docById.insert(d->id().toInt(), d);
     }
@@ -240,7 +240,7 @@ void Content::buildLookups()
 LiveTreeNode* Content::findQuestion(int id) const
 {
     if (id == 0)
-        return nullptr; // the root of Questions (tag 0, id 0) hides such a question
+        return nullptr; // the root of questions (tag 0, id 0) hides such a question
     return m_questionById.value(id, nullptr);
 }
 
@@ -259,13 +259,13 @@ LiveTreeNode* Content::getDoc(int id) const
 QString Content::extractDoc(int docId)
 {
     LiveTreeNode* doc = getDoc(docId);
-    if (!doc || !Unpacker->isOpen())
+    if (!doc || !unpacker->isOpen())
         return QString();
     const QString fileType = doc->data().asString(QStringLiteral("FILETYPE"));
     const QString lower = blobName(docId).toLower();
-    int entry = Unpacker->indexOfLower(lower);
+    int entry = unpacker->indexOfLower(lower);
     if (entry < 0)
-        entry = Unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
+        entry = unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
     if (entry < 0)
         return QString();
     // The type names the file the desktop is handed: only documents are ever written out.
@@ -298,13 +298,13 @@ QString Content::extractDoc(int docId)
     auto extractionError = [&](const QString& why) {
         return ZarvicError(tr("Файл обновления был поврежден при скачивании!\r\nПри извлечении %1 "
                               "произошла ошибка %2")
-                               .arg(Unpacker->name(entry), why));
+                               .arg(unpacker->name(entry), why));
     };
     // The blob is deciphered as it streams out of the archive, without a scratch copy written
     // to disk and read back.
-    const std::unique_ptr<ZipEntryStream> blob = Unpacker->openEntry(entry, limit);
+    const std::unique_ptr<ZipEntryStream> blob = unpacker->openEntry(entry, limit);
     if (!blob)
-        throw extractionError(Unpacker->errorString());
+        throw extractionError(unpacker->errorString());
     LimitedWriter writer(file, limit);
     try {
         decipherBlob(*blob, writer, ContentKeys::blobPrefix());

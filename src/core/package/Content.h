@@ -42,7 +42,7 @@ public:
     // Loads a package; `length` >= 0 reads a package embedded at `offset` inside the file.
     // Throws ZarvicError with the system's message when the file is not a ZIP archive, the
     // index is not well-formed or (unless tolerant) a field does not decipher; what was built
-    // until then remains. Writes only below ImagesDir, and nothing at all when the images
+    // until then remains. Writes only below imagesDir, and nothing at all when the images
     // would take more than ProgramSettings::extractLimit() or the free disk space.
     void open(const QString& fileName, const LoadOptions& options = {}, qint64 offset = 0,
               qint64 length = -1);
@@ -56,11 +56,11 @@ public:
     std::unique_ptr<LiveTree> getCatalogue() const;
     std::unique_ptr<LiveTree> getCourse(int id) const;
     std::unique_ptr<LiveTree> getTest(int id) const;
-    // The document node of Docs, or null. Owned by this object.
+    // The document node of docs, or null. Owned by this object.
     LiveTreeNode* getDoc(int id) const;
     std::unique_ptr<LiveTree> getProps(const IdList& list);
     std::unique_ptr<LiveTree> getAdvice(const IdList& errors);
-    // The question node (top level of Questions) with this id, or null.
+    // The question node (top level of questions) with this id, or null.
     LiveTreeNode* findQuestion(int id) const;
     // The act item of DCT with this id (first in pre-order), or null.
     LiveTreeNode* findAct(int id) const;
@@ -81,16 +81,16 @@ public:
     // The archive member name of a document's blob: "./Blob/" + 8 upper-case hex digits + ".blb".
     static QString blobName(int docId);
 
-    std::unique_ptr<ZipArchive> Unpacker;
-    LiveTree Courses;
-    LiveTree Tests;
+    std::unique_ptr<ZipArchive> unpacker;
+    LiveTree courses;
+    LiveTree tests;
     LiveTree DCT;
-    LiveTree Questions;
-    LiveTree Docs;
-    ExamType ExamMethod = etNone;
+    LiveTree questions;
+    LiveTree docs;
+    ExamType examMethod = etNone;
     TrainingConditions trainingConditions;
     TestingConditions testingConditions;
-    QString ImagesDir;
+    QString imagesDir;
     Scale scale;
     Config config;
 

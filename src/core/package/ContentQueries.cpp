@@ -91,28 +91,28 @@ bool Content::isDocContent() const
 
 std::unique_ptr<LiveTree> Content::getTraining() const
 {
-    return copyTags(Courses, tagFolder, tagItem);
+    return copyTags(courses, tagFolder, tagItem);
 }
 
 std::unique_ptr<LiveTree> Content::getTesting() const
 {
-    return copyTags(Tests, tagFolder, tagItem);
+    return copyTags(tests, tagFolder, tagItem);
 }
 
 std::unique_ptr<LiveTree> Content::getCatalogue() const
 {
-    return copyTags(Docs, tagFolder, tagItem);
+    return copyTags(docs, tagFolder, tagItem);
 }
 
 std::unique_ptr<LiveTree> Content::getCourse(int id) const
 {
-    return copyBranch(Courses.find(tagItem, id),
+    return copyBranch(courses.find(tagItem, id),
                       [](int tag) { return tag >= tagTheme && tag <= tagQuestion; });
 }
 
 std::unique_ptr<LiveTree> Content::getTest(int id) const
 {
-    return copyBranch(Tests.find(tagItem, id),
+    return copyBranch(tests.find(tagItem, id),
                       [](int tag) { return tag == tagTheme || tag == tagQuestion; });
 }
 
@@ -151,14 +151,14 @@ std::unique_ptr<LiveTree> Content::getAdvice(const IdList& errors)
 
 GradeType gradeOf(int rate, const Scale& scale)
 {
-    if (scale.Basis == 2)
-        return rate < scale.Poor ? gtNotPassed : gtPassed;
-    if (scale.Basis == 5) {
-        if (rate < scale.Poor)
+    if (scale.basis == 2)
+        return rate < scale.poor ? gtNotPassed : gtPassed;
+    if (scale.basis == 5) {
+        if (rate < scale.poor)
             return gtPoor;
-        if (rate < scale.Good)
+        if (rate < scale.good)
             return gtWeak;
-        if (rate < scale.Excellent)
+        if (rate < scale.excellent)
             return gtGood;
         return gtExcellent;
     }

@@ -23,27 +23,27 @@ enum GradeType : std::uint8_t
     gtExcellent
 };
 
-// A grading scale: Basis 2 (pass/fail) or 5 (five grades) and the score thresholds.
+// A grading scale: basis 2 (pass/fail) or 5 (five grades) and the score thresholds.
 struct Scale
 {
-    int Basis = 0;
-    int Poor = 0;
-    int Good = 0;
-    int Excellent = 0;
+    int basis = 0;
+    int poor = 0;
+    int good = 0;
+    int excellent = 0;
 };
 
 struct TrainingConditions
 {
-    bool Skipping = false;
-    bool Hints = false;
+    bool skipping = false;
+    bool hints = false;
 };
 
 struct TestingConditions
 {
-    int TimeLimit = 0;
-    int Questions = 0;
-    int Attempts = 0;
-    bool Skipping = false;
+    int timeLimit = 0;
+    int questions = 0;
+    int attempts = 0;
+    bool skipping = false;
     bool Random = false;
 };
 

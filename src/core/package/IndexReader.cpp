@@ -62,11 +62,11 @@ IndexReader::IndexReader(Content& global, const LoadOptions& options)
         for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext())
             index.add(node);
     };
-    indexTree(g.Courses, m_courses);
-    indexTree(g.Tests, m_tests);
+    indexTree(g.courses, m_courses);
+    indexTree(g.tests, m_tests);
     indexTree(g.DCT, m_dct);
-    indexTree(g.Questions, m_questions);
-    indexTree(g.Docs, m_docs);
+    indexTree(g.questions, m_questions);
+    indexTree(g.docs, m_docs);
 }
 
 QString IndexReader::rawValue(const pugi::xml_node& element, const char* name, bool* found)
@@ -248,30 +248,30 @@ void IndexReader::readExam(const pugi::xml_node& root)
 {
     const pugi::xml_node exam = root.child("EXAM");
     if (!exam) {
-        g.ExamMethod = etCourse;
-        g.trainingConditions.Skipping = true;
-        g.trainingConditions.Hints = true;
-        g.testingConditions.TimeLimit = 0;
-        g.testingConditions.Questions = 0;
-        g.testingConditions.Attempts = 3;
-        g.testingConditions.Skipping = true;
+        g.examMethod = etCourse;
+        g.trainingConditions.skipping = true;
+        g.trainingConditions.hints = true;
+        g.testingConditions.timeLimit = 0;
+        g.testingConditions.questions = 0;
+        g.testingConditions.attempts = 3;
+        g.testingConditions.skipping = true;
         g.testingConditions.Random = false;
-        g.scale.Basis = 2;
-        g.scale.Poor = 50;
+        g.scale.basis = 2;
+        g.scale.poor = 50;
         return;
     }
-    g.ExamMethod = ExamType(std::uint8_t(integer(exam, "EXAM_METHOD") & 0xFF));
-    g.trainingConditions.Skipping = integer(exam, "TRAINING_SKIPPING") != 0;
-    g.trainingConditions.Hints = integer(exam, "TRAINING_HINTS") != 0;
-    g.testingConditions.TimeLimit = integer(exam, "TESTING_TIMELIMIT");
-    g.testingConditions.Questions = integer(exam, "TESTING_QUESTIONS");
-    g.testingConditions.Attempts = integer(exam, "TESTING_ATTEMPS");
-    g.testingConditions.Skipping = integer(exam, "TESTING_SKIPPING") != 0;
+    g.examMethod = ExamType(std::uint8_t(integer(exam, "EXAM_METHOD") & 0xFF));
+    g.trainingConditions.skipping = integer(exam, "TRAINING_SKIPPING") != 0;
+    g.trainingConditions.hints = integer(exam, "TRAINING_HINTS") != 0;
+    g.testingConditions.timeLimit = integer(exam, "TESTING_TIMELIMIT");
+    g.testingConditions.questions = integer(exam, "TESTING_QUESTIONS");
+    g.testingConditions.attempts = integer(exam, "TESTING_ATTEMPS");
+    g.testingConditions.skipping = integer(exam, "TESTING_SKIPPING") != 0;
     g.testingConditions.Random = integer(exam, "TESTING_RANDOM") != 0;
-    g.scale.Basis = integer(exam, "SCALE_BASIS");
-    g.scale.Poor = integer(exam, "SCALE_POOR");
-    g.scale.Good = integer(exam, "SCALE_GOOD");
-    g.scale.Excellent = integer(exam, "SCALE_EXCL");
+    g.scale.basis = integer(exam, "SCALE_BASIS");
+    g.scale.poor = integer(exam, "SCALE_POOR");
+    g.scale.good = integer(exam, "SCALE_GOOD");
+    g.scale.excellent = integer(exam, "SCALE_EXCL");
 }
 
 QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
@@ -320,7 +320,7 @@ void IndexReader::readRecord(const pugi::xml_node& e)
 
     if (is(e, "COURSEFOLDER") || is(e, "TESTFOLDER")) {
         const bool course = is(e, "COURSEFOLDER");
-        LiveTree& tree = course ? g.Courses : g.Tests;
+        LiveTree& tree = course ? g.courses : g.tests;
         TreeNodeIndex& index = course ? m_courses : m_tests;
         const int parentId = integer(e, "PARENT_ID");
         LiveTreeNode* parent = index.find(tree.root(), tagFolder, parentId);
@@ -331,11 +331,11 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         node->setText(text(e, "NAME"));
     } else if (is(e, "COURSE")) {
         const int folderId = integer(e, "CFOLD_ID");
-        LiveTreeNode* parent = m_courses.find(g.Courses.root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_courses.find(g.courses.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка курсов"));
         LiveTreeNode* node =
-            addNode(g.Courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
+            addNode(g.courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         d.setValue(OID, text(e, "OID"));
@@ -345,10 +345,10 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "TEST")) {
         const int folderId = integer(e, "TFOLD_ID");
-        LiveTreeNode* parent = m_tests.find(g.Tests.root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_tests.find(g.tests.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка тестов"));
-        LiveTreeNode* node = addNode(g.Tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
+        LiveTreeNode* node = addNode(g.tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         d.setValue(OID, text(e, "OID"));
@@ -357,42 +357,42 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "COURSETHEME")) {
         const int courseId = integer(e, "COURSE_ID");
-        LiveTreeNode* course = m_courses.find(g.Courses.root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(g.courses.root(), tagItem, courseId);
         if (!course)
             return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
         const int sectId = integer(e, "SECT_ID");
-        LiveTreeNode* theme = addNode(g.Courses, m_courses, course, tagTheme, sectId);
+        LiveTreeNode* theme = addNode(g.courses, m_courses, course, tagTheme, sectId);
         theme->setText(text(e, "NAME"));
         if (integer(e, "HAS_INTRO") != 0) {
-            LiveTreeNode* intro = addNode(g.Courses, m_courses, theme, tagThemeIntro, sectId);
+            LiveTreeNode* intro = addNode(g.courses, m_courses, theme, tagThemeIntro, sectId);
             intro->setText(tr("Вводное слово"));
             intro->data().setValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
         }
         if (integer(e, "HAS_QUESTIONS") != 0)
-            addNode(g.Courses, m_courses, theme, tagThemeQuestions, sectId)
+            addNode(g.courses, m_courses, theme, tagThemeQuestions, sectId)
                 ->setText(tr("Вопросы обучения"));
         int hasProps = 0;
         if (const pugi::xml_attribute attr = e.attribute("HAS_PROPS"))
             parseInt(QString::fromUtf8(attr.value()), hasProps);
         if (hasProps != 0)
-            addNode(g.Courses, m_courses, theme, tagThemeActs, sectId)
+            addNode(g.courses, m_courses, theme, tagThemeActs, sectId)
                 ->setText(tr("Список нормативных актов"));
         if (integer(e, "HAS_OUTRO") != 0) {
-            LiveTreeNode* outro = addNode(g.Courses, m_courses, theme, tagThemeOutro, sectId);
+            LiveTreeNode* outro = addNode(g.courses, m_courses, theme, tagThemeOutro, sectId);
             outro->setText(tr("Заключение"));
             outro->data().setValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
         }
     } else if (is(e, "TESTSECTION")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.Tests.root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(g.tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
-        addNode(g.Tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->setText(text(e, "NAME"));
+        addNode(g.tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->setText(text(e, "NAME"));
     } else if (is(e, "C2Q") || is(e, "C2P")) {
         const bool question = is(e, "C2Q");
         const int courseId = integer(e, "COURSE_ID");
         const int sectId = integer(e, "SECT_ID");
-        LiveTreeNode* course = m_courses.find(g.Courses.root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(g.courses.root(), tagItem, courseId);
         LiveTreeNode* theme = course ? m_courses.find(course, tagTheme, sectId) : nullptr;
         LiveTreeNode* list =
             theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId)
@@ -407,15 +407,15 @@ void IndexReader::readRecord(const pugi::xml_node& e)
                                ? tr("у темы %1 нет списка вопросов (HAS_QUESTIONS)").arg(sectId)
                                : tr("у темы %1 нет списка актов (атрибут HAS_PROPS)").arg(sectId));
         if (question) {
-            addNode(g.Courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
+            addNode(g.courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
         } else {
             LiveTreeNode* ref =
-                addNode(g.Courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
+                addNode(g.courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
             ref->data().setValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
         }
     } else if (is(e, "T2Q")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.Tests.root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(g.tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
         const int sectId = integer(e, "SECT_ID");
@@ -427,13 +427,13 @@ void IndexReader::readRecord(const pugi::xml_node& e)
                        .arg(testId));
             section = m_tests.find(test, tagTheme, 0);
             if (!section)
-                addNode(g.Tests, m_tests, test, tagTheme, 0)->setText(tr("Вне аналитики"));
+                addNode(g.tests, m_tests, test, tagTheme, 0)->setText(tr("Вне аналитики"));
             section = m_tests.find(test, tagTheme, 0);
         }
-        addNode(g.Tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
+        addNode(g.tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
     } else if (is(e, "QUESTION")) {
         const int id = integer(e, "QST_ID");
-        LiveTreeNode* node = addNode(g.Questions, m_questions, nullptr, tagFolder, id);
+        LiveTreeNode* node = addNode(g.questions, m_questions, nullptr, tagFolder, id);
         const QString oid = text(e, "OID");
         node->setText(oid);
         DataBinding& d = node->data();
@@ -447,11 +447,11 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "Q2P")) {
         const int qstId = integer(e, "QST_ID");
-        LiveTreeNode* question = m_questions.find(g.Questions.root(), tagFolder, qstId);
+        LiveTreeNode* question = m_questions.find(g.questions.root(), tagFolder, qstId);
         if (!question)
             return dropped(tr("вопрос %1 не найден раньше в указателе").arg(qstId));
         LiveTreeNode* ref =
-            addNode(g.Questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
+            addNode(g.questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
         ref->setText(text(e, "ARTICLE"));
     } else if (is(e, "DCT")) {
         const int parentId = integer(e, "PARENT_ID");
@@ -471,16 +471,16 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(QStringLiteral("BOOKMARK"), text(e, "BOOKMARK"));
     } else if (is(e, "CAT")) {
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = m_docs.find(g.Docs.root(), tagFolder, parentId);
+        LiveTreeNode* parent = m_docs.find(g.docs.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("категория"));
-        addNode(g.Docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->setText(text(e, "NAME"));
+        addNode(g.docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->setText(text(e, "NAME"));
     } else if (is(e, "DOC")) {
         const int catId = integer(e, "CAT_ID");
-        LiveTreeNode* parent = m_docs.find(g.Docs.root(), tagFolder, catId);
+        LiveTreeNode* parent = m_docs.find(g.docs.root(), tagFolder, catId);
         if (!parent)
             rehomed(catId, tr("категория"));
-        LiveTreeNode* node = addNode(g.Docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
+        LiveTreeNode* node = addNode(g.docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         for (const char* name :

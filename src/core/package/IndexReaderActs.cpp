@@ -144,7 +144,7 @@ void IndexReader::buildQuestionActLists()
     const QString ARTICLE = QStringLiteral("ARTICLE"), ACTLIST = QStringLiteral("ACTLIST");
     std::vector<int> direct;
     QString text; // the path and the article of one item, reused
-    for (LiveTreeNode* q = g.Questions.getFirst(); q; q = q->getNextSibling()) {
+    for (LiveTreeNode* q = g.questions.getFirst(); q; q = q->getNextSibling()) {
         clearMarks();
         direct.clear();
         for (int i = 0; i < q->childrenCount(); ++i) {
@@ -249,7 +249,7 @@ void IndexReader::resolveCourseAndTestQuestions()
                 buildThemeActList(node);
                 continue;
             }
-            LiveTreeNode* question = m_questions.find(g.Questions.root(), tagFolder, node->id());
+            LiveTreeNode* question = m_questions.find(g.questions.root(), tagFolder, node->id());
             if (!question) {
                 report(QStringLiteral("%1=%2 SECT_ID=%3 QST_ID=%4")
                            .arg(course ? QStringLiteral("C2Q COURSE_ID")
@@ -277,6 +277,6 @@ void IndexReader::resolveCourseAndTestQuestions()
                     [&](LiveTreeNode* child) { return missing.contains(child); });
         }
     };
-    resolve(g.Courses, true);
-    resolve(g.Tests, false);
+    resolve(g.courses, true);
+    resolve(g.tests, false);
 }

@@ -14,7 +14,7 @@ class xml_node;
 // replaceCharRefs) otherwise.
 namespace IndexValues {
 // The bytes of value `name` of `element` as the document holds them: the attribute, else the
-// single text or CDATA child of the first child element of that name. Values that are missing,
+// single text or CDATA child of the first child element of that name. m_values that are missing,
 // empty or in several pieces give size 0 (the general way tells null from empty text).
 struct Bytes
 {

@@ -7,7 +7,7 @@
 // Everything the program hands to the desktop: web addresses to the browser, documents to the
 // application registered for them or to an outside viewer. Only documents leave the program:
 // a program, a script, a desktop entry, a folder or a file of another type is never handed over.
-// Tests install a handler that records the requests instead of starting programs.
+// tests install a handler that records the requests instead of starting programs.
 namespace DesktopServices {
 // Empty when `path` may be handed to the desktop: an existing regular file (through links) whose
 // name, and the name of the file a link leads to, have a document type (DocumentTypes), with no

@@ -20,7 +20,7 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
     setWindowTitle(tr("Просмотр документа"));
     m_navigator = new NavigatorFrame(this);
     setCentralWidget(m_navigator);
-    m_navigator->OnOpenDoc = [](int& docId, const QString& anchor) {
+    m_navigator->onOpenDoc = [](int& docId, const QString& anchor) {
         if (docId > 0 && g_content)
             g_content->openDoc(docId, anchor);
     };
@@ -48,7 +48,7 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
 
 QString DocViewerWindow::translateResourceDir(const QString& html)
 {
-    return rewriteImageSources(html, g_content ? g_content->ImagesDir : QString(), false);
+    return rewriteImageSources(html, g_content ? g_content->imagesDir : QString(), false);
 }
 
 QString DocViewerWindow::addStyleSheet(const QString& html)

@@ -8,7 +8,7 @@
 
 class Content;
 
-// The command line: each argument "name=value" (or a bare name with an empty value). Names are
+// The command line: each argument "name=value" (or a bare name with an empty value). m_names are
 // compared exactly; a repeated name keeps its first place and takes the last value.
 class Params : public DataBinding
 {
@@ -23,7 +23,7 @@ public:
 // found, so the main window opens with what was loaded.
 struct ContentSource
 {
-    // The file dialog "Укажите файл"; returns the chosen file or empty when cancelled. Tests
+    // The file dialog "Укажите файл"; returns the chosen file or empty when cancelled. tests
     // replace it.
     std::function<QString()> askFile;
     // The executable that may carry a package.

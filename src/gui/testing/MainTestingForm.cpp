@@ -42,13 +42,13 @@ void MainTestingForm::readDetails(int testId)
     addDetailGroup(tr("Условия тестирования"), dkConditions);
     if (questions > 0)
         addDetailItem(tr("Количество вопросов: %1").arg(questions));
-    if (c.TimeLimit <= 0)
+    if (c.timeLimit <= 0)
         addDetailItem(tr("Ограничение времени: нет"));
     else
-        addDetailItem(tr("Ограничение времени, мин.: %1").arg(c.TimeLimit));
-    addDetailItem(tr("Порог для прохождения теста: %1%").arg(g_content->scale.Poor));
-    if (c.Attempts != 0)
-        addDetailItem(tr("Количество попыток: %1").arg(c.Attempts));
+        addDetailItem(tr("Ограничение времени, мин.: %1").arg(c.timeLimit));
+    addDetailItem(tr("Порог для прохождения теста: %1%").arg(g_content->scale.poor));
+    if (c.attempts != 0)
+        addDetailItem(tr("Количество попыток: %1").arg(c.attempts));
     const QString notes = test->data().asString(QStringLiteral("NOTES"));
     if (questions > 0 || !notes.isEmpty())
         addDetailGroup(tr("Описание теста"), dkInfo);

@@ -83,14 +83,14 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
         updateCommands();
     });
     connect(m_navigator, &NavigatorFrame::loadFinished, this, [this] {
-        m_choice = m_process && m_process->currentStep() ? m_process->currentStep()->FChoice : 0;
+        m_choice = m_process && m_process->currentStep() ? m_process->currentStep()->choice : 0;
         updateCommands();
         updateInfo();
     });
     // A link the learner follows in the question, or a double click on an option, answers it.
-    m_navigator->OnNavigate = [this](const QString&, const QString&) { answer(); };
+    m_navigator->onNavigate = [this](const QString&, const QString&) { answer(); };
     connect(m_navigator, &NavigatorFrame::formDoubleClicked, this, &TestingForm::answer);
-    m_navigator->OnOpenDoc = [](int&, const QString&) {};
+    m_navigator->onOpenDoc = [](int&, const QString&) {};
     m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
     resize(1000, 760);
 }
@@ -131,7 +131,7 @@ void TestingForm::refreshPage()
 {
     if (!m_process || !m_process->currentStep())
         return;
-    m_choice = m_process->currentStep()->FChoice;
+    m_choice = m_process->currentStep()->choice;
     ++m_pageSerial;
     m_asking = false;
     m_navigator->loadHtml(buildQuestionPage(*m_process));
@@ -172,7 +172,7 @@ void TestingForm::selectOption(int option)
 void TestingForm::answerSteps()
 {
     ProcessStep* step = m_process->currentStep();
-    if (step && step->FStatus != ssCompleted)
+    if (step && step->status != ssCompleted)
         m_process->answer(*step, m_choice);
     if (m_process->canStop()) {
         m_process->stop(psCompleted);
@@ -212,7 +212,7 @@ void TestingForm::answer()
 
 void TestingForm::next()
 {
-    if (!m_process || !g_content->testingConditions.Skipping || !m_process->canMoveNext())
+    if (!m_process || !g_content->testingConditions.skipping || !m_process->canMoveNext())
         return;
     m_process->nextStep();
     refreshPage();
@@ -220,7 +220,7 @@ void TestingForm::next()
 
 void TestingForm::prev()
 {
-    if (!m_process || !g_content->testingConditions.Skipping || !m_process->canMovePrev())
+    if (!m_process || !g_content->testingConditions.skipping || !m_process->canMovePrev())
         return;
     m_process->prevStep();
     refreshPage();
@@ -241,15 +241,15 @@ void TestingForm::complete()
     hide();
     showTestingResult(*m_process);
     try {
-        saveTestResult(m_testId, m_courseId, m_process->FRate);
+        saveTestResult(m_testId, m_courseId, m_process->rate);
     } catch (const std::exception& error) {
         // The result was shown; the learner is told the history could not be written.
         showException(error);
     }
     m_completing = false;
-    const int allowed = g_content->testingConditions.Attempts;
-    if (float(g_content->scale.Poor) > m_process->FRate) {
-        if (allowed <= 0 || m_process->Attempts < allowed) {
+    const int allowed = g_content->testingConditions.attempts;
+    if (float(g_content->scale.poor) > m_process->rate) {
+        if (allowed <= 0 || m_process->attempts < allowed) {
             m_process->start();
             refreshPage();
             show();
@@ -265,7 +265,7 @@ void TestingForm::complete()
 
 void TestingForm::updateCommands()
 {
-    const bool skipping = g_content && g_content->testingConditions.Skipping;
+    const bool skipping = g_content && g_content->testingConditions.skipping;
     m_next->setVisible(m_process && skipping && m_process->canMoveNext());
     m_prev->setVisible(m_process && skipping && m_process->canMovePrev());
     m_goNext->setEnabled(m_choice != 0);
@@ -279,7 +279,7 @@ void TestingForm::updateInfo()
         {{tr("Вопрос"), tr("%1 из %2").arg(m_process->stepNo()).arg(m_process->stepCount())},
          {tr("Тест"), m_process->courseName()},
          {tr("Время"),
-          testingTimeText(*m_process, g_content->testingConditions.TimeLimit, nowDays())}});
+          testingTimeText(*m_process, g_content->testingConditions.timeLimit, nowDays())}});
 }
 
 bool TestingForm::handleKey(QKeyEvent* event)
@@ -340,6 +340,6 @@ bool runCourseTest(int courseId, float* rate)
     form.setCourse(courseId);
     form.showModal(true);
     if (rate)
-        *rate = form.currentProcess()->FRate;
+        *rate = form.currentProcess()->rate;
     return form.closedWithOk();
 }

@@ -112,8 +112,8 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     m_send->setObjectName(QStringLiteral("bnSendAction"));
     connect(m_send, &QPushButton::clicked, this, &ViewTestingResultForm::send);
     m_layout.setColumns(3);
-    m_layout.TopMargin = 110;
-    m_layout.BottomMargin = 4;
+    m_layout.topMargin = 110;
+    m_layout.bottomMargin = 4;
     m_pages->addTab(m_certificatePage, tr("Сертификат"));
     m_certificatePage->installEventFilter(this);
     m_pages->tabBar()->setTabTextColor(3, QColor(0xC0, 0x30, 0x00));
@@ -215,8 +215,8 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
     bool anyWrong = false;
     for (int i = 0; i < process.stepCount(); ++i) {
         const ProcessStep* step = process.stepAt(i);
-        if (step->FStatus == ssCompleted && step->FResult == 0) {
-            wrong.add(step->FContentId);
+        if (step->status == ssCompleted && step->result == 0) {
+            wrong.add(step->contentId);
             anyWrong = true;
         }
     }
@@ -245,14 +245,14 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
         }
     }
 
-    const bool passed = process.Grade == gtPassed || process.Grade == gtWeak ||
-                        process.Grade == gtGood || process.Grade == gtExcellent;
+    const bool passed = process.grade == gtPassed || process.grade == gtWeak ||
+                        process.grade == gtGood || process.grade == gtExcellent;
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);
     m_pages->setTabVisible(2, anyWrong && m_advices->topLevelItemCount() > 0);
     m_pages->setTabVisible(3, g_content &&
                                   g_content->config.asInteger(QStringLiteral("IS_AGENCY")) == 1 &&
-                                  !process.IsTest && passed);
-    setWindowTitle(process.IsTest ? tr("Просмотр результата тестирования")
+                                  !process.isTest && passed);
+    setWindowTitle(process.isTest ? tr("Просмотр результата тестирования")
                                   : tr("Просмотр результата обучения"));
     m_pages->setCurrentIndex(0);
     if (m_results->topLevelItemCount() > 0)
@@ -314,7 +314,7 @@ void ViewTestingResultForm::layoutCertificate()
     // The text of the page takes the height it needs; the fields follow below it.
     const int infoHeight = std::max(93, m_certInfo->heightForWidth(width - 136));
     m_certInfo->setGeometry(124, 12, width - 136, infoHeight);
-    m_layout.TopMargin = std::max(110, 12 + infoHeight + 8);
+    m_layout.topMargin = std::max(110, 12 + infoHeight + 8);
     m_layout.calculateBounds(width, std::max(300, m_certificatePage->height()));
     const int w = m_layout.controlWidth();
     for (int i = 0; i < m_edits.size(); ++i) {
@@ -323,12 +323,12 @@ void ViewTestingResultForm::layoutCertificate()
         QLabel* label = m_edits[i].first;
         QLineEdit* edit = m_edits[i].second;
         const int left = m_layout.getColumnPosition(column);
-        const int editWidth = i == 6 ? width - 2 * m_layout.LeftRightMargin : w;
-        label->setGeometry(left, m_layout.labelTop(line), editWidth, m_layout.CaptionHeight + 4);
-        edit->setGeometry(left, m_layout.entryTop(line), editWidth, m_layout.EntryHeight);
+        const int editWidth = i == 6 ? width - 2 * m_layout.leftRightMargin : w;
+        label->setGeometry(left, m_layout.labelTop(line), editWidth, m_layout.captionHeight + 4);
+        edit->setGeometry(left, m_layout.entryTop(line), editWidth, m_layout.entryHeight);
     }
     m_send->setGeometry(m_layout.getColumnPosition(2),
-                        m_layout.entryTop(2) + m_layout.EntryHeight + 16, w, 30);
+                        m_layout.entryTop(2) + m_layout.entryHeight + 16, w, 30);
 }
 
 bool ViewTestingResultForm::eventFilter(QObject* watched, QEvent* event)

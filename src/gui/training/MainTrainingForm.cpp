@@ -21,7 +21,7 @@ void MainTrainingForm::readDetails(int courseId)
     LiveTreeNode* course = tree->getFirst();
     if (!course)
         return;
-    const ExamType method = g_content->ExamMethod;
+    const ExamType method = g_content->examMethod;
     if (method == etVerbal || method == etCourse) {
         addDetailGroup(tr("Условия обучения"), dkConditions);
         if (method == etVerbal) {
@@ -30,7 +30,7 @@ void MainTrainingForm::readDetails(int courseId)
             addDetailItem(tr("По итогам обучения") + QStringLiteral(": ") +
                           tr("тестирование по вопросам курса"));
             addDetailItem(tr("Порог прохождения") + QStringLiteral(": ") +
-                          QString::number(g_content->scale.Poor) + QLatin1Char('%'));
+                          QString::number(g_content->scale.poor) + QLatin1Char('%'));
         }
     }
     int questions = 0;

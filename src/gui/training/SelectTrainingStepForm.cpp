@@ -52,8 +52,8 @@ void SelectTrainingStepForm::setProcess(const TrainingProcess& process)
     course->setIcon(0, folder);
     course->setData(0, kIndexRole, 0);
     m_tree->addTopLevelItem(course);
-    if (process.stepCount() > 0 && process.stepAt(0)->FSectionId == -1) {
-        auto* intro = new QTreeWidgetItem(QStringList{process.stepAt(0)->FTitle});
+    if (process.stepCount() > 0 && process.stepAt(0)->sectionId == -1) {
+        auto* intro = new QTreeWidgetItem(QStringList{process.stepAt(0)->title});
         intro->setIcon(0, page);
         intro->setData(0, kIndexRole, 0);
         course->addChild(intro);
@@ -65,9 +65,9 @@ void SelectTrainingStepForm::setProcess(const TrainingProcess& process)
         section->setData(0, kIndexRole, 0);
         course->addChild(section);
         for (int i = 0; i < process.stepCount(); ++i) {
-            if (process.stepAt(i)->FSectionId != process.sectionId(k))
+            if (process.stepAt(i)->sectionId != process.sectionId(k))
                 continue;
-            auto* step = new QTreeWidgetItem(QStringList{process.stepAt(i)->FTitle});
+            auto* step = new QTreeWidgetItem(QStringList{process.stepAt(i)->title});
             step->setIcon(0, page);
             step->setData(0, kIndexRole, i);
             section->addChild(step);

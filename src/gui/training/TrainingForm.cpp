@@ -56,13 +56,13 @@ QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 
 QString TrainingForm::stepNodeText(const ProcessStep& step)
 {
-    QString text = stripTags(step.FContent).trimmed();
+    QString text = stripTags(step.content).trimmed();
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (int i = 0; i < 51 && text.contains(QLatin1String("  ")); ++i)
         text.replace(QLatin1String("  "), QLatin1String(" "));
-    if (text.isEmpty() || step.FStepType == stIntro || step.FStepType == stProps ||
-        step.FStepType == stOutro)
-        return step.FTitle;
+    if (text.isEmpty() || step.stepType == stIntro || step.stepType == stProps ||
+        step.stepType == stOutro)
+        return step.title;
     return text;
 }
 
@@ -160,7 +160,7 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(closeAction());
 
-    m_display->OnNavigate = [this](const QString& url, const QString&) { handleNavigate(url); };
+    m_display->onNavigate = [this](const QString& url, const QString&) { handleNavigate(url); };
     m_display->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
     applyCompactMode();
     resize(1200, 820);
@@ -181,22 +181,22 @@ void TrainingForm::setCourse(int courseId)
     for (int i = 0; i < m_process->stepCount(); ++i) {
         const ProcessStep* step = m_process->stepAt(i);
         QTreeWidgetItem* parent = nullptr;
-        if (step->FSectionId == -1) {
+        if (step->sectionId == -1) {
             parent = course;
         } else {
             for (int k = 0; k < course->childCount() && !parent; ++k) {
                 QTreeWidgetItem* child = course->child(k);
                 if (child->data(0, KindRole).toInt() == kindSection &&
-                    child->data(0, SectionRole).toInt() == step->FSectionId)
+                    child->data(0, SectionRole).toInt() == step->sectionId)
                     parent = child;
             }
             if (!parent) {
-                parent = makeNode(m_process->sectionNameById(step->FSectionId), -1,
-                                  step->FSectionId, kindSection);
+                parent = makeNode(m_process->sectionNameById(step->sectionId), -1, step->sectionId,
+                                  kindSection);
                 course->addChild(parent);
             }
         }
-        parent->addChild(makeNode(stepNodeText(*step), i, step->FSectionId, kindStep));
+        parent->addChild(makeNode(stepNodeText(*step), i, step->sectionId, kindStep));
         parent->setExpanded(false);
     }
     course->setExpanded(true);
@@ -214,7 +214,7 @@ void TrainingForm::showStep()
         return;
     m_display->loadHtml(buildStepPage(*m_process));
     const ProcessStep* step = m_process->currentStep();
-    m_solution->setVisible(step->FStepType == stQuestion && !step->FSolution.isEmpty());
+    m_solution->setVisible(step->stepType == stQuestion && !step->solution.isEmpty());
     m_solution->move(m_display->width() - 75, 12);
     m_solution->raise();
     updateInfo();
@@ -247,7 +247,7 @@ void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem*
         return;
     ProcessStep* step = m_process->stepAt(current->data(0, StepRole).toInt());
     // Without skipping, the learner reaches only steps already shown through the tree.
-    if (!g_content->trainingConditions.Skipping && step && step->FStatus != ssCompleted) {
+    if (!g_content->trainingConditions.skipping && step && step->status != ssCompleted) {
         m_syncing = true;
         m_tree->setCurrentItem(previous);
         m_syncing = false;
@@ -281,7 +281,7 @@ void TrainingForm::completeCourse()
 {
     if (!m_process)
         return;
-    const ExamType method = g_content->ExamMethod;
+    const ExamType method = g_content->examMethod;
     if (method == etVerbal) {
         informUser(tr("Вы завершили изучение материалов курса. Сейчас Вы должны пройти "
                       "собеседование, после чего "
@@ -344,17 +344,17 @@ QString TrainingForm::stepCaption() const
     const ProcessStep* step = m_process->currentStep();
     if (!step)
         return QString();
-    switch (step->FStepType) {
+    switch (step->stepType) {
     case stIntro:
     case stOutro:
-        if (step->FSectionId == -1)
-            return step->FTitle;
+        if (step->sectionId == -1)
+            return step->title;
         return tr("Тема") + QStringLiteral(": ") + m_process->currentSection() +
-               QStringLiteral(" -  ") + step->FTitle;
+               QStringLiteral(" -  ") + step->title;
     case stQuestion:
-        return tr("Вопрос") + QStringLiteral(" N ") + step->FTitle;
+        return tr("Вопрос") + QStringLiteral(" N ") + step->title;
     default:
-        return step->FTitle;
+        return step->title;
     }
 }
 
@@ -384,10 +384,10 @@ void TrainingForm::updateCommands()
         if (item->data(0, KindRole).toInt() != kindStep || !m_process)
             continue;
         const ProcessStep* step = m_process->stepAt(item->data(0, StepRole).toInt());
-        item->setForeground(0, step && step->FStatus == ssCompleted ? palette().text().color()
-                                                                    : QColor(51, 51, 51));
+        item->setForeground(0, step && step->status == ssCompleted ? palette().text().color()
+                                                                   : QColor(51, 51, 51));
         QFont font = item->font(0);
-        font.setItalic(step && step->FStatus != ssCompleted);
+        font.setItalic(step && step->status != ssCompleted);
         item->setFont(0, font);
     }
 }

@@ -55,7 +55,7 @@ QString newToken()
 
 QString imagesDir()
 {
-    return g_content ? g_content->ImagesDir : QString();
+    return g_content ? g_content->imagesDir : QString();
 }
 
 bool isHtmlName(const QString& name)

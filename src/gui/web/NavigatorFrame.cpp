@@ -200,8 +200,8 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
         emit loadFinished(ok);
     });
 
-    OnOpenDoc = [this](int& docId, const QString& anchor) { defaultOpenDoc(docId, anchor); };
-    OnNavigate = [this](const QString& url, const QString& post) { defaultNavigate(url, post); };
+    onOpenDoc = [this](int& docId, const QString& anchor) { defaultOpenDoc(docId, anchor); };
+    onNavigate = [this](const QString& url, const QString& post) { defaultNavigate(url, post); };
     installKeys();
 }
 
@@ -278,8 +278,8 @@ void NavigatorFrame::handleLink(const QString& href)
     const UrlParts parts = splitUrl(href);
     if (parts.protocol == QLatin1String("doc")) {
         int id = docLinkId(href);
-        if (OnOpenDoc)
-            OnOpenDoc(id, parts.anchor);
+        if (onOpenDoc)
+            onOpenDoc(id, parts.anchor);
         return;
     }
     const QString current = m_page->url().toString();
@@ -309,8 +309,8 @@ void NavigatorFrame::handleLink(const QString& href)
         scrollToAnchor(parts.anchor);
         return;
     }
-    if (OnNavigate)
-        OnNavigate(href, QString());
+    if (onNavigate)
+        onNavigate(href, QString());
 }
 
 void NavigatorFrame::scrollToAnchor(const QString& anchor)
@@ -347,7 +347,7 @@ void NavigatorFrame::loadString(const QString& text)
 {
     loadStrings({QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
                  QStringLiteral("<html><head>"),
-                 QStringLiteral("<title>") + Caption + QStringLiteral("</title>"),
+                 QStringLiteral("<title>") + caption + QStringLiteral("</title>"),
                  QStringLiteral("</head>"),
                  QStringLiteral("<body>") + text.trimmed() + QStringLiteral("</body>"),
                  QStringLiteral("</html>")});

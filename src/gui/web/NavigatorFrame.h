@@ -31,8 +31,8 @@ public:
     using OpenDocHandler = std::function<void(int& docId, const QString& anchor)>;
     // Any other link; `postString` is always empty here.
     using NavigateHandler = std::function<void(const QString& url, const QString& postString)>;
-    OpenDocHandler OnOpenDoc;
-    NavigateHandler OnNavigate;
+    OpenDocHandler onOpenDoc;
+    NavigateHandler onNavigate;
     // Sees every key pressed in the page first; returning true consumes it.
     std::function<bool(QKeyEvent* event)> OnKey;
     // The handlers installed by default: g_content->openDoc, and the desktop's application for an
@@ -40,11 +40,11 @@ public:
     void defaultOpenDoc(int& docId, const QString& anchor);
     void defaultNavigate(const QString& url, const QString& postString);
 
-    QString Caption;
+    QString caption;
 
     // Shows the lines as one HTML document.
     void loadStrings(const QStringList& lines);
-    // The text as the body of a minimal document titled with Caption.
+    // The text as the body of a minimal document titled with caption.
     void loadString(const QString& text);
     void loadHtml(const QString& html);
     // Shows a document file (HTML, MHT or text), at `anchor` when given.

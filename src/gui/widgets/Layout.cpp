@@ -8,8 +8,8 @@ void Layout::setColumns(int columns)
 
 void Layout::calculateBounds(int width, int height)
 {
-    m_controlWidth = (width - 2 * LeftRightMargin - (m_columns - 1) * ColumnSpacing) / m_columns;
-    m_controlLines = std::max(0, (height - TopMargin - BottomMargin) / controlSpacing());
+    m_controlWidth = (width - 2 * leftRightMargin - (m_columns - 1) * columnSpacing) / m_columns;
+    m_controlLines = std::max(0, (height - topMargin - bottomMargin) / controlSpacing());
     m_labelPositions.clear();
     m_entryPositions.clear();
     m_columnPositions.clear();

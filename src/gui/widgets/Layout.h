@@ -7,14 +7,14 @@
 class Layout
 {
 public:
-    int TopMargin = 12;
-    int BottomMargin = 4;
-    int LeftRightMargin = 16;
-    int EntrySpacing = 7;
-    int LabelSpacing = 3;
-    int EntryHeight = 21;
-    int ColumnSpacing = 8;
-    int CaptionHeight = 11;
+    int topMargin = 12;
+    int bottomMargin = 4;
+    int leftRightMargin = 16;
+    int entrySpacing = 7;
+    int labelSpacing = 3;
+    int entryHeight = 21;
+    int columnSpacing = 8;
+    int captionHeight = 11;
 
     int columns() const { return m_columns; }
     // 1 to 4; other values are ignored.
@@ -23,7 +23,7 @@ public:
     void calculateBounds(int width, int height);
     int getColumnPosition(int column) const
     {
-        return column * (m_controlWidth + ColumnSpacing) + LeftRightMargin;
+        return column * (m_controlWidth + columnSpacing) + leftRightMargin;
     }
     int controlWidth() const { return m_controlWidth; }
     int controlLines() const { return m_controlLines; }
@@ -31,11 +31,11 @@ public:
     const QString& labelPositions() const { return m_labelPositions; }
     const QString& entryPositions() const { return m_entryPositions; }
     const QString& columnPositions() const { return m_columnPositions; }
-    int labelTop(int line) const { return line * controlSpacing() + TopMargin; }
-    int entryTop(int line) const { return labelTop(line) + CaptionHeight + LabelSpacing; }
+    int labelTop(int line) const { return line * controlSpacing() + topMargin; }
+    int entryTop(int line) const { return labelTop(line) + captionHeight + labelSpacing; }
 
 private:
-    int controlSpacing() const { return EntryHeight + EntrySpacing + CaptionHeight + LabelSpacing; }
+    int controlSpacing() const { return entryHeight + entrySpacing + captionHeight + labelSpacing; }
     int m_columns = 2;
     int m_controlWidth = 0;
     int m_controlLines = 0;
