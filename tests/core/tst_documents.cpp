@@ -246,6 +246,41 @@ private slots:
         usePrivateTemp(m_dir.path());
     }
 
+    // The extraction limit holds for all a run unpacks: a document that fits alone is refused
+    // once earlier ones fill the limit, with nothing left of it; a new run starts afresh.
+    void documentsOfARunShareTheLimit()
+    {
+        QTemporaryDir dir;
+        TempFiles::setFolder(dir.path() + QStringLiteral("/t"));
+        QByteArray plain;
+        for (int i = 0; i < 700 * 1024; ++i)
+            plain += char('a' + (unsigned(i) * 7919u) % 26u);
+        const QByteArray index =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><root>"
+            "<DOC DOC_ID=\"7\" NAME=\"d\" FILETYPE=\"TXT\"/></root>";
+        const QString pkg = dir.path() + QStringLiteral("/two.zarviccontent");
+        writeZip(pkg, {{QStringLiteral("index.xml"), index},
+                       {QStringLiteral("./Blob/00000007.blb"), blobOf(plain)}});
+        qputenv("ZARVIC_EXTRACT_LIMIT_MB", "1");
+        Content g;
+        g.open(pkg);
+        QCOMPARE(readFile(g.extractDoc(7)), plain);
+        QString message;
+        try {
+            g.extractDoc(7);
+        } catch (const ZarvicError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral(
+                     "за время работы программы уже распаковано 1 МБ из 1 МБ допустимых")),
+                 qPrintable(message));
+        QCOMPARE(QDir(TempFiles::folder()).entryList(QDir::Files), QStringList{"0.TXT"});
+        TempFiles::setFolder(dir.path() + QStringLiteral("/t2"));
+        QCOMPARE(readFile(g.extractDoc(7)), plain);
+        qunsetenv("ZARVIC_EXTRACT_LIMIT_MB");
+        usePrivateTemp(m_dir.path());
+    }
+
     void checkFindsAnswersThatCannotBeRight()
     {
         const QString index =

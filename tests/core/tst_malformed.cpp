@@ -472,6 +472,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(int, limitMB);
 
+        TempFiles::setFolder(TempFiles::folder()); // each row is a run of its own
         Content g;
         QVERIFY(QDir(g.imagesDir).removeRecursively());
         const QSet<QString> before = entriesUnder(m_root.path());
@@ -791,6 +792,7 @@ private slots:
         QFETCH(QString, package);
         QFETCH(QString, error);
         QFETCH(int, limitMB);
+        TempFiles::setFolder(TempFiles::folder()); // each row is a run of its own
         Content g;
         g.open(package);
         int opened = 0;

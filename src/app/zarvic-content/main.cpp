@@ -387,6 +387,7 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     try {
+        TempFiles::startRun();
         int rc = 0;
         if (command == QLatin1String("tree"))
             rc = cmdTree(args);
@@ -417,12 +418,12 @@ int main(int argc, char** argv)
         else
             rc = usage();
         std::fflush(stdout);
-        TempFiles::deleteRegistered();
+        TempFiles::removeFolder();
         return rc;
     } catch (const ZarvicError& e) {
         std::fflush(stdout);
         err(e.message());
-        TempFiles::deleteRegistered();
+        TempFiles::removeFolder();
         return 1;
     }
 }

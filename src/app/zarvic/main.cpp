@@ -105,8 +105,17 @@ int main(int argc, char** argv)
         });
     }
 
+    // The run's private folder for images and opened documents; it goes when the run ends,
+    // also by SIGTERM, SIGINT or SIGHUP.
+    try {
+        TempFiles::startRun();
+    } catch (const std::exception& error) {
+        showException(error);
+        return 1;
+    }
+
     int rc = 0;
-    {
+    try {
         Content global;
         g_content = &global;
         installDocumentOpener(global);
@@ -151,7 +160,11 @@ int main(int argc, char** argv)
             rc = app.exec();
         }
         g_content = nullptr;
+    } catch (const std::exception& error) {
+        g_content = nullptr;
+        showException(error);
+        rc = 1;
     }
-    TempFiles::deleteRegistered();
+    TempFiles::removeFolder();
     return rc;
 }

@@ -84,6 +84,17 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
                               .arg(fileName)
                               .arg(megabytes(limit))
                               .arg(ProgramSettings::fileName()));
+    if (total > limit - TempFiles::written())
+        throw ZarvicError(tr("Изображения пакета %1 (%2 МБ) не помещаются в предел распаковки: "
+                             "за время работы программы уже распаковано %3 МБ из %4 МБ "
+                             "допустимых. Пакет не открыт.\r\nПредел задается параметром "
+                             "ExtractMB в разделе [Limits] файла %5 или переменной окружения "
+                             "ZARVIC_EXTRACT_LIMIT_MB.")
+                              .arg(fileName)
+                              .arg(megabytes(total))
+                              .arg(megabytes(TempFiles::written()))
+                              .arg(megabytes(limit))
+                              .arg(ProgramSettings::fileName()));
     QString existing = imagesDir;
     while (!existing.isEmpty() && !QFileInfo::exists(existing))
         existing = QFileInfo(existing).path();
@@ -103,10 +114,13 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
 class LimitedWriter : public QIODevice
 {
 public:
-    LimitedWriter(QFile& file, qint64 limit) : m_file(file), m_limit(limit)
+    // `limit` holds for the document; what the run unpacked before counts against it too.
+    LimitedWriter(QFile& file, qint64 limit)
+        : m_file(file), m_limit(limit), m_before(TempFiles::written())
     {
         open(QIODevice::WriteOnly);
     }
+    qint64 written() const { return m_written; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -118,6 +132,19 @@ protected:
                                "документ больше %1 МБ, допустимых для одного документа; "
                                "предел задается параметром ExtractMB в разделе [Limits] "
                                "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
+                               .arg(megabytes(m_limit))
+                               .arg(ProgramSettings::fileName()));
+            return -1;
+        }
+        if (m_written + size > m_limit - m_before) {
+            setErrorString(QCoreApplication::translate(
+                               "Content",
+                               "за время работы программы уже распаковано %1 МБ из %2 МБ "
+                               "допустимых, и документ в них не помещается; закройте программу "
+                               "и откройте документ снова. Предел задается параметром ExtractMB "
+                               "в разделе [Limits] файла %3 или переменной окружения "
+                               "ZARVIC_EXTRACT_LIMIT_MB")
+                               .arg(megabytes(m_before))
                                .arg(megabytes(m_limit))
                                .arg(ProgramSettings::fileName()));
             return -1;
@@ -134,6 +161,7 @@ protected:
 private:
     QFile& m_file;
     qint64 m_limit;
+    qint64 m_before;
     qint64 m_written = 0;
 };
 } // namespace
@@ -216,6 +244,7 @@ void Content::extractImage(int index, const QString& entryName, const LoadOption
                              "произошла ошибка %2")
                               .arg(entryName, unpacker->errorString()));
     }
+    TempFiles::addWritten(file.size());
 }
 
 void Content::buildLookups()
@@ -319,6 +348,7 @@ QString Content::extractDoc(int docId)
     }
     if (blob->failed())
         throw extractionError(blob->errorString());
+    TempFiles::addWritten(writer.written());
     reserved.kept = true;
     return target;
 }
