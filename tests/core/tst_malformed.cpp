@@ -508,6 +508,72 @@ private slots:
         checkStillUsable();
     }
 
+    // Deciphered text is bounded per value and per package; past a bound the load ends with
+    // the damaged-package message, naming the setting.
+    void textLimits_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("error"); // part of the message; empty: loads
+        const QByteArray key = ContentKeys::content();
+        const qsizetype mb = 1024 * 1024;
+        // `count` questions with a QUESTION of `chars` characters each.
+        const auto questions = [&](int count, qsizetype chars, int firstId = 1) {
+            QByteArray body;
+            const QByteArray field = fieldOf(QString(chars, QLatin1Char('x')), key);
+            for (int i = 0; i < count; ++i)
+                body += "<QUESTION QST_ID=\"" + QByteArray::number(firstId + i) +
+                        "\" OID=\"q\"><QUESTION><![CDATA[" + field + "]]></QUESTION></QUESTION>";
+            return body;
+        };
+        const QString field = QStringLiteral("поле QUESTION: текст длиннее 1 МБ");
+        const QString total = QStringLiteral("расшифрованный текст пакета длиннее 1 МБ");
+        QTest::newRow("a value of exactly the limit")
+            << zipOf(QStringLiteral("field-at"),
+                     {{QStringLiteral("index.xml"), indexOf(questions(1, mb / 2))}})
+            << QString();
+        QTest::newRow("a value one character over")
+            << zipOf(QStringLiteral("field-over"),
+                     {{QStringLiteral("index.xml"), indexOf(questions(1, mb / 2 + 1))}})
+            << field;
+        // 300 values go through the worker threads.
+        QTest::newRow("300 values under the package limit")
+            << zipOf(QStringLiteral("total-under"),
+                     {{QStringLiteral("index.xml"), indexOf(questions(300, 1700))}})
+            << QString();
+        QTest::newRow("300 values over the package limit")
+            << zipOf(QStringLiteral("total-over"),
+                     {{QStringLiteral("index.xml"), indexOf(questions(300, 1800))}})
+            << total;
+        QTest::newRow("two indexes count together")
+            << zipOf(QStringLiteral("total-two"),
+                     {{QStringLiteral("index.xml"), indexOf(questions(150, 1800))},
+                      {QStringLiteral("more.xml"), indexOf(questions(150, 1800, 1000))}})
+            << total;
+    }
+
+    void textLimits()
+    {
+        QFETCH(QString, package);
+        QFETCH(QString, error);
+        const ScopedEnv fieldLimit("ZARVIC_FIELD_LIMIT_MB", "1");
+        const ScopedEnv textLimit("ZARVIC_TEXT_LIMIT_MB", "1");
+        Content g;
+        QString message;
+        try {
+            g.open(package);
+        } catch (const ZarvicError& e) {
+            message = e.message();
+        }
+        if (error.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QVERIFY(g.questions.nodeCount() > 0);
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("Файл обновления был поврежден")) &&
+                         message.contains(error),
+                     qPrintable(message));
+        }
+    }
+
     void extractLimitSetting_data()
     {
         QTest::addColumn<QByteArray>("env");

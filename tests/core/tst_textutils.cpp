@@ -89,6 +89,12 @@ private slots:
         QTest::newRow("strip unclosed") << "StripTags"
                                         << "a <b c"
                                         << "a ";
+        QTest::newRow("strip a tag holding '<'") << "StripTags"
+                                                 << "<a<b>>x"
+                                                 << ">x";
+        // Each tag costs once, not once more for every character after it.
+        QTest::newRow("strip 300,000 tags") << "StripTags" << QString("<i>a</i>").repeated(300000)
+                                            << QString(300000, QLatin1Char('a'));
         QTest::newRow("to text") << "HtmlToText"
                                  << "a<br>b &amp; c"
                                  << "a\r\nb & c";
@@ -124,6 +130,35 @@ private slots:
         else
             actual = urlDecode(input);
         QCOMPARE(actual, expected);
+    }
+
+    // Labels of trees and lists: one line, cut at the given length.
+    void oneLine_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << 10 << QString();
+        QTest::newRow("blanks only") << QString(" \r\n\t ") << 10 << QString();
+        QTest::newRow("breaks and runs become one space")
+            << QString("  a\r\n\r\nb\t\tc  ") << 10 << QString("a b c");
+        QTest::newRow("exactly the length") << QString("abcdefghij") << 10 << QString("abcdefghij");
+        QTest::newRow("one over") << QString("abcdefghijk") << 10
+                                  << QString::fromUtf16(u"abcdefghi\u2026");
+        QTest::newRow("cut after a blank")
+            << QString("abcdefgh  ijk") << 10 << QString::fromUtf16(u"abcdefgh\u2026");
+        QTest::newRow("trailing blanks do not count")
+            << QString("abcdefghij \r\n") << 10 << QString("abcdefghij");
+        QTest::newRow("a pair of surrogates is not split")
+            << QString::fromUtf16(u"abcdefgh\U0001F600xyz") << 10
+            << QString::fromUtf16(u"abcdefgh\u2026");
+    }
+    void oneLine()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, maxChars);
+        QFETCH(QString, expected);
+        QCOMPARE(::oneLine(input, maxChars), expected);
     }
 
     void splitUrl_data()

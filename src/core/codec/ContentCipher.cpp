@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <condition_variable>
@@ -111,7 +112,7 @@ constexpr qsizetype kKeptBuffer = 1 << 20;
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
 // call on the thread; null when decipherText gives the null text.
 const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key,
-                          int chaosLength, qsizetype& produced)
+                          int chaosLength, qsizetype limit, qsizetype& produced)
 {
     produced = 0;
     if (dataSize == 0)
@@ -149,7 +150,7 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
     z.avail_in = uInt(cipherSize);
     for (;;) {
         if (out.size() < produced + kRead)
-            out.resize(std::max(2 * out.size(), produced + kRead));
+            out.resize(std::max(std::min(2 * out.size(), limit), produced) + kRead);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         z.avail_out = uInt(kRead);
         int rc = Z_OK;
@@ -162,6 +163,11 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
             break; // corrupt data: this read failed, what came before stays
         const qsizetype got = kRead - qsizetype(z.avail_out);
         produced += got;
+        if (produced > limit) {
+            produced = 0;
+            out = QByteArray();
+            throw TextTooLongError(limit);
+        }
         if (got < kRead)
             break;
     }
@@ -175,10 +181,18 @@ void releaseLargeBuffer()
 }
 } // namespace
 
-QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength)
+TextTooLongError::TextTooLongError(qsizetype limit)
+    : ZarvicError(tr("текст длиннее %1 МБ")
+                      .arg(QLocale::c().toString(double(limit) / (1024 * 1024), 'g', 6)))
+{
+}
+
+QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength,
+                     qsizetype limit)
 {
     qsizetype produced = 0;
-    const char* bytes = decipherBytes(data.constData(), data.size(), key, chaosLength, produced);
+    const char* bytes =
+        decipherBytes(data.constData(), data.size(), key, chaosLength, limit, produced);
     if (!bytes)
         return QString();
     QString text = textFromUtf16(bytes, produced);
@@ -187,10 +201,10 @@ QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLen
 }
 
 qsizetype decipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
-                         std::vector<char16_t>& out, bool& isNull)
+                         std::vector<char16_t>& out, bool& isNull, qsizetype limit)
 {
     qsizetype produced = 0;
-    const char* bytes = decipherBytes(data, size, key, chaosLength, produced);
+    const char* bytes = decipherBytes(data, size, key, chaosLength, limit, produced);
     isNull = bytes == nullptr;
     const qsizetype chars = produced / 2;
     const size_t at = out.size();
@@ -202,11 +216,11 @@ qsizetype decipherTextTo(const char* data, qsizetype size, const QByteArray& key
     return chars;
 }
 
-QString decipherField(const QString& text)
+QString decipherField(const QString& text, qsizetype limit)
 {
     if (text.isEmpty())
         return QString();
-    return decipherText(text.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos);
+    return decipherText(text.toLatin1(), ContentKeys::content(), ContentKeys::kContentChaos, limit);
 }
 
 QByteArray encipherField(const QString& text, const QByteArray& key, int chaosLength)
@@ -578,10 +592,10 @@ void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 }
 
 bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
-                         QString& text, QString& error)
+                         QString& text, QString& error, qsizetype limit)
 {
     try {
-        text = decipherText(data, key, chaosLength);
+        text = decipherText(data, key, chaosLength, limit);
     } catch (const ZarvicError& e) {
         text.clear();
         error = e.message();

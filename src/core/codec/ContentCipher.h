@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/base/ZarvicError.h"
+
 #include <QByteArray>
 #include <QString>
+#include <limits>
 #include <vector>
 
 class QIODevice;
@@ -13,20 +16,34 @@ class QIODevice;
 // text whose compressed form is at most 65,536 bytes deciphers back with decipherText.
 QByteArray encipherText(const QString& text, const QByteArray& key, int chaosLength);
 
+// A bound on the text one value may inflate to, in bytes of UTF-16 (two a character): a few
+// hundred bytes of compressed data can stand for gigabytes of text.
+constexpr qsizetype kNoTextLimit = std::numeric_limits<qsizetype>::max();
+
+// Thrown when a text would be longer than the bound it was deciphered under; nothing of the
+// text is kept. The message names the bound ("текст длиннее N МБ").
+class TextTooLongError : public ZarvicError
+{
+public:
+    explicit TextTooLongError(qsizetype limit);
+};
+
 // The reverse chain. The whole decoded body is deciphered in one keystream call. Empty input
 // gives the empty text. Throws ZarvicError "First portion of data is shorter then chaos
-// length" when the decoded body is not longer than `chaosLength`; corrupt compressed data
-// ends the text early without an error.
-QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength);
+// length" when the decoded body is not longer than `chaosLength`, and TextTooLongError when
+// the text is longer than `limit` bytes; corrupt compressed data ends the text early without
+// an error.
+QString decipherText(const QByteArray& data, const QByteArray& key, int chaosLength,
+                     qsizetype limit = kNoTextLimit);
 
 // decipherText over `size` bytes at `data`, for a caller that keeps many texts together:
 // appends the text's UTF-16 code units to `out` and returns how many; `isNull` tells whether
 // decipherText would give the null text. Throws what decipherText throws.
 qsizetype decipherTextTo(const char* data, qsizetype size, const QByteArray& key, int chaosLength,
-                         std::vector<char16_t>& out, bool& isNull);
+                         std::vector<char16_t>& out, bool& isNull, qsizetype limit = kNoTextLimit);
 
 // decipherText of an index value (Base64, pure ASCII) with the content text key.
-QString decipherField(const QString& text);
+QString decipherField(const QString& text, qsizetype limit = kNoTextLimit);
 
 // How an authoring tool writes an index value: like encipherText, but the whole compressed
 // text is enciphered in one call, so texts of any size read back with decipherText.
@@ -50,6 +67,7 @@ void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 
 // decipherText that also tells whether the text came through whole: false (with `error`) when
 // the body is too short or the compressed data is corrupt or cut short, which is what a wrong
-// key or a damaged value gives. `text` receives what decipherText returns either way.
+// key or a damaged value gives, and when the text is longer than `limit` (`text` empty then).
+// `text` receives what decipherText returns otherwise.
 bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
-                         QString& text, QString& error);
+                         QString& text, QString& error, qsizetype limit = kNoTextLimit);

@@ -190,6 +190,7 @@ void Content::open(const QString& fileName, const LoadOptions& options, qint64 o
     const qint64 limit = ProgramSettings::extractLimit();
     checkImagesFit(*unpacker, fileName, imagesDir, limit);
 
+    qint64 textBytes = 0; // deciphered by the indexes read so far
     for (int i = 0; i < unpacker->count(); ++i) {
         const QString entry = unpacker->name(i);
         const QString ext = QFileInfo(entry).suffix().toLower();
@@ -199,8 +200,9 @@ void Content::open(const QString& fileName, const LoadOptions& options, qint64 o
                 throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри "
                                      "открытии произошла ошибка %2")
                                       .arg(fileName, unpacker->errorString()));
-            IndexReader reader(*this, options);
+            IndexReader reader(*this, options, textBytes);
             reader.read(xml);
+            textBytes = reader.textBytes();
         } else if (ext == QLatin1String("blb")) {
             continue; // documents stay in the archive until opened
         } else {

@@ -13,9 +13,9 @@ constexpr int kAhead = 8;
 } // namespace
 
 FieldDecipherer::FieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength,
-                                 int workers)
+                                 int workers, qsizetype fieldLimit, qint64 totalLimit)
     : m_fields(std::move(fields)), m_results(m_fields.size()), m_key(key),
-      m_chaosLength(chaosLength)
+      m_chaosLength(chaosLength), m_fieldLimit(fieldLimit), m_totalLimit(totalLimit)
 {
     m_chunkCount = int((m_fields.size() + kChunk - 1) / kChunk);
     m_chunks = std::make_unique<Chunk[]>(size_t(m_chunkCount));
@@ -80,9 +80,14 @@ void FieldDecipherer::process(int chunk)
             size = replaced.size();
         }
         result.offset = qsizetype(target.text.size());
+        if (m_total.load(std::memory_order_relaxed) > m_totalLimit) {
+            result.general = true; // past the package's limit: the walk stops there
+            continue;
+        }
         try {
-            result.length =
-                decipherTextTo(data, size, m_key, m_chaosLength, target.text, result.null);
+            result.length = decipherTextTo(data, size, m_key, m_chaosLength, target.text,
+                                           result.null, m_fieldLimit);
+            m_total.fetch_add(2 * qint64(result.length), std::memory_order_relaxed);
         } catch (...) {
             target.text.resize(size_t(result.offset));
             result.general = true; // the walk raises the error itself, in its order

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,8 +30,13 @@ public:
     };
 
     // `fields` in walk order: records ascending, and within a record in the order the walk
-    // asks. `workers` threads are started (none: every value is deciphered on take()).
-    FieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength, int workers);
+    // asks. `workers` threads are started (none: every value is deciphered on take()). A value
+    // longer than `fieldLimit` bytes, and every value once all of them together have come to
+    // more than `totalLimit`, go the general way, so the walk meets the limits in its order
+    // and the workers never hold much more than the limit.
+    FieldDecipherer(std::vector<Field> fields, const QByteArray& key, int chaosLength, int workers,
+                    qsizetype fieldLimit = kNoLimit, qint64 totalLimit = kNoLimit);
+    static constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
     ~FieldDecipherer();
     FieldDecipherer(const FieldDecipherer&) = delete;
     FieldDecipherer& operator=(const FieldDecipherer&) = delete;
@@ -72,6 +78,9 @@ private:
     int m_chunkCount = 0;
     QByteArray m_key;
     int m_chaosLength;
+    qsizetype m_fieldLimit;
+    qint64 m_totalLimit;
+    std::atomic<qint64> m_total{0};  // bytes of text the workers and the walk have deciphered
     std::atomic<int> m_walkChunk{0}; // the chunk the walk has reached
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_workers;

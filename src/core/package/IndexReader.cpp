@@ -6,6 +6,7 @@
 #include "core/package/IndexText.h"
 #include "core/package/IndexValues.h"
 #include "core/settings/ContentKeys.h"
+#include "core/settings/ProgramSettings.h"
 #include "core/text/AnsiCodec.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,10 @@ bool is(const pugi::xml_node& element, const char* name)
 
 } // namespace
 
-IndexReader::IndexReader(Content& global, const LoadOptions& options)
-    : g(global), m_options(options), m_contentKey(ContentKeys::content())
+IndexReader::IndexReader(Content& global, const LoadOptions& options, qint64 textBefore)
+    : g(global), m_options(options), m_contentKey(ContentKeys::content()),
+      m_fieldLimit(ProgramSettings::fieldTextLimit()),
+      m_textLimit(ProgramSettings::packageTextLimit()), m_textBytes(textBefore)
 {
     // Nodes already in the trees (an earlier index of the same package) stay findable.
     auto indexTree = [](LiveTree& tree, TreeNodeIndex& index) {
@@ -135,35 +138,38 @@ void IndexReader::report(const QString& record, const QString& problem) const
         m_options.report(record, problem);
 }
 
+ZarvicError IndexReader::damaged(const QString& detail)
+{
+    return ZarvicError(
+        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
+           "обновления!!!\r\n(%1)")
+            .arg(detail));
+}
+
 void IndexReader::read(QByteArray& xml)
 {
-    const QString damaged =
-        tr("Файл обновления был поврежден при скачивании или недостаточно памяти для загрузки "
-           "обновления!!!\r\n(%1)");
     // The parser does not check characters: an index with one that XML 1.0 does not allow is
     // not well-formed, and is refused like any other.
     if (const qsizetype bad = IndexValues::firstNonXmlChar(xml.constData(), xml.size()); bad >= 0)
-        throw ZarvicError(damaged.arg(tr("недопустимый в XML символ (offset %1)").arg(bad)));
+        throw damaged(tr("недопустимый в XML символ (offset %1)").arg(bad));
     pugi::xml_document doc;
     const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                            pugi::parse_comments | pugi::parse_doctype;
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(xml.data(), size_t(xml.size()), flags, pugi::encoding_utf8);
     if (!result)
-        throw ZarvicError(damaged.arg(QStringLiteral("%1 (offset %2)")
-                                          .arg(QString::fromUtf8(result.description()))
-                                          .arg(qint64(result.offset))));
+        throw damaged(QStringLiteral("%1 (offset %2)")
+                          .arg(QString::fromUtf8(result.description()))
+                          .arg(qint64(result.offset)));
     if (IndexValues::nestsDeeperThan(doc, IndexValues::kMaxIndexDepth))
-        throw ZarvicError(
-            damaged.arg(tr("элементы вложены глубже %1 уровней").arg(IndexValues::kMaxIndexDepth)));
+        throw damaged(tr("элементы вложены глубже %1 уровней").arg(IndexValues::kMaxIndexDepth));
     // The document element is the second top-level node: the first is the XML declaration.
     const pugi::xml_node first = doc.first_child();
     pugi::xml_node root = first ? first.next_sibling() : pugi::xml_node();
     if (!first || first.type() != pugi::node_declaration || !root ||
         root.type() != pugi::node_element)
-        throw ZarvicError(
-            damaged.arg(tr("указатель должен начинаться с объявления XML, за которым следует "
-                           "корневой элемент")));
+        throw damaged(tr("указатель должен начинаться с объявления XML, за которым следует "
+                         "корневой элемент"));
 
     readLocation(root);
     readExam(root);
@@ -222,7 +228,8 @@ std::unique_ptr<FieldDecipherer> IndexReader::startDeciphering(const pugi::xml_n
         return nullptr;
     const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3);
     return std::make_unique<FieldDecipherer>(std::move(fields), m_contentKey,
-                                             ContentKeys::kContentChaos, workers);
+                                             ContentKeys::kContentChaos, workers, m_fieldLimit,
+                                             m_textLimit);
 }
 
 void IndexReader::readLocation(const pugi::xml_node& root)
@@ -231,17 +238,36 @@ void IndexReader::readLocation(const pugi::xml_node& root)
     if (!location)
         return;
     const QByteArray data = AnsiCodec::fromUnicode(replaceCharRefs(nodeText(location)));
+    QString text;
     if (m_options.tolerant) {
-        QString text, error;
-        const bool ok = decipherTextChecked(data, ContentKeys::descriptor(),
-                                            ContentKeys::kDescriptorChaos, text, error);
+        QString error;
+        const bool ok =
+            decipherTextChecked(data, ContentKeys::descriptor(), ContentKeys::kDescriptorChaos,
+                                text, error, m_fieldLimit);
         if (!ok)
             report(QStringLiteral("LOCATION"),
                    tr("описание содержимого не расшифровывается: %1").arg(error));
-        g.config.mergeText(text);
-        return;
+    } else {
+        try {
+            text = decipherText(data, ContentKeys::descriptor(), ContentKeys::kDescriptorChaos,
+                                m_fieldLimit);
+        } catch (const TextTooLongError& e) {
+            throw damaged(tr("LOCATION: %1").arg(e.message()));
+        }
     }
-    g.config.setAsString(data, ContentKeys::descriptor());
+    countText(text);
+    g.config.mergeText(text);
+}
+
+void IndexReader::countText(const QString& text)
+{
+    m_textBytes += 2 * qint64(text.size());
+    if (m_textBytes > m_textLimit)
+        throw damaged(tr("расшифрованный текст пакета длиннее %1 МБ; предел задается параметром "
+                         "TextMB в разделе [Limits] файла %2 или переменной окружения "
+                         "ZARVIC_TEXT_LIMIT_MB")
+                          .arg(m_textLimit / (1024 * 1024))
+                          .arg(ProgramSettings::fileName()));
 }
 
 void IndexReader::readExam(const pugi::xml_node& root)
@@ -277,18 +303,29 @@ void IndexReader::readExam(const pugi::xml_node& root)
 QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
 {
     QString plain;
-    if (m_decipherer && m_decipherer->take(m_record, name, plain))
-        return plain;
-    const QString value = text(element, name);
-    if (value.isEmpty())
-        return value;
-    if (!m_options.tolerant)
-        return decipherField(value);
-    QString error;
-    if (!decipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos, plain,
-                             error))
-        report(recordName(element),
-               tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
+    if (!m_decipherer || !m_decipherer->take(m_record, name, plain)) {
+        const QString value = text(element, name);
+        if (value.isEmpty())
+            return value;
+        if (!m_options.tolerant) {
+            try {
+                plain = decipherField(value, m_fieldLimit);
+            } catch (const TextTooLongError& e) {
+                throw damaged(tr("%1, поле %2: %3; предел задается параметром FieldMB в разделе "
+                                 "[Limits] файла %4 или переменной окружения "
+                                 "ZARVIC_FIELD_LIMIT_MB")
+                                  .arg(recordName(element), QLatin1String(name), e.message(),
+                                       ProgramSettings::fileName()));
+            }
+        } else {
+            QString error;
+            if (!decipherTextChecked(value.toLatin1(), m_contentKey, ContentKeys::kContentChaos,
+                                     plain, error, m_fieldLimit))
+                report(recordName(element),
+                       tr("поле %1 не расшифровывается: %2").arg(QLatin1String(name), error));
+        }
+    }
+    countText(plain);
     return plain;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ZarvicError.h"
 #include "core/model/TreeNodeIndex.h"
 #include "core/package/Content.h"
 
@@ -22,7 +23,11 @@ class xml_node;
 class IndexReader
 {
 public:
-    IndexReader(Content& global, const LoadOptions& options);
+    // `textBefore`: bytes of text the package's earlier indexes deciphered, which count against
+    // the package's limit too.
+    IndexReader(Content& global, const LoadOptions& options, qint64 textBefore = 0);
+    // Bytes of text deciphered so far, `textBefore` included.
+    qint64 textBytes() const { return m_textBytes; }
     // Parses `xml` in place and reads it; once the records are read, `xml` is released (left
     // empty). Throws ZarvicError with the index message when it is not well-formed, and
     // whatever deciphering throws unless tolerant.
@@ -48,9 +53,14 @@ private:
     void readRecord(const pugi::xml_node& element);
     // The deciphered value `name` of a record; in tolerant mode a failure is reported.
     QString enciphered(const pugi::xml_node& element, const char* name);
+    // Adds a deciphered text to the package's total; throws the damaged-package error when the
+    // total goes past its limit.
+    void countText(const QString& text);
     LiveTreeNode* addNode(LiveTree& tree, TreeNodeIndex& index, LiveTreeNode* parent, int tag,
                           int id);
     void report(const QString& record, const QString& problem) const;
+    // The message of a package that cannot be read, with `detail` in brackets.
+    static ZarvicError damaged(const QString& detail);
 
     void buildQuestionActLists();
     void resolveCourseAndTestQuestions();
@@ -78,6 +88,9 @@ private:
     LoadOptions m_options;
     QByteArray m_contentKey;
     FieldDecipherer* m_decipherer = nullptr; // during the record walk
+    qint64 m_fieldLimit;                     // bytes of text one enciphered value may hold
+    qint64 m_textLimit;                      // ... all of them together
+    qint64 m_textBytes;                      // ... and what they have held so far
     int m_record = 0;                        // the walk's record, counted among root's children
     TreeNodeIndex m_courses, m_tests, m_dct, m_questions, m_docs;
     QHash<LiveTreeNode*, ActInfo> m_acts;

@@ -13,6 +13,21 @@ QString setting(const char* env, const QString& key, const QString& fallback)
         IniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
     return fromFile.isEmpty() ? fallback : fromFile;
 }
+// A limit in bytes from whole megabytes: the environment, else [Limits] `key`, else `fallback`.
+qint64 limitSetting(const char* env, const QString& key, qint64 fallback)
+{
+    // Megabytes up to a petabyte: anything larger is a typing error, not a limit.
+    auto megabytes = [](const QString& text) {
+        bool ok = false;
+        const qint64 mb = text.trimmed().toLongLong(&ok);
+        return ok && mb > 0 && mb <= (qint64(1) << 30) ? mb : 0;
+    };
+    qint64 mb = megabytes(qEnvironmentVariable(env));
+    if (mb == 0)
+        mb = megabytes(
+            IniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Limits"), key));
+    return (mb > 0 ? mb : fallback) * 1024 * 1024;
+}
 } // namespace
 
 namespace ProgramSettings {
@@ -29,17 +44,18 @@ QString publisherSite()
 
 qint64 extractLimit()
 {
-    // Megabytes up to a petabyte: anything larger is a typing error, not a limit.
-    auto megabytes = [](const QString& text) {
-        bool ok = false;
-        const qint64 mb = text.trimmed().toLongLong(&ok);
-        return ok && mb > 0 && mb <= (qint64(1) << 30) ? mb : 0;
-    };
-    qint64 mb = megabytes(qEnvironmentVariable("ZARVIC_EXTRACT_LIMIT_MB"));
-    if (mb == 0)
-        mb = megabytes(
-            IniFile::load(fileName()).value(QStringLiteral("Limits"), QStringLiteral("ExtractMB")));
-    return (mb > 0 ? mb : kDefaultExtractLimitMB) * 1024 * 1024;
+    return limitSetting("ZARVIC_EXTRACT_LIMIT_MB", QStringLiteral("ExtractMB"),
+                        kDefaultExtractLimitMB);
+}
+
+qint64 fieldTextLimit()
+{
+    return limitSetting("ZARVIC_FIELD_LIMIT_MB", QStringLiteral("FieldMB"), kDefaultFieldLimitMB);
+}
+
+qint64 packageTextLimit()
+{
+    return limitSetting("ZARVIC_TEXT_LIMIT_MB", QStringLiteral("TextMB"), kDefaultTextLimitMB);
 }
 
 QString issuerMailbox()

@@ -16,6 +16,14 @@ QString issuerMailbox();
 // a positive whole number is passed over for the next source. read afresh on every call.
 constexpr qint64 kDefaultExtractLimitMB = 2048;
 qint64 extractLimit();
+// The most deciphered text, in bytes of UTF-16 (two a character), that one enciphered value of
+// a package may hold (ZARVIC_FIELD_LIMIT_MB, [Limits] FieldMB; default kDefaultFieldLimitMB),
+// and that all the values of a package together may hold (ZARVIC_TEXT_LIMIT_MB, [Limits]
+// TextMB; default kDefaultTextLimitMB). Read like extractLimit.
+constexpr qint64 kDefaultFieldLimitMB = 64;
+constexpr qint64 kDefaultTextLimitMB = 1024;
+qint64 fieldTextLimit();
+qint64 packageTextLimit();
 // The file the settings are read from.
 QString fileName();
 } // namespace ProgramSettings

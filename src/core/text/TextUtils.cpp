@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 QString urlDecode(const QString& text)
@@ -59,23 +60,51 @@ QString textToHtml(const QString& text)
 
 QString stripTags(const QString& text)
 {
-    QString s = text;
+    // One pass: what lies outside the tags is copied once, however many tags there are.
+    QString s;
+    s.reserve(text.size());
     qsizetype from = 0;
     for (;;) {
-        const qsizetype open = s.indexOf(QLatin1Char('<'), from);
-        if (open < 0)
-            break;
-        const qsizetype close = s.indexOf(QLatin1Char('>'), open + 1);
-        if (close < 0) {
-            s.truncate(open);
+        const qsizetype open = text.indexOf(QLatin1Char('<'), from);
+        if (open < 0) {
+            s.append(QStringView(text).mid(from));
             break;
         }
-        s.remove(open, close - open + 1);
-        from = open;
+        s.append(QStringView(text).mid(from, open - from));
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        from = close + 1;
     }
     s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
     s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
     return s;
+}
+
+QString oneLine(const QString& text, qsizetype maxChars)
+{
+    QString line;
+    line.reserve(std::min(text.size(), maxChars));
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            blank = !line.isEmpty();
+            continue;
+        }
+        if (line.size() + (blank ? 2 : 1) > maxChars) {
+            line.truncate(std::max<qsizetype>(0, std::min(line.size(), maxChars - 1)));
+            while (!line.isEmpty() &&
+                   (line.back() == QLatin1Char(' ') || line.back().isHighSurrogate()))
+                line.chop(1);
+            line.append(QChar(0x2026));
+            break;
+        }
+        if (blank)
+            line.append(QLatin1Char(' '));
+        blank = false;
+        line.append(c);
+    }
+    return line;
 }
 
 QString htmlToText(const QString& text)

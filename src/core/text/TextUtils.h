@@ -18,6 +18,11 @@ QString textToHtml(const QString& text);
 // Removes every "<...>" (a "<" without ">" is removed with the rest of the text), then "&amp;"
 // -> "&" and "&nbsp;" -> " " in any letter case.
 QString stripTags(const QString& text);
+// A text as one line of a tree or a list: every run of blanks, tabs and line breaks becomes
+// one space, the ends are trimmed, and a text longer than `maxChars` is cut there and ends
+// in "…". Reads no further into `text` than the line needs.
+constexpr qsizetype kLabelChars = 256;
+QString oneLine(const QString& text, qsizetype maxChars = kLabelChars);
 // Block ends into CR LF, entities into characters, then stripTags.
 QString htmlToText(const QString& text);
 // The text without the characters up to and including the blank (control characters too) at

@@ -2,6 +2,7 @@
 
 #include "core/model/LiveTree.h"
 #include "core/package/ContentTypes.h"
+#include "core/text/TextUtils.h"
 #include "gui/web/HelpWindow.h"
 
 #include <QAction>
@@ -120,7 +121,7 @@ void CatalogueForm::addFolder(int parentId, int folderId, const QString& text)
 {
     if (findFolder(folderId))
         return;
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
     item->setData(0, KindRole, kindFolder);
     item->setData(0, ParentIdRole, parentId);
     item->setData(0, FolderIdRole, folderId);
@@ -139,7 +140,7 @@ void CatalogueForm::addFolder(int parentId, int folderId, const QString& text)
 
 void CatalogueForm::addItem(int folderId, int itemId, const QString& text)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
     item->setData(0, KindRole, kindItem);
     item->setData(0, FolderIdRole, folderId);
     item->setData(0, ItemIdRole, itemId);
@@ -154,7 +155,7 @@ void CatalogueForm::addItem(int folderId, int itemId, const QString& text)
 
 void CatalogueForm::addDetailGroup(const QString& text, DetailKind kind)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
     item->setData(0, KindRole, int(kind));
     QFont font = item->font(0);
     font.setBold(true);
@@ -170,9 +171,9 @@ void CatalogueForm::addDetailGroup(const QString& text, DetailKind kind)
 
 void CatalogueForm::addDetailItem(const QString& text)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
     item->setData(0, KindRole, int(dkItem));
-    item->setToolTip(0, text);
+    item->setToolTip(0, oneLine(text, 4 * kLabelChars));
     const int groups = m_details->topLevelItemCount();
     if (groups > 0) {
         QTreeWidgetItem* group = m_details->topLevelItem(groups - 1);

@@ -162,7 +162,7 @@ void MainLibForm::addFolder(int parentId, int folderId, const QString& text, int
 {
     if (findFolder(folderId))
         return;
-    QString caption = text;
+    QString caption = oneLine(text);
     if (count != 0)
         caption += QStringLiteral(" -- ") +
                    formatCount(count, tr("документ"), tr("документа"), tr("документов"));
@@ -183,7 +183,8 @@ void MainLibForm::addFolder(int parentId, int folderId, const QString& text, int
 
 void MainLibForm::addDoc(int folderId, int docId, DataBinding& data)
 {
-    auto* item = new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), describeDoc(data));
+    auto* item =
+        new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), oneLine(describeDoc(data)));
     item->setData(kindDocument, KindRole);
     item->setData(folderId, FolderIdRole);
     item->setData(docId, DocIdRole);

@@ -1,6 +1,7 @@
 #include "gui/training/SelectTrainingStepForm.h"
 
 #include "core/learning/TrainingProcess.h"
+#include "core/text/TextUtils.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -48,26 +49,26 @@ void SelectTrainingStepForm::setProcess(const TrainingProcess& process)
     m_tree->clear();
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon page = style()->standardIcon(QStyle::SP_FileIcon);
-    auto* course = new QTreeWidgetItem(QStringList{process.courseName()});
+    auto* course = new QTreeWidgetItem(QStringList{oneLine(process.courseName())});
     course->setIcon(0, folder);
     course->setData(0, kIndexRole, 0);
     m_tree->addTopLevelItem(course);
     if (process.stepCount() > 0 && process.stepAt(0)->sectionId == -1) {
-        auto* intro = new QTreeWidgetItem(QStringList{process.stepAt(0)->title});
+        auto* intro = new QTreeWidgetItem(QStringList{oneLine(process.stepAt(0)->title)});
         intro->setIcon(0, page);
         intro->setData(0, kIndexRole, 0);
         course->addChild(intro);
     }
     QTreeWidgetItem* current = nullptr;
     for (int k = 0; k < process.sectionCount(); ++k) {
-        auto* section = new QTreeWidgetItem(QStringList{process.sectionName(k)});
+        auto* section = new QTreeWidgetItem(QStringList{oneLine(process.sectionName(k))});
         section->setIcon(0, folder);
         section->setData(0, kIndexRole, 0);
         course->addChild(section);
         for (int i = 0; i < process.stepCount(); ++i) {
             if (process.stepAt(i)->sectionId != process.sectionId(k))
                 continue;
-            auto* step = new QTreeWidgetItem(QStringList{process.stepAt(i)->title});
+            auto* step = new QTreeWidgetItem(QStringList{oneLine(process.stepAt(i)->title)});
             step->setIcon(0, page);
             step->setData(0, kIndexRole, i);
             section->addChild(step);

@@ -39,11 +39,11 @@ enum NodeKind
 
 QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
     item->setData(0, StepRole, step);
     item->setData(0, SectionRole, section);
     item->setData(0, KindRole, kind);
-    item->setToolTip(0, text);
+    item->setToolTip(0, oneLine(text, 4 * kLabelChars));
     if (kind != kindStep) {
         QFont font = item->font(0);
         font.setBold(true);
@@ -56,10 +56,10 @@ QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 
 QString TrainingForm::stepNodeText(const ProcessStep& step)
 {
-    QString text = stripTags(step.content).trimmed();
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (int i = 0; i < 51 && text.contains(QLatin1String("  ")); ++i)
-        text.replace(QLatin1String("  "), QLatin1String(" "));
+    // The label comes from the start of the text: a slide of millions of characters gives
+    // its label as fast as a short one.
+    constexpr qsizetype kLabelSource = 64 * 1024;
+    const QString text = oneLine(stripTags(step.content.left(kLabelSource)), 4 * kLabelChars);
     if (text.isEmpty() || step.stepType == stIntro || step.stepType == stProps ||
         step.stepType == stOutro)
         return step.title;
