@@ -1,9 +1,12 @@
 #include "core/learning/TestResults.h"
+#include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
+#include "TestSupport.h"
 #include "core/base/ZarvicError.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -241,6 +244,82 @@ private slots:
         saveTestResult(55, 0, 70.0f);
         QCOMPARE(loadTestResult(55, 0).count, 2);
         QCOMPARE(loadTestResult(55, 0).best, 70.0f);
+    }
+
+    void allResultsAsEachIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("listed"); // test:course:count:best:date per entry
+        QTest::newRow("entries in file order, parts in any order")
+            << QByteArray("[RESULTS]\r\nT0C9-BEST=1500\r\nT0C9-COUNT=2\r\nT3C0-COUNT=1\r\n"
+                          "T0C9-DATE=d9\r\n")
+            << "0:9:2:1.5:d9 3:0:1:0:";
+        QTest::newRow("a name twice and in other letter case: the first counts, listed once")
+            << QByteArray("[RESULTS]\r\nt4c0-count=2\r\nT4C0-COUNT=7\r\nT4c0-Best=2000\r\n"
+                          "T4C0-BEST=9000\r\n")
+            << "4:0:2:2:";
+        QTest::newRow("names no save writes are not entries")
+            << QByteArray("[RESULTS]\r\nT05C0-COUNT=1\r\nT-0C0-COUNT=1\r\nT+5C0-COUNT=1\r\n"
+                          "T99999999999C0-COUNT=1\r\nT5C0-COUNTS=1\r\nX5C0-COUNT=1\r\n"
+                          "T5-COUNT=1\r\nT-5C-6-COUNT=4\r\n")
+            << "-5:-6:4:0:";
+        QTest::newRow("only the first section of the name")
+            << QByteArray("[results]\r\nT1C0-COUNT=1\r\n[OTHER]\r\nT2C0-COUNT=1\r\n[RESULTS]\r\n"
+                          "T3C0-COUNT=1\r\nT1C0-BEST=5000\r\n")
+            << "1:0:1:0:";
+    }
+    void allResultsAsEachIsRead()
+    {
+        // The listing reads the file once; each entry must be what loadTestResult() reads.
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, listed);
+        TestSupport::writeFile(resultsFileName(), bytes);
+        QStringList got;
+        for (const TestResult& r : loadAllTestResults()) {
+            const TestResult one = loadTestResult(r.testId, r.courseId);
+            QCOMPARE(r.count, one.count);
+            QCOMPARE(r.best, one.best);
+            QCOMPARE(r.date, one.date);
+            got.append(QStringLiteral("%1:%2:%3:%4:%5")
+                           .arg(r.testId)
+                           .arg(r.courseId)
+                           .arg(r.count)
+                           .arg(double(r.best))
+                           .arg(r.date));
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), listed);
+    }
+
+    void largeHistoryIsLinear()
+    {
+        // 100,000 entries: read in one pass, saved in one; a quadratic reading takes hours here.
+        const int entries = 100000;
+        QByteArray bytes("[RESULTS]\r\n");
+        bytes.reserve(entries * 70);
+        for (int i = 1; i <= entries; ++i)
+            bytes += QStringLiteral("T%1C0-COUNT=%2\r\nT%1C0-BEST=%3\r\nT%1C0-DATE=01.02.2024\r\n")
+                         .arg(i)
+                         .arg(i % 7 + 1)
+                         .arg(i % 100 * 1000)
+                         .toLatin1();
+        TestSupport::writeFile(resultsFileName(), bytes);
+        QElapsedTimer timer;
+        timer.start();
+        const QList<TestResult> all = loadAllTestResults();
+        const qint64 reading = timer.restart();
+        saveTestResult(entries, 0, 99.5f);
+        saveTestResult(entries + 1, 0, 1.0f);
+        const qint64 saving = timer.elapsed();
+        qInfo("%d entries: all read in %lld ms, two saves in %lld ms", entries, reading, saving);
+        QCOMPARE(all.size(), entries);
+        QCOMPARE(all[4].testId, 5);
+        QCOMPARE(all[4].count, 6);
+        QCOMPARE(all[4].best, 5.0f);
+        QCOMPARE(loadTestResult(entries, 0).count, entries % 7 + 2);
+        QCOMPARE(loadTestResult(entries, 0).best, 99.5f);
+        QCOMPARE(loadAllTestResults().size(), entries + 1);
+        QVERIFY2(reading < TestSupport::timeBound(5000), qPrintable(QString::number(reading)));
+        QVERIFY2(saving < TestSupport::timeBound(5000), qPrintable(QString::number(saving)));
     }
 };
 

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
+#include <QHash>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 const QString kSection = QStringLiteral("RESULTS");
@@ -26,6 +28,72 @@ int toInt(const QString& text)
 QString tr(const char* text)
 {
     return QCoreApplication::translate("TestResults", text);
+}
+
+enum Part
+{
+    Count,
+    Best,
+    Date
+};
+
+struct ValueName
+{
+    int testId = 0;
+    int courseId = 0;
+    Part part = Count;
+};
+
+// An id as stem() writes it: decimal, no sign but a minus, no leading zero, within int.
+bool parseId(QStringView text, int& id)
+{
+    const QStringView digits = text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
+    if (digits.isEmpty() || (digits[0] == QLatin1Char('0') && text.size() > 1))
+        return false;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    id = text.toInt(&ok);
+    return ok;
+}
+
+// A name "T<test>C<course>-COUNT", "-BEST" or "-DATE" that loadTestResult() would read for some
+// pair of ids (letter case ignored as by the INI file), or false.
+bool parseValueName(QStringView name, ValueName& parsed)
+{
+    static const QString suffixes[] = {QStringLiteral("COUNT"), QStringLiteral("BEST"),
+                                       QStringLiteral("DATE")};
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 2 || !IniFile::sameName(name.left(1), u"T"))
+        return false;
+    const QStringView suffix = name.mid(dash + 1);
+    const auto known = std::find_if(std::begin(suffixes), std::end(suffixes),
+                                    [&](const QString& s) { return IniFile::sameName(suffix, s); });
+    if (known == std::end(suffixes))
+        return false;
+    const QStringView ids = name.mid(1, dash - 1);
+    qsizetype c = 0;
+    while (c < ids.size() && !IniFile::sameName(ids.mid(c, 1), u"C"))
+        ++c;
+    if (c == ids.size() || !parseId(ids.left(c), parsed.testId) ||
+        !parseId(ids.mid(c + 1), parsed.courseId))
+        return false;
+    parsed.part = Part(known - std::begin(suffixes));
+    return true;
+}
+
+TestResult resultFrom(const IniFile& ini, int testId, int courseId)
+{
+    const QString s = stem(testId, courseId);
+    TestResult result;
+    result.testId = testId;
+    result.courseId = courseId;
+    result.count = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
+    result.best = float(toInt(ini.value(kSection, s + QStringLiteral("-BEST")))) / 1000.0f;
+    result.date = ini.value(kSection, s + QStringLiteral("-DATE"));
+    return result;
 }
 } // namespace
 
@@ -62,27 +130,60 @@ void saveTestResult(int testId, int courseId, float rate)
 
 TestResult loadTestResult(int testId, int courseId)
 {
-    const IniFile ini = IniFile::load(resultsFileName());
-    const QString s = stem(testId, courseId);
-    TestResult result;
-    result.testId = testId;
-    result.courseId = courseId;
-    result.count = toInt(ini.value(kSection, s + QStringLiteral("-COUNT")));
-    result.best = float(toInt(ini.value(kSection, s + QStringLiteral("-BEST")))) / 1000.0f;
-    result.date = ini.value(kSection, s + QStringLiteral("-DATE"));
-    return result;
+    return resultFrom(IniFile::load(resultsFileName()), testId, courseId);
 }
 
 QList<TestResult> loadAllTestResults()
 {
-    static const QRegularExpression keyPattern(QStringLiteral("^T(-?\\d+)C(-?\\d+)-COUNT$"),
-                                               QRegularExpression::CaseInsensitiveOption);
     const IniFile ini = IniFile::load(resultsFileName());
+
+    // One pass over the section. Each value is the first under its name, as loadTestResult()
+    // reads it; an entry is listed where its first COUNT stands.
+    struct Entry
+    {
+        int testId = 0;
+        int courseId = 0;
+        QStringView values[3];
+        bool seen[3] = {false, false, false};
+    };
+    std::vector<Entry> entries;
+    std::vector<size_t> listed;
+    QHash<std::pair<int, int>, size_t> byIds;
+    ini.forEachValue(kSection, [&](QStringView name, QStringView value) {
+        ValueName parsed;
+        if (!parseValueName(name, parsed))
+            return;
+        const std::pair<int, int> ids{parsed.testId, parsed.courseId};
+        // The three values of an entry stand together, as saveTestResult() writes them.
+        size_t at = entries.size();
+        if (!entries.empty() && entries.back().testId == ids.first &&
+            entries.back().courseId == ids.second)
+            at = entries.size() - 1;
+        else if (const auto it = byIds.constFind(ids); it != byIds.cend())
+            at = *it;
+        if (at == entries.size()) {
+            byIds.insert(ids, at);
+            entries.push_back(Entry{ids.first, ids.second, {}, {}});
+        }
+        Entry& entry = entries[at];
+        if (entry.seen[parsed.part])
+            return;
+        entry.seen[parsed.part] = true;
+        entry.values[parsed.part] = value;
+        if (parsed.part == Count)
+            listed.push_back(at);
+    });
     QList<TestResult> results;
-    for (const QString& key : ini.keys(kSection)) {
-        const QRegularExpressionMatch m = keyPattern.match(key);
-        if (m.hasMatch())
-            results.append(loadTestResult(m.captured(1).toInt(), m.captured(2).toInt()));
+    results.reserve(qsizetype(listed.size()));
+    for (const size_t at : listed) {
+        const Entry& entry = entries[at];
+        TestResult result;
+        result.testId = entry.testId;
+        result.courseId = entry.courseId;
+        result.count = toInt(entry.values[Count].toString());
+        result.best = float(toInt(entry.values[Best].toString())) / 1000.0f;
+        result.date = entry.values[Date].toString();
+        results.append(result);
     }
     return results;
 }

@@ -26,5 +26,5 @@ QString resultsFileName();
 void saveTestResult(int testId, int courseId, float rate);
 // count 0, best 0 and an empty date when nothing is recorded.
 TestResult loadTestResult(int testId, int courseId);
-// Every entry of the file, in the file's order.
+// Every entry of the file, in the file's order, read in one pass (linear in the file's size).
 QList<TestResult> loadAllTestResults();

@@ -6,12 +6,48 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 
-IniFile::IniFile(const QByteArray& bytes)
+namespace {
+// Names compare with letter case ignored, unit by unit (simple case folding of each UTF-16
+// unit); nearly all are ASCII, which is lowered without a table.
+char16_t foldUnit(char16_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+QString fold(QStringView name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (const QChar c : name)
+        *out++ = foldUnit(c.unicode());
+    return folded;
+}
+
+size_t hashName(QStringView name)
+{
+    // FNV-1a over the folded units.
+    size_t hash = 1469598103934665603ull;
+    for (const QChar c : name)
+        hash = (hash ^ foldUnit(c.unicode())) * 1099511628211ull;
+    return hash;
+}
+
+// The name of a "name=value" line (trimmed), or a null view for a line without one.
+QStringView nameOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq > 0 ? QStringView(line).left(eq).trimmed() : QStringView();
+}
+
+} // namespace
+
+QString IniFile::decode(const QByteArray& bytes)
 {
     QString text = QString::fromUtf8(bytes);
     // Every byte-order mark at the start goes: one left over would hide the first section
@@ -21,10 +57,37 @@ IniFile::IniFile(const QByteArray& bytes)
     while (marks < text.size() && text[marks] == QChar(0xFEFF))
         ++marks;
     text.remove(0, marks);
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    m_lines = text.split(breaks);
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    return text;
+}
+
+IniFile::IniFile(const QByteArray& bytes)
+{
+    const QString text = decode(bytes);
+    m_blocks.emplace_back();
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    for (qsizetype pos = 0; pos < size;) {
+        qsizetype end = pos;
+        while (end < size && chars[end] != QLatin1Char('\r') && chars[end] != QLatin1Char('\n'))
+            ++end;
+        QString line = text.mid(pos, end - pos);
+        const QStringView trimmed = QStringView(line).trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            // Slots hold the index + 1, so that 0 tells a name seen for the first time.
+            qsizetype& slot = m_sections[fold(trimmed.mid(1, trimmed.size() - 2).trimmed())];
+            if (slot == 0)
+                slot = qsizetype(m_blocks.size()) + 1;
+            m_blocks.push_back(Block{std::move(line), {}, {}});
+        } else {
+            Block& block = m_blocks.back();
+            block.lines.append(std::move(line));
+            block.names.add(block.lines, block.lines.size() - 1);
+        }
+        if (end + 1 < size && chars[end] == QLatin1Char('\r') &&
+            chars[end + 1] == QLatin1Char('\n'))
+            ++end;
+        pos = end + 1;
+    }
 }
 
 IniFile IniFile::load(const QString& path)
@@ -33,76 +96,153 @@ IniFile IniFile::load(const QString& path)
     return file.open(QIODevice::ReadOnly) ? IniFile(file.readAll()) : IniFile();
 }
 
-std::pair<int, int> IniFile::section(const QString& name) const
+bool IniFile::sameName(QStringView a, QStringView b)
 {
-    int begin = -1;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString t = m_lines[i].trimmed();
-        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            if (begin >= 0)
-                return {begin, i};
-            if (t.mid(1, t.size() - 2).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                begin = i + 1;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && foldUnit(a[i].unicode()) != foldUnit(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+qsizetype IniFile::NameIndex::slotOf(const QStringList& lines, QStringView name, size_t hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = (hash * 0x9E3779B97F4A7C15ull) >> 20 & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.line < 0 || (slot.hash == hash && sameName(nameOf(lines[slot.line]), name)))
+            return qsizetype(i);
+    }
+}
+
+qsizetype IniFile::NameIndex::find(const QStringList& lines, QStringView name) const
+{
+    if (m_slots.empty())
+        return -1;
+    return m_slots[size_t(slotOf(lines, name, hashName(name)))].line;
+}
+
+void IniFile::NameIndex::add(const QStringList& lines, qsizetype line)
+{
+    const QStringView name = nameOf(lines[line]);
+    if (name.isNull())
+        return;
+    // At most half full, so a search always ends at an empty slot and stays short.
+    if (2 * (m_used + 1) > qsizetype(m_slots.size())) {
+        std::vector<Slot> old(std::max<size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.line >= 0)
+                m_slots[size_t(slotOf(lines, nameOf(lines[slot.line]), slot.hash))] = slot;
         }
     }
-    return {begin, int(m_lines.size())};
-}
-
-int IniFile::find(const QString& sectionName, const QString& key) const
-{
-    const auto [begin, end] = section(sectionName);
-    for (int i = begin; begin >= 0 && i < end; ++i) {
-        const qsizetype eq = m_lines[i].indexOf(QLatin1Char('='));
-        if (eq > 0 && m_lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+    const size_t hash = hashName(name);
+    Slot& slot = m_slots[size_t(slotOf(lines, name, hash))];
+    if (slot.line < 0) {
+        slot = Slot{hash, line};
+        ++m_used;
     }
-    return -1;
 }
 
-QString IniFile::value(const QString& sectionName, const QString& key) const
+const IniFile::Block* IniFile::block(const QString& section) const
 {
-    const int i = find(sectionName, key);
-    return i < 0 ? QString() : m_lines[i].mid(m_lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+    const auto it = m_sections.constFind(fold(section));
+    return it == m_sections.cend() ? nullptr : &m_blocks[size_t(*it - 1)];
 }
 
-void IniFile::setValue(const QString& sectionName, const QString& key, const QString& value)
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    const Block* b = block(section);
+    return b && b->names.find(b->lines, QStringView(key).trimmed()) >= 0;
+}
+
+QString IniFile::value(const QString& section, const QString& key) const
+{
+    const Block* b = block(section);
+    const qsizetype i = b ? b->names.find(b->lines, QStringView(key).trimmed()) : -1;
+    if (i < 0)
+        return QString();
+    const QString& line = b->lines[i];
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString line = key + QLatin1Char('=') + clean;
-    const int i = find(sectionName, key);
+    QString line = key + QLatin1Char('=') + clean;
+    if (m_blocks.empty())
+        m_blocks.emplace_back();
+    const auto it = m_sections.constFind(fold(section));
+    if (it == m_sections.cend()) {
+        Block added{QLatin1Char('[') + section + QLatin1Char(']'), {std::move(line)}, {}};
+        added.names.add(added.lines, 0);
+        m_sections.insert(fold(section), qsizetype(m_blocks.size()) + 1);
+        m_blocks.push_back(std::move(added));
+        return;
+    }
+    Block& b = m_blocks[size_t(*it - 1)];
+    const qsizetype i = b.names.find(b.lines, QStringView(key).trimmed());
     if (i >= 0) {
-        m_lines[i] = line;
+        // The same name, so the index stays as it is.
+        b.lines[i] = std::move(line);
         return;
     }
-    auto [begin, end] = section(sectionName);
-    if (begin < 0) {
-        m_lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
-        m_lines.append(line);
-        return;
-    }
-    while (end > begin && m_lines[end - 1].trimmed().isEmpty())
+    // Before the blank lines that end the section; they hold no names, so no index moves.
+    qsizetype end = b.lines.size();
+    while (end > 0 && b.lines[end - 1].trimmed().isEmpty())
         --end;
-    m_lines.insert(end, line);
+    b.lines.insert(end, std::move(line));
+    b.names.add(b.lines, end);
 }
 
-QStringList IniFile::keys(const QString& sectionName) const
+QStringList IniFile::keys(const QString& section) const
 {
     QStringList result;
-    const auto [begin, end] = section(sectionName);
-    for (int i = begin; begin >= 0 && i < end; ++i) {
-        const qsizetype eq = m_lines[i].indexOf(QLatin1Char('='));
+    const Block* b = block(section);
+    if (!b)
+        return result;
+    result.reserve(b->lines.size());
+    for (const QString& line : b->lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0)
-            result.append(m_lines[i].left(eq).trimmed());
+            result.append(line.left(eq).trimmed());
     }
     return result;
 }
 
+void IniFile::forEachValue(
+    const QString& section,
+    const std::function<void(QStringView name, QStringView value)>& visit) const
+{
+    const Block* b = block(section);
+    if (!b)
+        return;
+    for (const QString& line : b->lines) {
+        const QStringView name = nameOf(line);
+        if (!name.isNull())
+            visit(name, QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1).trimmed());
+    }
+}
+
 QByteArray IniFile::bytes() const
 {
+    qsizetype size = 0;
+    for (const Block& block : m_blocks) {
+        size += block.header.size() + 2;
+        for (const QString& line : block.lines)
+            size += line.size() + 2;
+    }
     QString text;
-    for (const QString& line : m_lines)
-        text += line + QLatin1String("\r\n");
+    text.reserve(size);
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        if (i > 0)
+            text.append(m_blocks[i].header).append(QLatin1String("\r\n"));
+        for (const QString& line : m_blocks[i].lines)
+            text.append(line).append(QLatin1String("\r\n"));
+    }
     return text.toUtf8();
 }
 

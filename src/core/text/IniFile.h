@@ -1,31 +1,40 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // An INI text (sections in brackets, name=value lines) kept as its lines, so an update changes
 // only the values it sets. Section and value names ignore letter case, as the profile files of
-// the format's home platform do. Written with CR LF line ends in UTF-8.
+// the format's home platform do; where a section or a name occurs twice, the first counts.
+// Lookups and updates go through an index by name, so reading or updating a file is linear in
+// its size. Written with CR LF line ends in UTF-8.
 class IniFile
 {
 public:
     IniFile() = default;
     explicit IniFile(const QByteArray& bytes);
+    // The text of an INI file's bytes (UTF-8), without byte-order marks.
+    static QString decode(const QByteArray& bytes);
     // The file's text; an empty INI when the file is missing or unreadable.
     static IniFile load(const QString& path);
 
     // The value (trimmed), or an empty text when absent.
     QString value(const QString& section, const QString& key) const;
-    bool contains(const QString& section, const QString& key) const
-    {
-        return find(section, key) >= 0;
-    }
+    bool contains(const QString& section, const QString& key) const;
     // Replaces the value in place, or appends the line to the section (made at the end if absent).
     void setValue(const QString& section, const QString& key, const QString& value);
     // The names in the section, in file order.
     QStringList keys(const QString& section) const;
+    // Calls `visit` with the name and the value (both trimmed) of each name=value line of the
+    // section in file order, a name that occurs twice each time; one pass, nothing copied.
+    void forEachValue(const QString& section,
+                      const std::function<void(QStringView name, QStringView value)>& visit) const;
+    // Whether two names are one to an INI file: equal but for letter case.
+    static bool sameName(QStringView a, QStringView b);
     QByteArray bytes() const;
 
     // One read-modify-write of `path` under a lock file, replacing the file atomically, so
@@ -35,7 +44,37 @@ public:
                        QString* error = nullptr);
 
 private:
-    std::pair<int, int> section(const QString& name) const;
-    int find(const QString& section, const QString& key) const;
-    QStringList m_lines;
+    // The lines of a block by name: open addressing over line indices, so an index costs no
+    // copy of the names and reading a large file allocates little beyond its lines.
+    class NameIndex
+    {
+    public:
+        // The index of the first line named `name` (letter case ignored), or -1.
+        qsizetype find(const QStringList& lines, QStringView name) const;
+        // Adds `line` under its name unless that name is indexed already.
+        void add(const QStringList& lines, qsizetype line);
+
+    private:
+        struct Slot
+        {
+            size_t hash = 0;
+            qsizetype line = -1;
+        };
+        qsizetype slotOf(const QStringList& lines, QStringView name, size_t hash) const;
+        std::vector<Slot> m_slots;
+        qsizetype m_used = 0;
+    };
+    // The lines from one section header up to the next; the first block holds the lines before
+    // any header and has none.
+    struct Block
+    {
+        QString header;
+        QStringList lines;
+        NameIndex names;
+    };
+    const Block* block(const QString& section) const;
+
+    std::vector<Block> m_blocks;
+    // folded section name -> 1 + index in m_blocks of its first block
+    QHash<QString, qsizetype> m_sections;
 };
