@@ -1,4 +1,5 @@
 #include "core/learning/TestResults.h"
+#include "core/text/AnsiCodec.h"
 #include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -244,6 +246,52 @@ private slots:
         saveTestResult(55, 0, 70.0f);
         QCOMPARE(loadTestResult(55, 0).count, 2);
         QCOMPARE(loadTestResult(55, 0).best, 70.0f);
+    }
+
+    void encodingsAreReadAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text"); // what the file says
+        const QString text = QStringLiteral("[ЗАМЕТКИ]\r\nкто=Иванов Пётр\r\n[RESULTS]\r\n"
+                                            "T5C0-COUNT=2\r\nT5C0-BEST=40000\r\nT6C0-COUNT=1\r\n"
+                                            "T6C0-DATE=12 марта\r\n");
+        const auto utf16 = [&](QStringConverter::Encoding encoding) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16LE with a mark") << utf16(QStringConverter::Utf16LE) << text;
+        QTest::newRow("UTF-16BE with a mark") << utf16(QStringConverter::Utf16BE) << text;
+        QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8() << text;
+        QTest::newRow("UTF-8") << text.toUtf8() << text;
+        QTest::newRow("Windows-1251") << AnsiCodec::fromUnicode(text) << text;
+        QTest::newRow("UTF-8 mark, Windows-1251 text")
+            << "\xEF\xBB\xBF" + AnsiCodec::fromUnicode(text) << text;
+        // Valid UTF-8 up to the last value: the one byte sequence that is not makes the whole
+        // file Windows-1251, the UTF-8 lines included.
+        const QByteArray mixed = text.left(text.indexOf(QStringLiteral("марта"))).toUtf8() +
+                                 AnsiCodec::fromUnicode(QStringLiteral("марта\r\n"));
+        QTest::newRow("Windows-1251 after a valid UTF-8 start")
+            << mixed << AnsiCodec::toUnicode(mixed);
+    }
+    void encodingsAreReadAndKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TestSupport::writeFile(resultsFileName(), bytes);
+        QCOMPARE(loadTestResult(5, 0).count, 2);
+        QCOMPARE(loadTestResult(5, 0).best, 40.0f);
+        QCOMPARE(loadTestResult(6, 0).date, QStringLiteral("12 марта"));
+
+        saveTestResult(5, 0, 50.0f);
+        // Written back in UTF-8 without a mark, with CR LF, every other line as it was.
+        QString expected = text;
+        expected.replace(QStringLiteral("T5C0-COUNT=2"), QStringLiteral("T5C0-COUNT=3"))
+            .replace(QStringLiteral("T5C0-BEST=40000"), QStringLiteral("T5C0-BEST=50000"));
+        expected +=
+            QStringLiteral("T5C0-DATE=") + shortDate(QDate::currentDate()) + QStringLiteral("\r\n");
+        QCOMPARE(QString::fromUtf8(readAll(resultsFileName())), expected);
+        QCOMPARE(readAll(resultsFileName()), expected.toUtf8());
+        QCOMPARE(loadTestResult(6, 0).date, QStringLiteral("12 марта"));
     }
 
     void allResultsAsEachIsRead_data()

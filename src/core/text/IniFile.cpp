@@ -1,5 +1,7 @@
 #include "core/text/IniFile.h"
 
+#include "core/text/AnsiCodec.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
 
@@ -49,7 +52,22 @@ QStringView nameOf(const QString& line)
 
 QString IniFile::decode(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
+    using Converter = QStringConverter;
+    const Converter::Flags flags = Converter::Flag::Stateless | Converter::Flag::ConvertInitialBom;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes[0] == '\xFF' ? Converter::Utf16LE : Converter::Utf16BE, flags);
+        text = decoder.decode(bytes);
+    } else {
+        QStringDecoder decoder(Converter::Utf8, flags);
+        text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            qsizetype marks = 0;
+            while (bytes.mid(marks, 3) == "\xEF\xBB\xBF")
+                marks += 3;
+            text = AnsiCodec::toUnicode(bytes.mid(marks));
+        }
+    }
     // Every byte-order mark at the start goes: one left over would hide the first section
     // now and, when the file is written back and its first mark dropped on reading, show it
     // later, with the values set meanwhile in a second section of the same name.

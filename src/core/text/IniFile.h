@@ -11,13 +11,14 @@
 // only the values it sets. Section and value names ignore letter case, as the profile files of
 // the format's home platform do; where a section or a name occurs twice, the first counts.
 // Lookups and updates go through an index by name, so reading or updating a file is linear in
-// its size. Written with CR LF line ends in UTF-8.
+// its size. Read in UTF-16 (with a byte-order mark), UTF-8 (with or without one) or, when the
+// bytes are not valid UTF-8, Windows-1251; written in UTF-8 with CR LF line ends.
 class IniFile
 {
 public:
     IniFile() = default;
     explicit IniFile(const QByteArray& bytes);
-    // The text of an INI file's bytes (UTF-8), without byte-order marks.
+    // The text of an INI file's bytes, in the encodings named above, without byte-order marks.
     static QString decode(const QByteArray& bytes);
     // The file's text; an empty INI when the file is missing or unreadable.
     static IniFile load(const QString& path);
