@@ -7,21 +7,62 @@
 #include "core/base/ZarvicError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What stands at `path`, to tell whether anything there changed: the kind, the mode and the
+// bytes of a file, the target of a link and what stands there.
+QString snapshot(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    const QString mode = QString::number(st.st_mode, 8);
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(path).symLinkTarget();
+        return QStringLiteral("link %1 to %2: %3").arg(mode, target, snapshot(target));
+    }
+    if (S_ISREG(st.st_mode)) {
+        // Read as root may, or through the mode bits when they forbid it.
+        const bool unreadable = !(st.st_mode & S_IRUSR);
+        if (unreadable)
+            ::chmod(QFile::encodeName(path).constData(), st.st_mode | S_IRUSR);
+        const QByteArray bytes = readAll(path);
+        if (unreadable)
+            ::chmod(QFile::encodeName(path).constData(), st.st_mode);
+        return QStringLiteral("file %1: %2").arg(mode, QString::fromLatin1(bytes.toHex()));
+    }
+    return QStringLiteral("other %1").arg(mode);
+}
+
+QString saveError(int testId)
+{
+    try {
+        saveTestResult(testId, 0, 70.0f);
+    } catch (const ZarvicError& e) {
+        return e.message();
+    }
+    return QString();
 }
 } // namespace
 
@@ -248,6 +289,123 @@ private slots:
         QCOMPARE(loadTestResult(55, 0).best, 70.0f);
     }
 
+    void historyThatMustNotBeReplaced_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("ordinaryUser");
+        const QString link = QStringLiteral(
+            "файл является символической ссылкой, запись через ссылку не выполняется");
+        const QString special = QStringLiteral("специальный файл (канал, сокет или устройство)");
+        QTest::newRow("link to a history elsewhere") << "link" << link << false;
+        QTest::newRow("dangling link") << "dangling link" << link << false;
+        QTest::newRow("folder") << "folder"
+                                << "на месте файла находится папка" << false;
+        QTest::newRow("pipe") << "pipe"
+                              << "на месте файла находится " + special << false;
+        QTest::newRow("unreadable file (mode 0200)")
+            << "mode 0200"
+            << "файл есть, но не читается (нет права на чтение файла), поэтому он не "
+               "перезаписывается"
+            << true;
+        QTest::newRow("read-only file (mode 0400)") << "mode 0400"
+                                                    << "нет права на запись в файл" << true;
+    }
+    void historyThatMustNotBeReplaced()
+    {
+        // A save that cannot be done safely is refused at once with the reason, and leaves
+        // whatever stands at the history's path, and behind a link, as it was.
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        QFETCH(bool, ordinaryUser);
+        if (ordinaryUser && ::geteuid() == 0) {
+            runAsOrdinaryUser();
+            return;
+        }
+        const QString home = m_home.path() + QStringLiteral("/") + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        const QString path = resultsFileName();
+        const QByteArray kept("[RESULTS]\r\nT5C0-COUNT=3\r\nT5C0-BEST=40000\r\n");
+        const QString elsewhere = home + QStringLiteral("/elsewhere.dat");
+        const QByteArray native = QFile::encodeName(path);
+        if (obstacle == QLatin1String("link")) {
+            TestSupport::writeFile(elsewhere, kept);
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (obstacle == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else if (obstacle == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (obstacle.startsWith(QLatin1String("mode "))) {
+            TestSupport::writeFile(path, kept);
+            QCOMPARE(::chmod(native.constData(), obstacle.mid(5).toUInt(nullptr, 8)), 0);
+        } else if (obstacle == QLatin1String("lock folder")) {
+            TestSupport::writeFile(path, kept);
+            QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
+        } else if (obstacle == QLatin1String("lock pipe")) {
+            TestSupport::writeFile(path, kept);
+            QCOMPARE(::mkfifo(QFile::encodeName(path + QStringLiteral(".lock")).constData(), 0600),
+                     0);
+        } else if (obstacle == QLatin1String("lock link")) {
+            TestSupport::writeFile(path, kept);
+            QVERIFY(QFile::link(elsewhere, path + QStringLiteral(".lock")));
+        } else if (obstacle == QLatin1String("folder 0500")) {
+            TestSupport::writeFile(path, kept);
+            QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0500), 0);
+        }
+        const QString before = snapshot(path);
+        const QString lockBefore = snapshot(path + QStringLiteral(".lock"));
+        const QString elsewhereBefore = snapshot(elsewhere);
+
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = saveError(5);
+        const qint64 elapsed = timer.elapsed();
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+
+        const QString expected =
+            QStringLiteral("Не удалось сохранить результат тестирования в файле %1: %2")
+                .arg(path, QString(reason)
+                               .replace(QLatin1String("%1"), path)
+                               .replace(QLatin1String("%2"), home));
+        QVERIFY2(message.startsWith(expected),
+                 qPrintable(QStringLiteral("%1\nexpected: %2").arg(message, expected)));
+        QVERIFY2(elapsed < TestSupport::timeBound(2000), qPrintable(QString::number(elapsed)));
+        QCOMPARE(snapshot(path), before);
+        QCOMPARE(snapshot(path + QStringLiteral(".lock")), lockBefore);
+        QCOMPARE(snapshot(elsewhere), elsewhereBefore);
+        // No copy of the history was left beside it either.
+        const QStringList left = QDir(home).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        for (const QString& name : left)
+            QVERIFY2(!name.startsWith(QStringLiteral("RESULTS.dat.")) ||
+                         name == QLatin1String("RESULTS.dat.lock"),
+                     qPrintable(name));
+        qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
+    }
+
+    void unreadableHistoryIsReportedByTheTool()
+    {
+        // The listing of every entry names the reason instead of showing an empty history.
+        if (::geteuid() == 0) {
+            runAsOrdinaryUser();
+            return;
+        }
+        TestSupport::writeFile(resultsFileName(), "[RESULTS]\r\nT5C0-COUNT=3\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(resultsFileName()).constData(), 0200), 0);
+        QString message;
+        try {
+            loadAllTestResults();
+        } catch (const ZarvicError& e) {
+            message = e.message();
+        }
+        QFile::remove(resultsFileName());
+        QCOMPARE(message, QStringLiteral("Не удалось прочитать результаты тестирования из файла "
+                                         "%1: нет права на чтение файла")
+                              .arg(resultsFileName()));
+    }
+
     void encodingsAreReadAndKept_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -368,6 +526,45 @@ private slots:
         QCOMPARE(loadAllTestResults().size(), entries + 1);
         QVERIFY2(reading < TestSupport::timeBound(5000), qPrintable(QString::number(reading)));
         QVERIFY2(saving < TestSupport::timeBound(5000), qPrintable(QString::number(saving)));
+    }
+
+private:
+    // Runs the current row again in a child process as the user nobody, in a folder of its own.
+    void runAsOrdinaryUser()
+    {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root, and setpriv (util-linux) is missing to run this row as an "
+                  "ordinary user");
+        if (::access(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+                     X_OK) != 0)
+            QSKIP("no test binary to run");
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QCOMPARE(::chown(QFile::encodeName(work.path()).constData(), 65534, 65534), 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), work.path());
+        env.insert(QStringLiteral("HOME"), work.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(work.path());
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QString function = QString::fromLatin1(QTest::currentTestFunction());
+        if (QTest::currentDataTag())
+            function += QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag());
+        child.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"),
+                              QCoreApplication::applicationFilePath(), function});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (output.contains("Cannot execute") || output.contains("Permission denied"))
+            QSKIP(qPrintable(QStringLiteral("the user nobody cannot run the test binary: ") +
+                             QString::fromLocal8Bit(output)));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        // The row must have run there, not been skipped.
+        QVERIFY2(output.contains("Totals: 3 passed, 0 failed, 0 skipped"), output.constData());
     }
 };
 

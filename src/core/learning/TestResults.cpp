@@ -135,7 +135,12 @@ TestResult loadTestResult(int testId, int courseId)
 
 QList<TestResult> loadAllTestResults()
 {
-    const IniFile ini = IniFile::load(resultsFileName());
+    const QString path = resultsFileName();
+    IniFile ini;
+    QString error;
+    if (!IniFile::read(path, ini, &error))
+        throw ZarvicError(
+            tr("Не удалось прочитать результаты тестирования из файла %1: %2").arg(path, error));
 
     // One pass over the section. Each value is the first under its name, as loadTestResult()
     // reads it; an entry is listed where its first COUNT stands.

@@ -22,9 +22,12 @@ QString resultsFileName();
 
 // Records one finished attempt with its rate in percent. The read-modify-write holds a lock on
 // the file and replaces it atomically, so concurrent saves lose no count and a crash leaves the
-// old or the new file. Throws ZarvicError with the reason when the file cannot be written.
+// old or the new file. Throws ZarvicError with the reason, leaving whatever is at the path as it
+// was, when the file cannot be written, and also when it is there and cannot be read (its
+// history would be lost), is a symbolic link (live or dangling), a folder or a special file.
 void saveTestResult(int testId, int courseId, float rate);
-// count 0, best 0 and an empty date when nothing is recorded.
+// count 0, best 0 and an empty date when nothing is recorded, or when the file cannot be read.
 TestResult loadTestResult(int testId, int courseId);
 // Every entry of the file, in the file's order, read in one pass (linear in the file's size).
+// Throws ZarvicError with the reason when the file is there and cannot be read; none is missing.
 QList<TestResult> loadAllTestResults();

@@ -8,12 +8,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("IniFile", text);
+}
+
 // Names compare with letter case ignored, unit by unit (simple case folding of each UTF-16
 // unit); nearly all are ASCII, which is lowered without a table.
 char16_t foldUnit(char16_t c)
@@ -48,6 +59,84 @@ QStringView nameOf(const QString& line)
     return eq > 0 ? QStringView(line).left(eq).trimmed() : QStringView();
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What stands at `path` itself (a link is not followed). Missing is not an obstacle.
+enum class Kind
+{
+    Missing,
+    Regular,
+    Link,
+    Folder,
+    Special,
+    Unknown
+};
+
+Kind kindAt(const QString& path, int* error)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *error = errno;
+        return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+    }
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Special;
+}
+
+// Why the history file at `path` must not be replaced, or an empty text when it may be.
+QString obstacleToReplace(const QString& path)
+{
+    int error = 0;
+    switch (kindAt(path, &error)) {
+    case Kind::Missing:
+        return QString();
+    case Kind::Link:
+        return tr("файл является символической ссылкой, запись через ссылку не выполняется");
+    case Kind::Folder:
+        return tr("на месте файла находится папка");
+    case Kind::Special:
+        return tr("на месте файла находится специальный файл (канал, сокет или устройство)");
+    case Kind::Unknown:
+        return systemReason(error);
+    case Kind::Regular:
+        break;
+    }
+    // A file the user has made read-only stays as it is.
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0 && errno == EACCES)
+        return tr("нет права на запись в файл");
+    return QString();
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`. The rename replaces
+// whatever name stands at `path` and never follows it; the permissions of an existing file stay.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    const QFileInfo existing(path);
+    if (existing.isFile())
+        file.setPermissions(existing.permissions());
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        *error = file.errorString();
+        return false;
+    }
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        *error = systemReason(errno);
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
 } // namespace
 
 QString IniFile::decode(const QByteArray& bytes)
@@ -110,8 +199,54 @@ IniFile::IniFile(const QByteArray& bytes)
 
 IniFile IniFile::load(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? IniFile(file.readAll()) : IniFile();
+    IniFile ini;
+    read(path, ini);
+    return ini;
+}
+
+bool IniFile::read(const QString& path, IniFile& ini, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            ini = IniFile();
+            return true;
+        }
+        if (error)
+            *error = systemReason(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = S_ISDIR(st.st_mode)
+                         ? tr("на месте файла находится папка")
+                         : tr("на месте файла находится специальный файл (канал, сокет или "
+                              "устройство)");
+        return false;
+    }
+    // Not blocking: should a pipe take the file's place meanwhile, opening it does not wait.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (error)
+            *error = errno == EACCES ? tr("нет права на чтение файла") : systemReason(errno);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    ini = IniFile(bytes);
+    return true;
 }
 
 bool IniFile::sameName(QStringView a, QStringView b)
@@ -267,13 +402,15 @@ QByteArray IniFile::bytes() const
 bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& change,
                      QString* error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    QString reason;
+    const auto fail = [&](const QString& text) {
         if (error)
-            *error =
-                QCoreApplication::translate("IniFile", "не удалось создать папку %1").arg(folder);
+            *error = text;
         return false;
-    }
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(tr("не удалось создать папку %1").arg(folder));
     QLockFile lock(path + QStringLiteral(".lock"));
     // A program killed while it took the lock leaves a lock file that names no owner; after a
     // second such a file counts as stale. A lock of a running program is never taken over: the
@@ -289,22 +426,20 @@ bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& c
         QThread::msleep(pause);
         locked = lock.tryLock(0);
     }
-    if (!locked) {
-        if (error)
-            *error = lock.error() == QLockFile::LockFailedError
-                         ? QCoreApplication::translate("IniFile", "файл занят другой программой")
-                         : QCoreApplication::translate("IniFile",
-                                                       "не удалось создать файл блокировки %1")
-                               .arg(lock.fileName());
-        return false;
-    }
-    IniFile ini = load(path);
+    if (!locked)
+        return fail(lock.error() == QLockFile::LockFailedError
+                        ? tr("файл занят другой программой")
+                        : tr("не удалось создать файл блокировки %1").arg(lock.fileName()));
+
+    reason = obstacleToReplace(path);
+    if (!reason.isEmpty())
+        return fail(reason);
+    IniFile ini;
+    if (!read(path, ini, &reason))
+        return fail(
+            tr("файл есть, но не читается (%1), поэтому он не перезаписывается").arg(reason));
     change(ini);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ini.bytes()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!replaceFile(path, ini.bytes(), &reason))
+        return fail(reason);
     return true;
 }

@@ -20,8 +20,11 @@ public:
     explicit IniFile(const QByteArray& bytes);
     // The text of an INI file's bytes, in the encodings named above, without byte-order marks.
     static QString decode(const QByteArray& bytes);
-    // The file's text; an empty INI when the file is missing or unreadable.
+    // The file's text; an empty INI when the file is missing, unreadable or not a regular file.
     static IniFile load(const QString& path);
+    // Like load(), but tells a missing file (true, an empty INI) from one that is there and
+    // cannot be read (false, `error` set to the reason, `ini` left unchanged).
+    static bool read(const QString& path, IniFile& ini, QString* error = nullptr);
 
     // The value (trimmed), or an empty text when absent.
     QString value(const QString& section, const QString& key) const;
@@ -38,9 +41,11 @@ public:
     static bool sameName(QStringView a, QStringView b);
     QByteArray bytes() const;
 
-    // One read-modify-write of `path` under a lock file, replacing the file atomically, so
-    // concurrent updates lose nothing and a crash leaves the old or the new file. Creates the
-    // folder when missing. Returns false with `error` set when it cannot be done.
+    // One read-modify-write of `path` under a lock file (`path` + ".lock"), replacing the file
+    // atomically, so concurrent updates lose nothing and a crash leaves the old or the new file.
+    // Creates the folder when missing. Never writes through a symbolic link, and never replaces
+    // a file it cannot read (its content would be lost), a folder or a special file. Returns
+    // false with `error` set to the reason, and the file untouched, when it cannot be done.
     static bool update(const QString& path, const std::function<void(IniFile&)>& change,
                        QString* error = nullptr);
 
