@@ -310,6 +310,21 @@ private slots:
             << true;
         QTest::newRow("read-only file (mode 0400)") << "mode 0400"
                                                     << "нет права на запись в файл" << true;
+        QTest::newRow("lock path is a folder")
+            << "lock folder"
+            << "не удалось создать файл блокировки %1.lock: на его месте находится папка" << false;
+        QTest::newRow("lock path is a pipe")
+            << "lock pipe"
+            << "не удалось создать файл блокировки %1.lock: на его месте находится " + special
+            << false;
+        QTest::newRow("lock path is a dangling link")
+            << "lock link"
+            << "не удалось создать файл блокировки %1.lock: на его месте находится символическая "
+               "ссылка"
+            << false;
+        QTest::newRow("folder without write permission (mode 0500)")
+            << "folder 0500"
+            << "не удалось создать файл блокировки %1.lock: нет права на запись в папку %2" << true;
     }
     void historyThatMustNotBeReplaced()
     {

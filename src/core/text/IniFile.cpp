@@ -113,6 +113,33 @@ QString obstacleToReplace(const QString& path)
     return QString();
 }
 
+// Why no lock file can be made at `lockPath` in `folder`, or an empty text. These obstacles do
+// not go away by waiting, so they are told at once instead of after the wait for a lock.
+QString obstacleToLock(const QString& lockPath, const QString& folder)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        if (errno == EACCES)
+            return tr("нет права на запись в папку %1").arg(folder);
+        if (errno == EROFS)
+            return tr("папка %1 находится на диске, доступном только для чтения").arg(folder);
+    }
+    int error = 0;
+    switch (kindAt(lockPath, &error)) {
+    case Kind::Missing:
+    case Kind::Regular: // a lock file of another program, or a stale one: QLockFile decides
+        return QString();
+    case Kind::Link:
+        return tr("на его месте находится символическая ссылка");
+    case Kind::Folder:
+        return tr("на его месте находится папка");
+    case Kind::Special:
+        return tr("на его месте находится специальный файл (канал, сокет или устройство)");
+    case Kind::Unknown:
+        return systemReason(error);
+    }
+    return QString();
+}
+
 // Writes `bytes` to a new file beside `path` and renames it over `path`. The rename replaces
 // whatever name stands at `path` and never follows it; the permissions of an existing file stay.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
@@ -411,7 +438,12 @@ bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& c
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(tr("не удалось создать папку %1").arg(folder));
-    QLockFile lock(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    reason = obstacleToLock(lockPath, folder);
+    if (!reason.isEmpty())
+        return fail(tr("не удалось создать файл блокировки %1: %2").arg(lockPath, reason));
+
+    QLockFile lock(lockPath);
     // A program killed while it took the lock leaves a lock file that names no owner; after a
     // second such a file counts as stale. A lock of a running program is never taken over: the
     // system lock QLockFile holds on the file keeps it.

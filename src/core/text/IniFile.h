@@ -45,7 +45,9 @@ public:
     // atomically, so concurrent updates lose nothing and a crash leaves the old or the new file.
     // Creates the folder when missing. Never writes through a symbolic link, and never replaces
     // a file it cannot read (its content would be lost), a folder or a special file. Returns
-    // false with `error` set to the reason, and the file untouched, when it cannot be done.
+    // false with `error` set to the reason, and the file untouched, when it cannot be done; an
+    // obstacle that will not go away by waiting (the lock path taken by a folder, no right to
+    // write in the folder) is reported at once.
     static bool update(const QString& path, const std::function<void(IniFile&)>& change,
                        QString* error = nullptr);
 
