@@ -9,6 +9,7 @@
 #include "core/package/Content.h"
 #include "core/settings/ContentKeys.h"
 #include "core/settings/ProgramSettings.h"
+#include "core/text/AnsiCodec.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -606,6 +607,46 @@ private slots:
         const ScopedEnv limit("ZARVIC_EXTRACT_LIMIT_MB", env);
         QCOMPARE(ProgramSettings::extractLimit(), megabytes * 1024 * 1024);
         QFile::remove(ProgramSettings::fileName());
+    }
+
+    // The keys are read from the same settings file, by the same reader, as every other setting.
+    void keysSetting_data()
+    {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("default") << QByteArray() << QByteArray()
+                                 << AnsiCodec::fromUnicode(
+                                        QStringLiteral("Offline#Content-18Экзамен"));
+        QTest::newRow("hex") << QByteArray() << QByteArray("[Keys]\r\nContent=hex:41420743\r\n")
+                             << QByteArray("AB\x07"
+                                           "C");
+        QTest::newRow("names in any letter case, value in quotes")
+            << QByteArray() << QByteArray("[keys]\ncontent = \"a;b,c\"\n") << QByteArray("a;b,c");
+        QTest::newRow("a Windows-1251 file")
+            << QByteArray() << QByteArray("[Keys]\r\nContent=\xdd\xea\xe7\xe0\xec\xe5\xed\r\n")
+            << QByteArray("\xdd\xea\xe7\xe0\xec\xe5\xed");
+        QTest::newRow("environment wins")
+            << QByteArray("hex:5a") << QByteArray("[Keys]\r\nContent=x\r\n") << QByteArray("Z");
+    }
+
+    void keysSetting()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, key);
+        QDir().mkpath(QFileInfo(ProgramSettings::fileName()).path());
+        if (file.isEmpty())
+            QFile::remove(ProgramSettings::fileName());
+        else
+            writeFile(ProgramSettings::fileName(), file);
+        {
+            const ScopedEnv contentKey("ZARVIC_CONTENT_KEY", env);
+            ContentKeys::reload();
+            QCOMPARE(ContentKeys::content(), key);
+        }
+        QFile::remove(ProgramSettings::fileName());
+        ContentKeys::reload();
     }
 
     void outOfRangeIntegers_data()

@@ -1,9 +1,9 @@
 #include "core/settings/ContentKeys.h"
 
+#include "core/settings/ProgramSettings.h"
 #include "core/text/AnsiCodec.h"
+#include "core/text/IniFile.h"
 
-#include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <optional>
 
@@ -51,12 +51,13 @@ const QByteArray& keyAt(int index)
         if (!env.isEmpty()) {
             key.value = decodeSetting(QString::fromLocal8Bit(env));
         } else {
-            const QString file =
-                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                QStringLiteral("/zarvic.cfg");
-            QSettings settings(file, QSettings::IniFormat);
-            const QString name = QStringLiteral("Keys/") + QLatin1String(key.setting);
-            const QString text = settings.value(name).toString();
+            // The settings file as every other setting reads it; a value in double quotes is
+            // the text between them.
+            QString text = IniFile::load(ProgramSettings::fileName())
+                               .value(QStringLiteral("Keys"), QLatin1String(key.setting));
+            if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) &&
+                text.endsWith(QLatin1Char('"')))
+                text = text.mid(1, text.size() - 2);
             key.value = text.isEmpty() ? defaultValue(index) : decodeSetting(text);
         }
     }
