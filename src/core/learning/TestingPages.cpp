@@ -27,10 +27,6 @@ int rounded(double value)
     return int(Variants::roundHalfEven(value));
 }
 
-bool passed(GradeType grade)
-{
-    return grade == gtPassed || grade == gtWeak || grade == gtGood || grade == gtExcellent;
-}
 } // namespace
 
 QString buildQuestionPage(TestingProcess& process)
@@ -128,7 +124,7 @@ QList<ResultRow> buildResults(const TestingProcess& process)
     value(tr("Результат"),
           tr("%1% (%2)").arg(rounded(double(process.rate))).arg(gradeName(process.grade)),
           gradeColor(process.grade));
-    group(passed(process.grade) ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
+    group(process.passed() ? tr("Тестирование пройдено") : tr("Тестирование не пройдено"));
     return rows;
 }
 

@@ -28,7 +28,8 @@ public:
     // Ends the attempt with `status` (psCompleted or psTimedOut) and computes result, rate and
     // grade. Does nothing when the attempt has already ended.
     void stop(ProcessStatus status);
-    // True when the grade of the last attempt counts as passed.
+    // True when the grade of the last attempt counts as passed: passed, weak, good or excellent
+    // (the one rule for every page and window that says so).
     bool passed() const;
 
     double TTL = 0.0;

@@ -245,13 +245,11 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
         }
     }
 
-    const bool passed = process.grade == gtPassed || process.grade == gtWeak ||
-                        process.grade == gtGood || process.grade == gtExcellent;
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);
     m_pages->setTabVisible(2, anyWrong && m_advices->topLevelItemCount() > 0);
     m_pages->setTabVisible(3, g_content &&
                                   g_content->config.asInteger(QStringLiteral("IS_AGENCY")) == 1 &&
-                                  !process.isTest && passed);
+                                  !process.isTest && process.passed());
     setWindowTitle(process.isTest ? tr("Просмотр результата тестирования")
                                   : tr("Просмотр результата обучения"));
     m_pages->setCurrentIndex(0);
