@@ -336,13 +336,3 @@ QString BasicReportExpert::reportText() const
         text += item + QLatin1String("\r\n");
     return text;
 }
-
-void BasicReportExpert::saveTo(const QString& path) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reportText().toUtf8()) < 0)
-        throw ZarvicError(
-            QCoreApplication::translate("BasicReportExpert", "Не удалось записать файл %1")
-                .arg(path));
-}

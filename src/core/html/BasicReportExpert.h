@@ -62,8 +62,6 @@ public:
     void clear();
     // The page: every item of report followed by CR LF.
     QString reportText() const;
-    // Writes reportText() as UTF-8. Throws ZarvicError when the file cannot be written.
-    void saveTo(const QString& path) const;
 
     bool warnIfDetailNotExists = true;
     QString templateFile;

@@ -32,29 +32,6 @@ void Process::renewSteps()
     m_position = -1;
 }
 
-void Process::assign(const Process& other)
-{
-    persId = other.persId;
-    groupId = other.groupId;
-    actionId = other.actionId;
-    groupName = other.groupName;
-    actionName = other.actionName;
-    tutorName = other.tutorName;
-    after = other.after;
-    before = other.before;
-    started = other.started;
-    finished = other.finished;
-    result = other.result;
-    maximum = other.maximum;
-    rate = other.rate;
-    conclusion = other.conclusion;
-    exam = other.exam;
-    scale = other.scale;
-    grade = other.grade;
-    m_status = other.m_status;
-    renewSteps();
-}
-
 void Process::firstStep()
 {
     setCurrentStep(m_steps.empty() ? nullptr : m_steps.front().get());

@@ -21,9 +21,6 @@ public:
     virtual void setCurrentStep(ProcessStep* step);
     // Drops every step and starts an empty list; the current step becomes none.
     virtual void renewSteps();
-    // Copies the identification, period, result, scale, grade and status fields of `other`; the
-    // receiver ends with no steps and no current step.
-    virtual void assign(const Process& other);
     virtual void firstStep();
     virtual void lastStep();
     // The step after the current one (the first when there is none); stays on the last step.
@@ -49,12 +46,6 @@ public:
     ProcessStatus status() const { return m_status; }
     void setStatus(ProcessStatus status) { m_status = status; }
 
-    int persId = 0;
-    int groupId = 0;
-    int actionId = 0;
-    QString groupName;
-    QString actionName;
-    QString tutorName;
     double after = 0.0;
     double before = 0.0;
     double started = 0.0;

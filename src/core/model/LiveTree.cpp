@@ -134,16 +134,6 @@ void LiveTree::weightSort()
     });
 }
 
-void LiveTree::complexSort()
-{
-    sort([](const LiveTreeNode* a, const LiveTreeNode* b) {
-        const int byName = QString::localeAwareCompare(a->text(), b->text());
-        if (byName != 0)
-            return byName;
-        return a->weight() < b->weight() ? -1 : (a->weight() > b->weight() ? 1 : 0);
-    });
-}
-
 void LiveTree::fromRecords(const DataRecords& data, const QString& idField, int parentTag, int tag,
                            const QString& weightField, const QString& nameField,
                            const QString& parentField)

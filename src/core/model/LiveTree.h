@@ -53,7 +53,6 @@ public:
     // By text, case-sensitive in the user's locale / by weight / by text then weight.
     void namesSort();
     void weightSort();
-    void complexSort();
     void sort(const LiveTreeCompare& compare) { m_root->sort(compare); }
 
     // Builds nodes of tag `tag` from records: id from `idField`, text from `nameField`, weight

@@ -20,15 +20,6 @@ LiveTreeNode::~LiveTreeNode()
     }
 }
 
-void LiveTreeNode::setExpanded(bool value)
-{
-    m_expanded = value;
-    if (value) {
-        for (LiveTreeNode* p = m_parent; p; p = p->m_parent)
-            p->m_expanded = true;
-    }
-}
-
 void LiveTreeNode::setUsed(bool value)
 {
     m_used = value;

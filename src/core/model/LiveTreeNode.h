@@ -39,9 +39,6 @@ public:
     DataBinding& data() { return m_data; }
     const DataBinding& data() const { return m_data; }
     LiveTreeNode* parent() const { return m_parent; }
-    bool expanded() const { return m_expanded; }
-    // True also expands every ancestor; false changes only this node.
-    void setExpanded(bool value);
     bool used() const { return m_used; }
     // True also marks every ancestor used; false changes only this node.
     void setUsed(bool value);
@@ -105,7 +102,6 @@ private:
     LiveTree* m_tree;
     DataBinding m_data;
     LiveTreeNode* m_parent;
-    bool m_expanded = false;
     bool m_used = false;
     std::vector<std::unique_ptr<LiveTreeNode>> m_childNodes;
     mutable int m_position = -1; // cached exact position, checked before use

@@ -14,7 +14,6 @@ public:
     int getValue(int code) const;
     void setValue(int code, int value);
     bool isEmpty(int code) const { return indexOfCode(code) < 0; }
-    int codeAt(int index) const { return m_codes.at(index); }
 
 private:
     QList<int> m_codes;

@@ -1,7 +1,5 @@
 #include "core/text/TextUtils.h"
 
-#include "core/base/Variants.h"
-
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
@@ -134,16 +132,6 @@ QString htmlToLine(const QString& text)
     QString s = htmlToText(text);
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     return trimControls(s);
-}
-
-QString variantToText(const QVariant& value)
-{
-    return Variants::toText(value);
-}
-
-int variantToInt(const QVariant& value)
-{
-    return Variants::toInt(value);
 }
 
 namespace {

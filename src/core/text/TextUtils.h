@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
 
 // text, HTML, URL and date helpers shared by the pages and windows.
 
@@ -30,10 +29,6 @@ QString htmlToText(const QString& text);
 QString trimControls(const QString& text);
 // htmlToText on one line, trimmed.
 QString htmlToLine(const QString& text);
-// Empty for unassigned, null and arrays; otherwise the value's text.
-QString variantToText(const QVariant& value);
-// 0 for unassigned, null, arrays and values that do not convert.
-int variantToInt(const QVariant& value);
 
 // Day numbers: whole days since 30 December 1899 plus the time of day as a fraction.
 double dateTimeToDays(const QDateTime& moment);

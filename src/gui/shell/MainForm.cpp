@@ -11,31 +11,8 @@
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/SplashScreenForm.h"
 
-#include <QHash>
-#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-QHash<QString, MainForm::CatalogueFactory>& factories()
-{
-    static QHash<QString, MainForm::CatalogueFactory> f;
-    return f;
-}
-
-QWidget* placeholder(QWidget* parent, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
-} // namespace
-
-void MainForm::setCatalogueFactory(const QString& kind, CatalogueFactory factory)
-{
-    factories()[kind] = std::move(factory);
-}
 
 MainForm::MainForm(QWidget* parent) : AbstractForm(parent)
 {
@@ -89,13 +66,8 @@ void MainForm::formShow()
                 page = new MainLibForm(m_tabs);
             else if (kind.key == QLatin1String("training"))
                 page = new MainTrainingForm(m_tabs);
-            else if (kind.key == QLatin1String("testing"))
-                page = new MainTestingForm(m_tabs);
-            else if (factories().contains(kind.key))
-                page = factories()[kind.key](m_tabs);
             else
-                page =
-                    placeholder(m_tabs, tr("Этот раздел появится в следующей версии программы."));
+                page = new MainTestingForm(m_tabs);
             m_tabs->addTab(page, kind.caption);
         }
     }

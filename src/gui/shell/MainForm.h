@@ -20,11 +20,6 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QStringList tabCaptions() const;
 
-    // Makes the catalogue window of a kind ("training", "testing"); the library is built in.
-    // Until a kind has one, its tab holds a plain page.
-    using CatalogueFactory = std::function<QWidget*(QWidget* parent)>;
-    static void setCatalogueFactory(const QString& kind, CatalogueFactory factory);
-
 signals:
     // The tabs are shown (after formShow).
     void tabsShown();
