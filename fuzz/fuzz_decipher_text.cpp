@@ -3,6 +3,7 @@
 // decipherText gives what the filter chain gives, error for error; decipherTextChecked agrees;
 // and the input taken as a text comes back from encipherField unchanged.
 #include "FuzzSupport.h"
+#include "ReferenceFilters.h"
 
 #include "core/base/ZarvicError.h"
 #include "core/codec/ContentCipher.h"

@@ -1,3 +1,4 @@
+#include "ReferenceFilters.h"
 #include "core/base/Random.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"

@@ -110,9 +110,11 @@ thread_local Inflater t_inflater;
 constexpr qsizetype kKeptBuffer = 1 << 20;
 
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
-// call on the thread; null when decipherText gives the null text.
+// call on the thread; null when decipherText gives the null text. `problem`, when given, is
+// left empty when the compressed data came through whole and otherwise says what was wrong.
 const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray& key,
-                          int chaosLength, qsizetype limit, qsizetype& produced)
+                          int chaosLength, qsizetype limit, qsizetype& produced,
+                          QString* problem = nullptr)
 {
     produced = 0;
     if (dataSize == 0)
@@ -138,16 +140,22 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
     Inflater& inflater = t_inflater;
     z_stream& z = inflater.z;
     if (!inflater.ready) {
-        if (inflateInit(&z) != Z_OK)
+        if (inflateInit(&z) != Z_OK) {
+            if (problem)
+                *problem = QStringLiteral("zlib");
             return nullptr;
+        }
         inflater.ready = true;
     } else if (inflateReset(&z) != Z_OK) {
+        if (problem)
+            *problem = QStringLiteral("zlib");
         return nullptr;
     }
     constexpr qsizetype kRead = 4096;
     QByteArray& out = inflater.out;
     z.next_in = cipher;
     z.avail_in = uInt(cipherSize);
+    int last = Z_OK;
     for (;;) {
         if (out.size() < produced + kRead)
             out.resize(std::max(std::min(2 * out.size(), limit), produced) + kRead);
@@ -159,6 +167,7 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
             if (rc != Z_OK)
                 break;
         }
+        last = rc;
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             break; // corrupt data: this read failed, what came before stays
         const qsizetype got = kRead - qsizetype(z.avail_out);
@@ -170,6 +179,15 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
         }
         if (got < kRead)
             break;
+    }
+    if (problem) {
+        if (last == Z_STREAM_END)
+            problem->clear();
+        else if (last == Z_BUF_ERROR)
+            *problem = tr("сжатые данные обрываются");
+        else
+            *problem =
+                tr("сжатые данные повреждены (%1)").arg(QString::fromLatin1(z.msg ? z.msg : ""));
     }
     return out.constData();
 }
@@ -594,43 +612,22 @@ void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
                          QString& text, QString& error, qsizetype limit)
 {
+    text.clear();
+    QString problem;
     try {
-        text = decipherText(data, key, chaosLength, limit);
+        qsizetype produced = 0;
+        const char* bytes = decipherBytes(data.constData(), data.size(), key, chaosLength, limit,
+                                          produced, &problem);
+        if (bytes)
+            text = textFromUtf16(bytes, produced);
+        releaseLargeBuffer();
     } catch (const ZarvicError& e) {
         text.clear();
         error = e.message();
         return false;
     }
-    if (data.isEmpty())
+    if (problem.isEmpty())
         return true;
-    MemoryStream body;
-    Base64Decoder base64(&body);
-    base64.writeBytes(data);
-    base64.finish();
-    QByteArray bytes = body.data();
-    ChaosState state;
-    initChaos(key + bytes.left(chaosLength), state);
-    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-    applyChaos(p, p, bytes.size(), chaosLength, state);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        error = QStringLiteral("zlib");
-        return false;
-    }
-    z.next_in = p;
-    z.avail_in = uInt(bytes.size() - chaosLength);
-    char sink[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(sink);
-        z.avail_out = sizeof sink;
-        rc = inflate(&z, Z_NO_FLUSH);
-    }
-    const QString message = QString::fromLatin1(z.msg ? z.msg : "");
-    inflateEnd(&z);
-    if (rc == Z_STREAM_END)
-        return true;
-    error = rc == Z_BUF_ERROR ? tr("сжатые данные обрываются")
-                              : tr("сжатые данные повреждены (%1)").arg(message);
+    error = problem;
     return false;
 }

@@ -115,17 +115,6 @@ private:
     Impl* m_impl;
 };
 
-// Inflates the cache in reads of 4,096 bytes. Corrupt data ends the output silently: the
-// reads completed before the fault stay, the rest is lost. Nothing written gives nothing.
-class ZLibDecompressor : public CachingDataConverter
-{
-public:
-    using CachingDataConverter::CachingDataConverter;
-
-protected:
-    void flush(QByteArray& cache, Stream* target) override;
-};
-
 // Enciphers: writes `chaosFactor` random salt bytes first, then each write in one keystream
 // call keyed by the key followed by the salt.
 class CSEncoder : public DataConverter
@@ -135,36 +124,5 @@ public:
     qint64 write(const char* buffer, qint64 count) override;
 
 private:
-    ChaosState State;
-};
-
-// Deciphers: the first write must be longer than the chaos length (else ZarvicError "First
-// portion of data is shorter then chaos length"); its first bytes are the salt. Every write
-// is one keystream call.
-class CSDecoder : public DataConverter
-{
-public:
-    CSDecoder(Stream* target, const QByteArray& key, int chaosFactor);
-    qint64 write(const char* buffer, qint64 count) override;
-
-private:
-    ChaosState State;
-    QByteArray m_keyBegins;
-    int m_chaosLength;
-    bool m_tablesInitialized = false;
-};
-
-// A memory stream that enciphers on write and deciphers on read, one keystream call each.
-// Loading raw bytes (data(), setPosition) moves them unchanged.
-class CipherStream : public MemoryStream
-{
-public:
-    explicit CipherStream(const QByteArray& key);
-    qint64 write(const char* buffer, qint64 count) override;
-    // Reads up to `count` bytes, then deciphers `count` bytes of `buffer` in one call (the
-    // requested count, even when fewer were available). Returns the bytes read.
-    qint64 read(char* buffer, qint64 count) override;
-
-private:
-    ChaosState State;
+    ChaosState m_state;
 };
