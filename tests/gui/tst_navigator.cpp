@@ -47,12 +47,12 @@ private slots:
         m_frame = std::make_unique<NavigatorFrame>();
         m_frame->resize(800, 600);
         m_frame->show();
-        m_frame->onOpenDoc = [this](int& id, const QString& anchor) {
-            m_docs.append({id, anchor});
-        };
-        m_frame->onNavigate = [this](const QString& url, const QString&) {
-            m_navigations.append(url);
-        };
+        connect(m_frame.get(), &NavigatorFrame::docLinkActivated, this,
+                [this](int id, const QString& anchor) {
+                    m_docs.append({id, anchor});
+                });
+        connect(m_frame.get(), &NavigatorFrame::linkActivated, this,
+                [this](const QString& url) { m_navigations.append(url); });
         writeFile(workDir() + QStringLiteral("/some file.txt"), "text");
         writeFile(workDir() + QStringLiteral("/x y.txt"), "text");
         writeFile(workDir() + QStringLiteral("/dir/My File.pdf"), "%PDF-1.4\n");

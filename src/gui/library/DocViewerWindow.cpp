@@ -20,10 +20,6 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
     setWindowTitle(tr("Просмотр документа"));
     m_navigator = new NavigatorFrame(this);
     setCentralWidget(m_navigator);
-    m_navigator->onOpenDoc = [](int& docId, const QString& anchor) {
-        if (docId > 0 && g_content)
-            g_content->openDoc(docId, anchor);
-    };
 
     QMenu* file = menuBar()->addMenu(tr("Файл"));
     QAction* save = file->addAction(tr("Сохранить в файле"));

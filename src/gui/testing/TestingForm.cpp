@@ -11,11 +11,11 @@
 #include "gui/web/NavigatorFrame.h"
 #include "gui/widgets/InfoPanel.h"
 #include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/StepBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -39,34 +39,14 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
     layout->addWidget(bevel);
     m_info = new InfoPanel(this);
     layout->addWidget(m_info);
-    auto* buttons = new QWidget(this);
-    buttons->setFixedHeight(54);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(16, 6, 16, 6);
-    m_prev = new QToolButton(buttons);
-    m_prev->setObjectName(QStringLiteral("bnPrev"));
-    m_prev->setArrowType(Qt::LeftArrow);
-    m_prev->setToolTip(tr("Перейти назад"));
-    m_prev->setCursor(Qt::PointingHandCursor);
-    m_next = new QToolButton(buttons);
-    m_next->setObjectName(QStringLiteral("bnNext"));
-    m_next->setArrowType(Qt::RightArrow);
-    m_next->setToolTip(tr("Перейти дальше"));
-    m_next->setCursor(Qt::PointingHandCursor);
-    m_help = new QPushButton(tr("Справка"), buttons);
-    m_goNext = new QPushButton(tr("Дальше"), buttons);
-    m_goNext->setObjectName(QStringLiteral("bnGoNext"));
-    m_goNext->setDefault(true);
-    m_close = new QPushButton(tr("Вы&ход"), buttons);
-    m_close->setToolTip(tr("Закрыть"));
+    auto* buttons = new StepBar(this, 16);
+    m_prev = buttons->prevButton();
+    m_next = buttons->nextButton();
+    m_help = buttons->helpButton();
+    m_goNext = buttons->goNextButton();
+    m_close = buttons->closeButton();
     for (QPushButton* b : {m_help, m_goNext, m_close})
         b->setFixedSize(99, 33);
-    row->addWidget(m_prev);
-    row->addWidget(m_next);
-    row->addStretch(1);
-    row->addWidget(m_help);
-    row->addWidget(m_goNext);
-    row->addWidget(m_close);
     layout->addWidget(buttons);
     setCentralWidget(central);
 
@@ -88,10 +68,14 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
         updateInfo();
     });
     // A link the learner follows in the question, or a double click on an option, answers it.
-    m_navigator->onNavigate = [this](const QString&, const QString&) { answer(); };
+    connect(m_navigator, &NavigatorFrame::linkActivated, this, &TestingForm::answer);
     connect(m_navigator, &NavigatorFrame::formDoubleClicked, this, &TestingForm::answer);
-    m_navigator->onOpenDoc = [](int&, const QString&) {};
-    m_navigator->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
+    // Documents stay closed during a test.
+    connect(m_navigator, &NavigatorFrame::docLinkActivated, this, [] {});
+    connect(m_navigator, &NavigatorFrame::keyPressed, this, [this](QKeyEvent* event) {
+        if (handleKey(event))
+            event->accept();
+    });
     resize(1000, 760);
 }
 

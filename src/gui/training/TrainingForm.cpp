@@ -10,10 +10,10 @@
 #include "gui/web/NavigatorFrame.h"
 #include "gui/widgets/InfoPanel.h"
 #include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/StepBar.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,41 +93,20 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     m_info = new InfoPanel(this);
     layout->addWidget(m_info);
 
-    m_buttons = new QWidget(this);
-    m_buttons->setFixedHeight(54);
-    auto* row = new QHBoxLayout(m_buttons);
-    row->setContentsMargins(12, 6, 12, 6);
-    m_prev = new QToolButton(m_buttons);
-    m_prev->setObjectName(QStringLiteral("bnPrev"));
-    m_prev->setArrowType(Qt::LeftArrow);
-    m_prev->setToolTip(tr("Перейти назад"));
-    m_prev->setCursor(Qt::PointingHandCursor);
-    m_next = new QToolButton(m_buttons);
-    m_next->setObjectName(QStringLiteral("bnNext"));
-    m_next->setArrowType(Qt::RightArrow);
-    m_next->setToolTip(tr("Перейти дальше"));
-    m_next->setCursor(Qt::PointingHandCursor);
+    m_buttons = new StepBar(this, 12);
+    m_prev = m_buttons->prevButton();
+    m_next = m_buttons->nextButton();
+    m_help = m_buttons->helpButton();
+    m_goNext = m_buttons->goNextButton();
+    m_close = m_buttons->closeButton();
     m_compactLink = new QLabel(m_buttons);
     m_compactLink->setObjectName(QStringLiteral("lbMakeItCompact"));
+    m_buttons->addLeft(m_compactLink, 12);
     m_map = new QPushButton(tr("Оглавление"), m_buttons);
     m_map->setToolTip(tr("Оглавление курса (Ctrl+G)"));
+    m_buttons->addRight(m_map);
     m_print = new QPushButton(tr("Печать"), m_buttons);
-    m_help = new QPushButton(tr("Справка"), m_buttons);
-    m_goNext = new QPushButton(tr("Дальше"), m_buttons);
-    m_goNext->setObjectName(QStringLiteral("bnGoNext"));
-    m_goNext->setDefault(true);
-    m_close = new QPushButton(tr("Вы&ход"), m_buttons);
-    m_close->setToolTip(tr("Закрыть"));
-    row->addWidget(m_prev);
-    row->addWidget(m_next);
-    row->addSpacing(12);
-    row->addWidget(m_compactLink);
-    row->addStretch(1);
-    row->addWidget(m_map);
-    row->addWidget(m_print);
-    row->addWidget(m_help);
-    row->addWidget(m_goNext);
-    row->addWidget(m_close);
+    m_buttons->addRight(m_print);
     layout->addWidget(m_buttons);
     setCentralWidget(central);
 
@@ -160,8 +139,11 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(closeAction());
 
-    m_display->onNavigate = [this](const QString& url, const QString&) { handleNavigate(url); };
-    m_display->OnKey = [this](QKeyEvent* event) { return handleKey(event); };
+    connect(m_display, &NavigatorFrame::linkActivated, this, &TrainingForm::handleNavigate);
+    connect(m_display, &NavigatorFrame::keyPressed, this, [this](QKeyEvent* event) {
+        if (handleKey(event))
+            event->accept();
+    });
     applyCompactMode();
     resize(1200, 820);
 }
@@ -435,7 +417,7 @@ void TrainingForm::handleNavigate(const QString& url)
         }
         return;
     }
-    m_display->defaultNavigate(url, QString());
+    NavigatorFrame::openLinkByDefault(url);
 }
 
 QMap<QString, QString> TrainingForm::storedProperties() const

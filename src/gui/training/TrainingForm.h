@@ -13,6 +13,7 @@ class QTreeWidgetItem;
 class QWidget;
 class InfoPanel;
 class NavigatorFrame;
+class StepBar;
 class TrainingProcess;
 
 // The window in which a learner studies one course step by step.
@@ -71,7 +72,7 @@ private:
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     InfoPanel* m_info;
-    QWidget* m_buttons;
+    StepBar* m_buttons;
     QToolButton* m_prev;
     QToolButton* m_next;
     QLabel* m_compactLink;

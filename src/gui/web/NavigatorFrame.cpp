@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -200,8 +201,6 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
         emit loadFinished(ok);
     });
 
-    onOpenDoc = [this](int& docId, const QString& anchor) { defaultOpenDoc(docId, anchor); };
-    onNavigate = [this](const QString& url, const QString& post) { defaultNavigate(url, post); };
     installKeys();
 }
 
@@ -229,10 +228,12 @@ bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* owner = window();
-        if (OnKey && OnKey(key)) {
-            event->accept();
+        const bool accepted = key->isAccepted();
+        key->setAccepted(false);
+        emit keyPressed(key);
+        if (key->isAccepted())
             return true;
-        }
+        key->setAccepted(accepted);
         const bool press = event->type() == QEvent::KeyPress;
         if (key->key() == Qt::Key_F5 ||
             (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
@@ -257,13 +258,13 @@ bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-void NavigatorFrame::defaultOpenDoc(int& docId, const QString& anchor)
+void NavigatorFrame::openDocByDefault(int docId, const QString& anchor)
 {
     if (g_content)
         g_content->openDoc(docId, anchor);
 }
 
-void NavigatorFrame::defaultNavigate(const QString& url, const QString&)
+void NavigatorFrame::openLinkByDefault(const QString& url)
 {
     if (!url.toUpper().contains(QLatin1String("JAVASCRIPT:")) && QFileInfo(url).isFile())
         DesktopServices::openFile(url);
@@ -277,9 +278,11 @@ void NavigatorFrame::handleLink(const QString& href)
     }
     const UrlParts parts = splitUrl(href);
     if (parts.protocol == QLatin1String("doc")) {
-        int id = docLinkId(href);
-        if (onOpenDoc)
-            onOpenDoc(id, parts.anchor);
+        const int id = docLinkId(href);
+        if (isSignalConnected(QMetaMethod::fromSignal(&NavigatorFrame::docLinkActivated)))
+            emit docLinkActivated(id, parts.anchor);
+        else
+            openDocByDefault(id, parts.anchor);
         return;
     }
     const QString current = m_page->url().toString();
@@ -309,8 +312,10 @@ void NavigatorFrame::handleLink(const QString& href)
         scrollToAnchor(parts.anchor);
         return;
     }
-    if (onNavigate)
-        onNavigate(href, QString());
+    if (isSignalConnected(QMetaMethod::fromSignal(&NavigatorFrame::linkActivated)))
+        emit linkActivated(href);
+    else
+        openLinkByDefault(href);
 }
 
 void NavigatorFrame::scrollToAnchor(const QString& anchor)

@@ -27,18 +27,11 @@ public:
     explicit NavigatorFrame(QWidget* parent = nullptr);
     ~NavigatorFrame() override;
 
-    // Opens a content document at a bookmark. The id is -1 when the link's id is not a number.
-    using OpenDocHandler = std::function<void(int& docId, const QString& anchor)>;
-    // Any other link; `postString` is always empty here.
-    using NavigateHandler = std::function<void(const QString& url, const QString& postString)>;
-    OpenDocHandler onOpenDoc;
-    NavigateHandler onNavigate;
-    // Sees every key pressed in the page first; returning true consumes it.
-    std::function<bool(QKeyEvent* event)> OnKey;
-    // The handlers installed by default: g_content->openDoc, and the desktop's application for an
-    // existing local file named by the link.
-    void defaultOpenDoc(int& docId, const QString& anchor);
-    void defaultNavigate(const QString& url, const QString& postString);
+    // What a followed link does while nothing is connected to docLinkActivated or
+    // linkActivated: the content's document opens in its viewer; an existing local file named
+    // by the link goes to the desktop's application for it.
+    static void openDocByDefault(int docId, const QString& anchor);
+    static void openLinkByDefault(const QString& url);
 
     QString caption;
 
@@ -78,6 +71,15 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // The learner followed a "doc:" link (the id is -1 when the link's id is not a number).
+    // While nothing is connected, openDocByDefault() runs instead.
+    void docLinkActivated(int docId, const QString& anchor);
+    // The learner followed a link the frame does not act on itself (step links, other
+    // commands). While nothing is connected, openLinkByDefault() runs instead.
+    void linkActivated(const QString& url);
+    // Every key pressed in the page, before the page sees it. A receiver that accepts the
+    // event consumes it.
+    void keyPressed(QKeyEvent* event);
     // The sum of the values of the checked options of the page's first form, after they changed.
     void choiceChanged(int choice);
     // The learner double-clicked inside a form of the page.
