@@ -4,6 +4,7 @@
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
 #include "gui/shell/MainForm.h"
+#include "gui/shell/PlayerCommandLine.h"
 #include "gui/shell/StartUp.h"
 
 #include <QFileInfo>
@@ -55,6 +56,83 @@ private slots:
         QCOMPARE(p.asString(QStringLiteral("/x")), QString());
         QCOMPARE(p.asString(QStringLiteral("a")), QStringLiteral("2=3"));
         QCOMPARE(p.nameAt(3), QStringLiteral("a"));
+    }
+
+    // What the player makes of its command line: a desktop's plain FILE and the old open=FILE
+    // name the same package; options before or after; errors in Russian.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("screenshot");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("error");
+        const QString pkg = QStringLiteral("/home/u/Курс 1.zarviccontent");
+        QTest::newRow("plain file")
+            << QStringList{pkg} << QStringList{"open=" + pkg} << "" << 0 << "";
+        QTest::newRow("open=") << QStringList{"open=" + pkg} << QStringList{"open=" + pkg} << ""
+                               << 0 << "";
+        QTest::newRow("file with = in its name")
+            << QStringList{"/tmp/a=b.zarviccontent"} << QStringList{"open=/tmp/a=b.zarviccontent"}
+            << "" << 0 << "";
+        QTest::newRow("test options around a file")
+            << QStringList{"--screenshot", "s.png", pkg, "--tab", "2", "--quit-when-shown"}
+            << QStringList{"open=" + pkg} << "s.png" << 2 << "";
+        QTest::newRow("after --, a dash is a file")
+            << QStringList{"--", "--help"} << QStringList{"open=--help"} << "" << 0 << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus", pkg} << QStringList{} << "" << 0
+                                        << "Неизвестный параметр: --bogus";
+        QTest::newRow("missing value") << QStringList{pkg, "--screenshot"} << QStringList{} << ""
+                                       << 0 << "Не указано значение параметра --screenshot";
+        QTest::newRow("tab not a number") << QStringList{"--tab", "x"} << QStringList{} << "" << 0
+                                          << "Номер вкладки должен быть числом от 0: x";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, params);
+        QFETCH(QString, screenshot);
+        QFETCH(int, tab);
+        QFETCH(QString, error);
+        const PlayerCommandLine line = PlayerCommandLine::parse(arguments);
+        QCOMPARE(line.error, error);
+        QVERIFY(!line.help && !line.version);
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(line.params, params);
+        QCOMPARE(line.screenshot, screenshot);
+        QCOMPARE(line.tab, tab);
+        QCOMPARE(line.quitWhenShown, arguments.contains(QStringLiteral("--quit-when-shown")));
+    }
+
+    // --help and --version are answered without a display, whatever else is on the line.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("--help") << QStringList{"--help"}
+                                << "Использование: zarvic [ПАРАМЕТРЫ] [ФАЙЛ]";
+        QTest::newRow("-h with a file")
+            << QStringList{"x.zarviccontent", "-h"} << "Использование: zarvic [ПАРАМЕТРЫ] [ФАЙЛ]";
+        QTest::newRow("--version") << QStringList{"--version"} << "zarvic " ZARVIC_VERSION;
+        QTest::newRow("-v beside an unknown option")
+            << QStringList{"-platform", "xcb", "-v"} << "zarvic " ZARVIC_VERSION;
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, firstLine);
+        QProcess player;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral(ZARVIC_PLAYER), arguments);
+        QVERIFY(player.waitForFinished(30000));
+        QCOMPARE(player.exitCode(), 0);
+        const QString output = QString::fromUtf8(player.readAllStandardOutput());
+        QCOMPARE(output.section(QLatin1Char('\n'), 0, 0), firstLine);
     }
 
     void contentSources()

@@ -6,6 +6,7 @@
 #include "gui/library/DocViewerWindow.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/shell/MainForm.h"
+#include "gui/shell/PlayerCommandLine.h"
 #include "gui/shell/StartUp.h"
 #include "gui/shell/ZarvicApplication.h"
 #include "gui/testing/TestingForm.h"
@@ -70,35 +71,40 @@ QWidget* showWindowForPicture(const QString& spec)
 
 int main(int argc, char** argv)
 {
+    // Help and version are answered before the application object exists: they need no display.
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const PlayerCommandLine early = PlayerCommandLine::parse(rawArguments);
+    if (early.help || early.version) {
+        const QByteArray text = early.help ? PlayerCommandLine::helpText().toUtf8()
+                                           : QByteArrayLiteral("zarvic " ZARVIC_VERSION "\n");
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
+    }
+
     prepareWebEngine();
     ZarvicApplication app(argc, argv);
-    QStringList arguments = app.arguments().mid(1);
-
-    // --screenshot FILE [--tab N]: a picture of the main window (tab N) once its tabs are shown,
-    // then exit.
-    QString screenshot;
-    int screenshotTab = 0;
-    const qsizetype tabAt = arguments.indexOf(QStringLiteral("--tab"));
-    if (tabAt >= 0 && tabAt + 1 < arguments.size()) {
-        screenshotTab = arguments.at(tabAt + 1).toInt();
-        arguments.remove(tabAt, 2);
+    // Read again without the options Qt took for itself (-platform, -style...).
+    const PlayerCommandLine line = PlayerCommandLine::parse(app.arguments().mid(1));
+    if (!line.error.isEmpty()) {
+        const QByteArray text =
+            (line.error + QStringLiteral("\n") +
+             QCoreApplication::translate("PlayerCommandLine", "Справка: zarvic --help") +
+             QLatin1Char('\n'))
+                .toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 2;
     }
-    // --show WINDOW:ID with --screenshot: a picture of one window instead (training:COURSE,
-    // test:TEST, result:TEST, certificate:COURSE, card:TEST).
-    QString showWindow;
-    const qsizetype showAt = arguments.indexOf(QStringLiteral("--show"));
-    if (showAt >= 0 && showAt + 1 < arguments.size()) {
-        showWindow = arguments.at(showAt + 1);
-        arguments.remove(showAt, 2);
-    }
-    // --quit-when-shown: ends as soon as the main window's tabs are shown (start-up timing).
-    const bool quitWhenShown = arguments.removeAll(QStringLiteral("--quit-when-shown")) > 0;
+    const QString screenshot = line.screenshot;
+    const int screenshotTab = line.tab;
+    const QString showWindow = line.showWindow;
+    const bool quitWhenShown = line.quitWhenShown;
+    // Runs for tests and pictures answer every question themselves and never ask for a file.
+    const bool unattended = quitWhenShown || !screenshot.isEmpty();
     if (quitWhenShown)
         MessageDialogs::setAnswerHook([](MessageForm&) { return int(mrOk); });
-    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (at >= 0 && at + 1 < arguments.size()) {
-        screenshot = arguments.at(at + 1);
-        arguments.remove(at, 2);
+    if (!screenshot.isEmpty()) {
         MessageDialogs::setAnswerHook([](MessageForm& dialog) {
             std::fprintf(stderr, "%s\n", dialog.text().toUtf8().constData());
             return int(mrOk);
@@ -120,9 +126,16 @@ int main(int argc, char** argv)
         g_content = &global;
         installDocumentOpener(global);
         ContentSource source;
-        source.askFile = askContentFile;
+        if (!unattended)
+            source.askFile = askContentFile;
+        // The running file itself (/proc/self/exe), wherever PATH found it.
         source.executable = QCoreApplication::applicationFilePath();
-        if (openContent(global, arguments, source)) {
+        const bool found = openContent(global, line.params, source);
+        if (!found && unattended) {
+            std::fprintf(stderr, "no content: no package named and none carried\n");
+            rc = 3;
+        }
+        if (found) {
             MainForm form;
             if (!screenshot.isEmpty()) {
                 QObject::connect(

@@ -11,6 +11,8 @@ ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc
 {
     setApplicationName(QStringLiteral("zarvic"));
     setApplicationDisplayName(applicationTitle());
+    // The desktop entry installed with the program, so desktops match its windows to it.
+    setDesktopFileName(QStringLiteral("zarvic"));
 }
 
 bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
