@@ -34,24 +34,91 @@ void err(const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+struct Command
+{
+    const char* name;
+    const char* arguments;
+    const char* summary;
+};
+
+// Every command with its arguments and what it does: the usage lines and `help COMMAND`.
+constexpr Command kCommands[] = {
+    {"tree", "PACKAGE [--tree NAME]... [--data]",
+     "Prints the content trees in the order Courses, Tests, DCT, Questions, Docs (or only the\n"
+     "trees named), each under a line \"== NAME ==\"; --data adds each node's record. A load\n"
+     "error prints what was built, then fails."},
+    {"exam", "PACKAGE", "Prints the examination settings as Name=value lines (booleans as 0/1)."},
+    {"config", "PACKAGE", "Prints the content descriptor entries as name=value lines, in order."},
+    {"doc", "PACKAGE DOC_ID OUTFILE",
+     "Writes the library document DOC_ID, deciphered, as the player would open it."},
+    {"pack", "SOURCE_DIR OUTFILE",
+     "Builds a package from a source folder: index.xml with its enciphered values in plain\n"
+     "text, docs/<DOC_ID>.<ext> and Image/..."},
+    {"embed", "PLAYER PACKAGE OUTFILE",
+     "Writes a copy of the player that carries the package and opens it when started without\n"
+     "a file. Strip the player before, never after: stripping drops the package."},
+    {"check", "PACKAGE",
+     "Reports what the player will drop or misread (dangling references, records out of order,\n"
+     "questions without answer options, documents without blobs, fields that do not\n"
+     "decipher), each with its record. Exit 0 when clean, 1 otherwise."},
+    {"steps", "PACKAGE --course ID",
+     "Prints the training steps of a course (N, TYPE, SECTION_ID, TITLE, tab-separated), then\n"
+     "its sections."},
+    {"teststeps", "PACKAGE (--course ID | --test ID) [--seed N]",
+     "Prints the steps of an assembled test (N, QST_ID, SECTION_ID, TITLE, MASK, OPTIONS,\n"
+     "tab-separated), then its sections; --seed fixes the random choices."},
+    {"page", "PACKAGE --course ID --step N",
+     "Prints the HTML page of training step N (one-based)."},
+    {"results", "[--csv]", "Prints the learner's result history, as a table or as CSV."},
+    {"encipher-text", "--key content|descriptor|certificate  < text > base64",
+     "Enciphers UTF-8 text from stdin with one of the package keys, as Base64."},
+    {"decipher-text", "--key content|descriptor|certificate  < base64 > text",
+     "Deciphers Base64 from stdin with one of the package keys; fails when it does not\n"
+     "decipher."},
+    {"help", "[COMMAND]", "Prints the usage of every command, or what one command does."},
+};
+
+const Command* findCommand(const QString& name)
+{
+    for (const Command& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+QString usageText()
+{
+    QString text = QStringLiteral("Usage:\n");
+    for (const Command& command : kCommands)
+        text += QStringLiteral("  zarvic-content %1 %2\n")
+                    .arg(QLatin1String(command.name), QLatin1String(command.arguments));
+    text += QStringLiteral("  zarvic-content --help | --version\n");
+    return text;
+}
+
+// A command line the tool does not understand: the usage on stderr, exit 2.
 int usage()
 {
-    err(QStringLiteral(
-        "Usage:\n"
-        "  zarvic-content tree PACKAGE [--tree NAME]... [--data]\n"
-        "  zarvic-content exam PACKAGE\n"
-        "  zarvic-content config PACKAGE\n"
-        "  zarvic-content doc PACKAGE DOC_ID OUTFILE\n"
-        "  zarvic-content pack SOURCE_DIR OUTFILE\n"
-        "  zarvic-content embed PLAYER PACKAGE OUTFILE\n"
-        "  zarvic-content check PACKAGE\n"
-        "  zarvic-content steps PACKAGE --course ID\n"
-        "  zarvic-content teststeps PACKAGE (--course ID | --test ID) [--seed N]\n"
-        "  zarvic-content page PACKAGE --course ID --step N\n"
-        "  zarvic-content results [--csv]\n"
-        "  zarvic-content encipher-text --key content|descriptor|certificate  < text > base64\n"
-        "  zarvic-content decipher-text --key content|descriptor|certificate  < base64 > text"));
+    err(usageText().chopped(1));
     return 2;
+}
+
+// `help` and `--help`: the usage on stdout; `help COMMAND`: what that command does.
+int help(const QStringList& args)
+{
+    if (args.isEmpty()) {
+        std::fputs(usageText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    const Command* command = args.size() == 1 ? findCommand(args[0]) : nullptr;
+    if (!command) {
+        err(QStringLiteral("zarvic-content: no command \"%1\"").arg(args.join(QLatin1Char(' '))));
+        return usage();
+    }
+    out(QStringLiteral("Usage: zarvic-content %1 %2\n\n%3")
+            .arg(QLatin1String(command->name), QLatin1String(command->arguments),
+                 QLatin1String(command->summary)));
+    return 0;
 }
 
 QByteArray readStdin()
@@ -386,6 +453,17 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help"))
+        return help(args);
+    if (command == QLatin1String("--version")) {
+        out(QStringLiteral("zarvic-content " ZARVIC_VERSION));
+        return 0;
+    }
+    // COMMAND --help: what `help COMMAND` says.
+    if (findCommand(command) &&
+        (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))))
+        return help({command});
     try {
         TempFiles::startRun();
         int rc = 0;
