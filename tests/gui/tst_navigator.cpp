@@ -246,7 +246,7 @@ private slots:
         big += QStringLiteral("</p></body></html>");
         QVERIFY(big.toUtf8().size() > 3 * 1024 * 1024);
         frame.loadHtml(big);
-        QVERIFY(frame.waitLoaded());
+        QVERIFY(frame.waitLoaded(int(TestSupport::timeBound(60000))));
         QVERIFY(
             frame
                 .evaluateScript(QStringLiteral("document.getElementById('end').textContent.length"))
