@@ -182,7 +182,7 @@ void BasicReportExpert::loadTemplateFromStream(const QByteArray& bytes)
             from = m.capturedEnd();
         }
         segments.append(texts[i].mid(from));
-        details.push_back(
+        m_details.push_back(
             std::make_unique<Detail>(this, names[i].toUpper(), fullName, segments, fields));
     }
 }
@@ -209,7 +209,7 @@ void BasicReportExpert::bindFile(const QString& name, const QString& path)
 Detail* BasicReportExpert::findDetail(const QString& name, bool fullOnly) const
 {
     const QString upper = name.toUpper();
-    for (const auto& detail : details) {
+    for (const auto& detail : m_details) {
         if (detail->fullName() == upper || (!fullOnly && detail->shortName() == upper))
             return detail.get();
     }
@@ -301,7 +301,7 @@ void BasicReportExpert::endOutput()
 {
     process(QStringLiteral("FOOTER"));
     QString header = customHeader;
-    for (const auto& detail : details) {
+    for (const auto& detail : m_details) {
         if (detail->shortName() == QLatin1String("CUSTOMHEADER")) {
             if (!header.isEmpty())
                 header += QLatin1String("\r\n");
@@ -312,7 +312,7 @@ void BasicReportExpert::endOutput()
         report = splitLines(replaceFirstIgnoringCase(reportText(), QStringLiteral("</head>"),
                                                      header + QStringLiteral("\r\n</head>")));
     QString footer = customFooter;
-    for (const auto& detail : details) {
+    for (const auto& detail : m_details) {
         if (detail->shortName() == QLatin1String("CUSTOMFOOTER"))
             footer = footer.isEmpty() ? detail->text()
                                       : detail->text() + QStringLiteral("\r\n") + footer;
@@ -325,7 +325,7 @@ void BasicReportExpert::endOutput()
 void BasicReportExpert::clear()
 {
     report.clear();
-    details.clear();
+    m_details.clear();
     binding.clear();
 }
 

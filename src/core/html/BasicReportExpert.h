@@ -79,7 +79,7 @@ private:
     friend class RenderDepth;
     QString warning(const QString& name) const;
     QString evaluate(const QString& expression);
-    std::vector<std::unique_ptr<Detail>> details;
+    std::vector<std::unique_ptr<Detail>> m_details;
     int m_depth = 0;        // nested evaluations now running
     int m_evaluations = 0;  // evaluations since the outermost call began
     qsizetype m_output = 0; // characters they produced, nested results counted at each level

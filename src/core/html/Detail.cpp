@@ -4,23 +4,23 @@
 
 Detail::Detail(BasicReportExpert* report, const QString& shortName, const QString& fullName,
                QStringList segments, QStringList fields)
-    : fShortName(shortName), fFullName(fullName), fSegments(std::move(segments)),
-      fFields(std::move(fields)), fReport(report)
+    : m_shortName(shortName), m_fullName(fullName), m_segments(std::move(segments)),
+      m_fields(std::move(fields)), m_report(report)
 {
 }
 
 void Detail::process()
 {
-    QString result = fSegments.value(0);
-    for (qsizetype i = 0; i < fFields.size(); ++i) {
-        result += fReport->fieldValue(fFields[i]);
-        result += fSegments.value(i + 1);
+    QString result = m_segments.value(0);
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        result += m_report->fieldValue(m_fields[i]);
+        result += m_segments.value(i + 1);
     }
-    fResult = result;
+    m_result = result;
 }
 
 QString Detail::text()
 {
     process();
-    return fResult;
+    return m_result;
 }

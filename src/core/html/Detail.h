@@ -15,15 +15,15 @@ public:
 
     // Renders with the bindings as they are now and returns the result.
     QString text();
-    const QString& shortName() const { return fShortName; }
-    const QString& fullName() const { return fFullName; }
+    const QString& shortName() const { return m_shortName; }
+    const QString& fullName() const { return m_fullName; }
     void process();
 
 private:
-    QString fShortName;
-    QString fFullName;
-    QStringList fSegments; // the text around the slots: one more than fFields
-    QString fResult;
-    QStringList fFields;
-    BasicReportExpert* fReport;
+    QString m_shortName;
+    QString m_fullName;
+    QStringList m_segments; // the text around the slots: one more than m_fields
+    QString m_result;
+    QStringList m_fields;
+    BasicReportExpert* m_report;
 };

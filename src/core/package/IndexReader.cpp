@@ -56,7 +56,7 @@ bool is(const pugi::xml_node& element, const char* name)
 } // namespace
 
 IndexReader::IndexReader(Content& global, const LoadOptions& options, qint64 textBefore)
-    : g(global), m_options(options), m_contentKey(ContentKeys::content()),
+    : m_content(global), m_options(options), m_contentKey(ContentKeys::content()),
       m_fieldLimit(ProgramSettings::fieldTextLimit()),
       m_textLimit(ProgramSettings::packageTextLimit()), m_textBytes(textBefore)
 {
@@ -65,11 +65,11 @@ IndexReader::IndexReader(Content& global, const LoadOptions& options, qint64 tex
         for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext())
             index.add(node);
     };
-    indexTree(g.courses, m_courses);
-    indexTree(g.tests, m_tests);
-    indexTree(g.DCT, m_dct);
-    indexTree(g.questions, m_questions);
-    indexTree(g.docs, m_docs);
+    indexTree(m_content.courses, m_courses);
+    indexTree(m_content.tests, m_tests);
+    indexTree(m_content.DCT, m_dct);
+    indexTree(m_content.questions, m_questions);
+    indexTree(m_content.docs, m_docs);
 }
 
 QString IndexReader::rawValue(const pugi::xml_node& element, const char* name, bool* found)
@@ -256,7 +256,7 @@ void IndexReader::readLocation(const pugi::xml_node& root)
         }
     }
     countText(text);
-    g.config.mergeText(text);
+    m_content.config.mergeText(text);
 }
 
 void IndexReader::countText(const QString& text)
@@ -274,30 +274,30 @@ void IndexReader::readExam(const pugi::xml_node& root)
 {
     const pugi::xml_node exam = root.child("EXAM");
     if (!exam) {
-        g.examMethod = etCourse;
-        g.trainingConditions.skipping = true;
-        g.trainingConditions.hints = true;
-        g.testingConditions.timeLimit = 0;
-        g.testingConditions.questions = 0;
-        g.testingConditions.attempts = 3;
-        g.testingConditions.skipping = true;
-        g.testingConditions.Random = false;
-        g.scale.basis = 2;
-        g.scale.poor = 50;
+        m_content.examMethod = etCourse;
+        m_content.trainingConditions.skipping = true;
+        m_content.trainingConditions.hints = true;
+        m_content.testingConditions.timeLimit = 0;
+        m_content.testingConditions.questions = 0;
+        m_content.testingConditions.attempts = 3;
+        m_content.testingConditions.skipping = true;
+        m_content.testingConditions.Random = false;
+        m_content.scale.basis = 2;
+        m_content.scale.poor = 50;
         return;
     }
-    g.examMethod = ExamType(std::uint8_t(integer(exam, "EXAM_METHOD") & 0xFF));
-    g.trainingConditions.skipping = integer(exam, "TRAINING_SKIPPING") != 0;
-    g.trainingConditions.hints = integer(exam, "TRAINING_HINTS") != 0;
-    g.testingConditions.timeLimit = integer(exam, "TESTING_TIMELIMIT");
-    g.testingConditions.questions = integer(exam, "TESTING_QUESTIONS");
-    g.testingConditions.attempts = integer(exam, "TESTING_ATTEMPS");
-    g.testingConditions.skipping = integer(exam, "TESTING_SKIPPING") != 0;
-    g.testingConditions.Random = integer(exam, "TESTING_RANDOM") != 0;
-    g.scale.basis = integer(exam, "SCALE_BASIS");
-    g.scale.poor = integer(exam, "SCALE_POOR");
-    g.scale.good = integer(exam, "SCALE_GOOD");
-    g.scale.excellent = integer(exam, "SCALE_EXCL");
+    m_content.examMethod = ExamType(std::uint8_t(integer(exam, "EXAM_METHOD") & 0xFF));
+    m_content.trainingConditions.skipping = integer(exam, "TRAINING_SKIPPING") != 0;
+    m_content.trainingConditions.hints = integer(exam, "TRAINING_HINTS") != 0;
+    m_content.testingConditions.timeLimit = integer(exam, "TESTING_TIMELIMIT");
+    m_content.testingConditions.questions = integer(exam, "TESTING_QUESTIONS");
+    m_content.testingConditions.attempts = integer(exam, "TESTING_ATTEMPS");
+    m_content.testingConditions.skipping = integer(exam, "TESTING_SKIPPING") != 0;
+    m_content.testingConditions.Random = integer(exam, "TESTING_RANDOM") != 0;
+    m_content.scale.basis = integer(exam, "SCALE_BASIS");
+    m_content.scale.poor = integer(exam, "SCALE_POOR");
+    m_content.scale.good = integer(exam, "SCALE_GOOD");
+    m_content.scale.excellent = integer(exam, "SCALE_EXCL");
 }
 
 QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
@@ -357,7 +357,7 @@ void IndexReader::readRecord(const pugi::xml_node& e)
 
     if (is(e, "COURSEFOLDER") || is(e, "TESTFOLDER")) {
         const bool course = is(e, "COURSEFOLDER");
-        LiveTree& tree = course ? g.courses : g.tests;
+        LiveTree& tree = course ? m_content.courses : m_content.tests;
         TreeNodeIndex& index = course ? m_courses : m_tests;
         const int parentId = integer(e, "PARENT_ID");
         LiveTreeNode* parent = index.find(tree.root(), tagFolder, parentId);
@@ -368,11 +368,11 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         node->setText(text(e, "NAME"));
     } else if (is(e, "COURSE")) {
         const int folderId = integer(e, "CFOLD_ID");
-        LiveTreeNode* parent = m_courses.find(g.courses.root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_courses.find(m_content.courses.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка курсов"));
         LiveTreeNode* node =
-            addNode(g.courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
+            addNode(m_content.courses, m_courses, parent, tagItem, integer(e, "COURSE_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         d.setValue(OID, text(e, "OID"));
@@ -382,10 +382,11 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "TEST")) {
         const int folderId = integer(e, "TFOLD_ID");
-        LiveTreeNode* parent = m_tests.find(g.tests.root(), tagFolder, folderId);
+        LiveTreeNode* parent = m_tests.find(m_content.tests.root(), tagFolder, folderId);
         if (!parent)
             rehomed(folderId, tr("папка тестов"));
-        LiveTreeNode* node = addNode(g.tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
+        LiveTreeNode* node =
+            addNode(m_content.tests, m_tests, parent, tagItem, integer(e, "TEST_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         d.setValue(OID, text(e, "OID"));
@@ -394,42 +395,45 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "COURSETHEME")) {
         const int courseId = integer(e, "COURSE_ID");
-        LiveTreeNode* course = m_courses.find(g.courses.root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(m_content.courses.root(), tagItem, courseId);
         if (!course)
             return dropped(tr("курс %1 не найден раньше в указателе").arg(courseId));
         const int sectId = integer(e, "SECT_ID");
-        LiveTreeNode* theme = addNode(g.courses, m_courses, course, tagTheme, sectId);
+        LiveTreeNode* theme = addNode(m_content.courses, m_courses, course, tagTheme, sectId);
         theme->setText(text(e, "NAME"));
         if (integer(e, "HAS_INTRO") != 0) {
-            LiveTreeNode* intro = addNode(g.courses, m_courses, theme, tagThemeIntro, sectId);
+            LiveTreeNode* intro =
+                addNode(m_content.courses, m_courses, theme, tagThemeIntro, sectId);
             intro->setText(tr("Вводное слово"));
             intro->data().setValue(QStringLiteral("BODY"), enciphered(e, "INTRO"));
         }
         if (integer(e, "HAS_QUESTIONS") != 0)
-            addNode(g.courses, m_courses, theme, tagThemeQuestions, sectId)
+            addNode(m_content.courses, m_courses, theme, tagThemeQuestions, sectId)
                 ->setText(tr("Вопросы обучения"));
         int hasProps = 0;
         if (const pugi::xml_attribute attr = e.attribute("HAS_PROPS"))
             parseInt(QString::fromUtf8(attr.value()), hasProps);
         if (hasProps != 0)
-            addNode(g.courses, m_courses, theme, tagThemeActs, sectId)
+            addNode(m_content.courses, m_courses, theme, tagThemeActs, sectId)
                 ->setText(tr("Список нормативных актов"));
         if (integer(e, "HAS_OUTRO") != 0) {
-            LiveTreeNode* outro = addNode(g.courses, m_courses, theme, tagThemeOutro, sectId);
+            LiveTreeNode* outro =
+                addNode(m_content.courses, m_courses, theme, tagThemeOutro, sectId);
             outro->setText(tr("Заключение"));
             outro->data().setValue(QStringLiteral("BODY"), enciphered(e, "OUTRO"));
         }
     } else if (is(e, "TESTSECTION")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.tests.root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(m_content.tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
-        addNode(g.tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))->setText(text(e, "NAME"));
+        addNode(m_content.tests, m_tests, test, tagTheme, integer(e, "SECT_ID"))
+            ->setText(text(e, "NAME"));
     } else if (is(e, "C2Q") || is(e, "C2P")) {
         const bool question = is(e, "C2Q");
         const int courseId = integer(e, "COURSE_ID");
         const int sectId = integer(e, "SECT_ID");
-        LiveTreeNode* course = m_courses.find(g.courses.root(), tagItem, courseId);
+        LiveTreeNode* course = m_courses.find(m_content.courses.root(), tagItem, courseId);
         LiveTreeNode* theme = course ? m_courses.find(course, tagTheme, sectId) : nullptr;
         LiveTreeNode* list =
             theme ? m_courses.find(theme, question ? tagThemeQuestions : tagThemeActs, sectId)
@@ -444,15 +448,15 @@ void IndexReader::readRecord(const pugi::xml_node& e)
                                ? tr("у темы %1 нет списка вопросов (HAS_QUESTIONS)").arg(sectId)
                                : tr("у темы %1 нет списка актов (атрибут HAS_PROPS)").arg(sectId));
         if (question) {
-            addNode(g.courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
+            addNode(m_content.courses, m_courses, list, tagQuestion, integer(e, "QST_ID"));
         } else {
             LiveTreeNode* ref =
-                addNode(g.courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
+                addNode(m_content.courses, m_courses, list, tagActReference, integer(e, "DCT_ID"));
             ref->data().setValue(QStringLiteral("ARTICLE"), text(e, "ARTICLE"));
         }
     } else if (is(e, "T2Q")) {
         const int testId = integer(e, "TEST_ID");
-        LiveTreeNode* test = m_tests.find(g.tests.root(), tagItem, testId);
+        LiveTreeNode* test = m_tests.find(m_content.tests.root(), tagItem, testId);
         if (!test)
             return dropped(tr("тест %1 не найден раньше в указателе").arg(testId));
         const int sectId = integer(e, "SECT_ID");
@@ -464,13 +468,13 @@ void IndexReader::readRecord(const pugi::xml_node& e)
                        .arg(testId));
             section = m_tests.find(test, tagTheme, 0);
             if (!section)
-                addNode(g.tests, m_tests, test, tagTheme, 0)->setText(tr("Вне аналитики"));
+                addNode(m_content.tests, m_tests, test, tagTheme, 0)->setText(tr("Вне аналитики"));
             section = m_tests.find(test, tagTheme, 0);
         }
-        addNode(g.tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
+        addNode(m_content.tests, m_tests, section, tagQuestion, integer(e, "QST_ID"));
     } else if (is(e, "QUESTION")) {
         const int id = integer(e, "QST_ID");
-        LiveTreeNode* node = addNode(g.questions, m_questions, nullptr, tagFolder, id);
+        LiveTreeNode* node = addNode(m_content.questions, m_questions, nullptr, tagFolder, id);
         const QString oid = text(e, "OID");
         node->setText(oid);
         DataBinding& d = node->data();
@@ -484,18 +488,18 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(AUTHOR, text(e, "AUTHOR"));
     } else if (is(e, "Q2P")) {
         const int qstId = integer(e, "QST_ID");
-        LiveTreeNode* question = m_questions.find(g.questions.root(), tagFolder, qstId);
+        LiveTreeNode* question = m_questions.find(m_content.questions.root(), tagFolder, qstId);
         if (!question)
             return dropped(tr("вопрос %1 не найден раньше в указателе").arg(qstId));
         LiveTreeNode* ref =
-            addNode(g.questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
+            addNode(m_content.questions, m_questions, question, tagItem, integer(e, "DCT_ID"));
         ref->setText(text(e, "ARTICLE"));
     } else if (is(e, "DCT")) {
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = m_dct.find(g.DCT.root(), tagFolder, parentId);
+        LiveTreeNode* parent = m_dct.find(m_content.DCT.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("статья справочника актов"));
-        LiveTreeNode* node = addNode(g.DCT, m_dct, parent, tagFolder, integer(e, "DCT_ID"));
+        LiveTreeNode* node = addNode(m_content.DCT, m_dct, parent, tagFolder, integer(e, "DCT_ID"));
         const QString name = text(e, "NAME");
         const QString fullName = text(e, "FULLNAME");
         node->setText(name.isEmpty() ? fullName : name);
@@ -508,16 +512,17 @@ void IndexReader::readRecord(const pugi::xml_node& e)
         d.setValue(QStringLiteral("BOOKMARK"), text(e, "BOOKMARK"));
     } else if (is(e, "CAT")) {
         const int parentId = integer(e, "PARENT_ID");
-        LiveTreeNode* parent = m_docs.find(g.docs.root(), tagFolder, parentId);
+        LiveTreeNode* parent = m_docs.find(m_content.docs.root(), tagFolder, parentId);
         if (!parent)
             rehomed(parentId, tr("категория"));
-        addNode(g.docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))->setText(text(e, "NAME"));
+        addNode(m_content.docs, m_docs, parent, tagFolder, integer(e, "CAT_ID"))
+            ->setText(text(e, "NAME"));
     } else if (is(e, "DOC")) {
         const int catId = integer(e, "CAT_ID");
-        LiveTreeNode* parent = m_docs.find(g.docs.root(), tagFolder, catId);
+        LiveTreeNode* parent = m_docs.find(m_content.docs.root(), tagFolder, catId);
         if (!parent)
             rehomed(catId, tr("категория"));
-        LiveTreeNode* node = addNode(g.docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
+        LiveTreeNode* node = addNode(m_content.docs, m_docs, parent, tagItem, integer(e, "DOC_ID"));
         node->setText(text(e, "NAME"));
         DataBinding& d = node->data();
         for (const char* name :

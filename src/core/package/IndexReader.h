@@ -84,7 +84,7 @@ private:
     };
     ActInfo& actInfo(LiveTreeNode* item);
 
-    Content& g;
+    Content& m_content;
     LoadOptions m_options;
     QByteArray m_contentKey;
     FieldDecipherer* m_decipherer = nullptr; // during the record walk

@@ -136,22 +136,22 @@ void IndexReader::buildQuestionActLists()
 {
     m_acts.clear();
     int order = 0;
-    for (LiveTreeNode* node = g.DCT.getFirst(); node; node = node->getNext())
+    for (LiveTreeNode* node = m_content.DCT.getFirst(); node; node = node->getNext())
         m_acts[node].order = order++;
-    g.DCT.markAllUnused();
+    m_content.DCT.markAllUnused();
     m_marked.clear();
 
     const QString ARTICLE = QStringLiteral("ARTICLE"), ACTLIST = QStringLiteral("ACTLIST");
     std::vector<int> direct;
     QString text; // the path and the article of one item, reused
-    for (LiveTreeNode* q = g.questions.getFirst(); q; q = q->getNextSibling()) {
+    for (LiveTreeNode* q = m_content.questions.getFirst(); q; q = q->getNextSibling()) {
         clearMarks();
         direct.clear();
         for (int i = 0; i < q->childrenCount(); ++i) {
             LiveTreeNode* ref = q->children(i);
             if (ref->tag() == tagItem)
                 direct.push_back(ref->id().toInt());
-            LiveTreeNode* item = m_dct.find(g.DCT.root(), tagFolder, ref->id());
+            LiveTreeNode* item = m_dct.find(m_content.DCT.root(), tagFolder, ref->id());
             if (!item) {
                 report(QStringLiteral("Q2P QST_ID=%1 DCT_ID=%2")
                            .arg(q->id().toInt())
@@ -189,7 +189,7 @@ void IndexReader::buildThemeActList(LiveTreeNode* acts)
         LiveTreeNode* ref = acts->children(i);
         if (ref->tag() == tagActReference)
             direct.push_back(ref->id().toInt());
-        LiveTreeNode* item = m_dct.find(g.DCT.root(), tagFolder, ref->id());
+        LiveTreeNode* item = m_dct.find(m_content.DCT.root(), tagFolder, ref->id());
         if (!item) {
             report(QStringLiteral("C2P SECT_ID=%1 DCT_ID=%2")
                        .arg(acts->id().toInt())
@@ -249,7 +249,8 @@ void IndexReader::resolveCourseAndTestQuestions()
                 buildThemeActList(node);
                 continue;
             }
-            LiveTreeNode* question = m_questions.find(g.questions.root(), tagFolder, node->id());
+            LiveTreeNode* question =
+                m_questions.find(m_content.questions.root(), tagFolder, node->id());
             if (!question) {
                 report(QStringLiteral("%1=%2 SECT_ID=%3 QST_ID=%4")
                            .arg(course ? QStringLiteral("C2Q COURSE_ID")
@@ -277,6 +278,6 @@ void IndexReader::resolveCourseAndTestQuestions()
                     [&](LiveTreeNode* child) { return missing.contains(child); });
         }
     };
-    resolve(g.courses, true);
-    resolve(g.tests, false);
+    resolve(m_content.courses, true);
+    resolve(m_content.tests, false);
 }
