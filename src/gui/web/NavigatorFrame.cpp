@@ -6,6 +6,8 @@
 #include "gui/desktop/DesktopServices.h"
 #include "gui/web/ContentScheme.h"
 #include "gui/web/HelpWindow.h"
+#include "gui/web/LinkBridge.h"
+#include "gui/web/NavigatorPage.h"
 #include "gui/widgets/AbstractForm.h"
 
 #include <QEvent>
@@ -26,64 +28,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-
-// --- the page and the bridge ------------------------------------------------------------------
-
-// The program's end of the channel; only the page script in the program's isolated world holds
-// the other end.
-class LinkBridge : public QObject
-{
-    Q_OBJECT
-public:
-    explicit LinkBridge(NavigatorFrame* frame) : QObject(frame), m_frame(frame) {}
-    Q_INVOKABLE void linkClicked(const QString& href)
-    {
-        // Leave the script's call before acting: a command may open a modal window.
-        QTimer::singleShot(0, m_frame, [frame = m_frame, href] { frame->handleLink(href); });
-    }
-    Q_INVOKABLE void choiceChanged(int sum) { emit m_frame->choiceChanged(sum); }
-    Q_INVOKABLE void formDoubleClicked(const QString&)
-    {
-        QTimer::singleShot(0, m_frame, [frame = m_frame] { emit frame->formDoubleClicked(); });
-    }
-
-private:
-    NavigatorFrame* m_frame;
-};
-
-class NavigatorPage : public QWebEnginePage
-{
-    Q_OBJECT
-public:
-    explicit NavigatorPage(QObject* parent) : QWebEnginePage(ContentScheme::profile(), parent) {}
-    // The one main-frame navigation the program itself starts next; anything else is refused.
-    QUrl expected;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (isMainFrame) {
-            if (expected.isValid() && type != NavigationTypeBackForward &&
-                type != NavigationTypeReload &&
-                url.adjusted(QUrl::RemoveFragment) == expected.adjusted(QUrl::RemoveFragment)) {
-                expected = QUrl();
-                return true;
-            }
-        } else if (url.scheme() == QLatin1String("zarvic") ||
-                   url.scheme() == QLatin1String("about")) {
-            return true; // frames of the page itself; the profile serves nothing else
-        }
-        qCDebug(lcContentPages) << "navigation refused" << url << type
-                                << (isMainFrame ? "main frame" : "frame");
-        return false;
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
-                                  const QString& source) override
-    {
-        qCDebug(lcContentPages) << "console" << source << line << message;
-    }
-};
 
 namespace {
 QWebEngineScript makeScript(const QString& name, const QString& source)
@@ -492,5 +436,3 @@ void NavigatorFrame::printPreview()
     });
     preview.exec();
 }
-
-#include "NavigatorFrame.moc"
