@@ -377,18 +377,6 @@ QString NavigatorFrame::getContents()
     return pending->value.toString().trimmed();
 }
 
-void NavigatorFrame::saveHtml(const QString& path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(getContents().toUtf8());
-}
-
-void NavigatorFrame::saveMht(const QString& path)
-{
-    m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
-}
-
 bool NavigatorFrame::savePdf(const QString& path)
 {
     bool ok = false;
@@ -407,19 +395,6 @@ bool NavigatorFrame::savePdf(const QString& path)
     }
     disconnect(connection);
     return ok;
-}
-
-void NavigatorFrame::print()
-{
-    auto* printer = new QPrinter(QPrinter::ScreenResolution);
-    printer->setResolution(300);
-    printer->setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
-    printer->setPageOrientation(QPageLayout::Portrait);
-    QEventLoop loop;
-    connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-    m_view->print(printer);
-    loop.exec();
-    delete printer;
 }
 
 void NavigatorFrame::printPreview()

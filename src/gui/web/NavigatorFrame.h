@@ -51,14 +51,10 @@ public:
     // Scrolls to the element whose id (or name) is `anchor`.
     void scrollToAnchor(const QString& anchor);
 
-    // The current document as HTML (waits for the browser).
+    // The current document as HTML (waits for the browser). For tests: windows use evaluate().
     QString getContents();
-    void saveHtml(const QString& path);
-    // A single-file web archive (MHTML).
-    void saveMht(const QString& path);
     // Writes the page as PDF; false on failure.
     bool savePdf(const QString& path);
-    void print();
     void printPreview();
 
     QWebEngineView* navigator() const { return m_view; }
