@@ -199,6 +199,22 @@ private slots:
                  QStringLiteral("  [1]-[10] \"Курс\"; {OID=1.8;NOTES=a;b}"));
     }
 
+    // A deep chain prints in linear size: the indent stops growing and the depth is written.
+    void getTreeOfADeepChain()
+    {
+        LiveTree tree;
+        LiveTreeNode* node = nullptr;
+        for (int i = 0; i < 2000; ++i)
+            node = add(tree, node, 0, i, QStringLiteral("п"));
+        const QStringList lines = tree.getTree(false);
+        QCOMPARE(lines.size(), 2000);
+        QCOMPARE(lines.at(32), QString(32, QLatin1Char(' ')) + QStringLiteral(" [0]-[32] \"п\""));
+        QCOMPARE(lines.at(33),
+                 QString(32, QLatin1Char(' ')) + QStringLiteral("(33) [0]-[33] \"п\""));
+        QCOMPARE(lines.last(),
+                 QString(32, QLatin1Char(' ')) + QStringLiteral("(1999) [0]-[1999] \"п\""));
+    }
+
     void fromRecords()
     {
         DataRecords records;

@@ -192,7 +192,12 @@ QStringList LiveTree::getTree(bool withData) const
 {
     QStringList lines;
     for (LiveTreeNode* node = getFirst(); node; node = node->getNext()) {
-        QString line = QString(std::max(0, node->level() - 1), QLatin1Char(' '));
+        // One blank per level, up to kMaxIndent; deeper lines carry their depth as a number, so
+        // a chain of 100,000 folders prints in linear size.
+        const int depth = std::max(0, node->level() - 1);
+        QString line = QString(std::min(depth, kMaxIndent), QLatin1Char(' '));
+        if (depth > kMaxIndent)
+            line += QLatin1Char('(') + QString::number(depth) + QLatin1Char(')');
         line += QStringLiteral(" [") + QString::number(node->tag()) + QStringLiteral("]-[") +
                 Variants::toText(node->id()) + QStringLiteral("] \"") + node->text() +
                 QLatin1Char('"');

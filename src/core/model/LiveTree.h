@@ -64,8 +64,10 @@ public:
                      const QString& parentField);
 
     // One line per node in pre-order: (level - 1) spaces, " [tag]-[id] \"text\"", and with
-    // `withData` "; {" + the record readable with ";" + "}".
+    // `withData` "; {" + the record readable with ";" + "}". Past kMaxIndent levels the line has
+    // kMaxIndent spaces and the depth in brackets ("(40)") before the rest.
     virtual QStringList getTree(bool withData) const;
+    static constexpr int kMaxIndent = 32;
 
 protected:
     std::unique_ptr<LiveTreeNode> m_root;
