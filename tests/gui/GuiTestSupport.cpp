@@ -110,6 +110,11 @@ void prepareRun()
         desktopRequests().append(request);
         return true;
     });
+    recordMessages();
+}
+
+void recordMessages()
+{
     MessageDialogs::setAnswerHook([](MessageForm& dialog) {
         shownMessages().append(dialog.windowTitle() + QLatin1Char('|') + dialog.text());
         if (!answers().isEmpty())

@@ -20,6 +20,9 @@ QStringList& desktopRequests();
 // answer, or OK/Yes when none is queued.
 QStringList& shownMessages();
 void queueAnswer(int modalResult);
+// Installs the message recording above (done at the start of each run); a test that sets its
+// own answer hook calls it to restore the recording.
+void recordMessages();
 void clearRecords();
 // Clicks (or double-clicks) the element `selector` finds in the frame's page with a real mouse
 // event, as a learner would, after scrolling it into view; inside the iframe `frameSelector`

@@ -6,10 +6,15 @@
 #include "gui/shell/MainForm.h"
 #include "gui/shell/PlayerCommandLine.h"
 #include "gui/shell/StartUp.h"
+#include "gui/widgets/SplashScreenForm.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace GuiTestSupport;
 
@@ -144,25 +149,26 @@ private slots:
             return QString();
         };
         {
-            Content g;
-            QVERIFY(openContent(g, {QStringLiteral("open=") + m_package}, none));
-            QVERIFY(g.isDocContent());
+            const OpenedContent opened = openContent({QStringLiteral("open=") + m_package}, none);
+            QVERIFY(opened.content && opened.content->isDocContent());
             QCOMPARE(asked, 0);
         }
         {
             // A missing file falls through to the carried package, then to the dialog: cancelled,
-            // nothing.
-            Content g;
-            QVERIFY(!openContent(g, {QStringLiteral("open=/no/such.zarviccontent")}, none));
+            // nothing, and no error.
+            const OpenedContent opened =
+                openContent({QStringLiteral("open=/no/such.zarviccontent")}, none);
+            QVERIFY(!opened.content);
+            QVERIFY(opened.loadError.isEmpty());
             QCOMPARE(asked, 1);
         }
         {
-            Content g;
             ContentSource pick;
             pick.askFile = [&] { return m_package; };
-            QVERIFY(openContent(g, {}, pick));
-            QVERIFY(g.getDoc(5));
+            const OpenedContent opened = openContent({}, pick);
+            QVERIFY(opened.content && opened.content->getDoc(5));
         }
+        QVERIFY(shownMessages().isEmpty());
     }
 
     void carriedPackage()
@@ -171,11 +177,10 @@ private slots:
         TestSupport::writeFile(player, QByteArray(4096, 'P'));
         const QString carrier = workDir() + QStringLiteral("/carrier.bin");
         EmbeddedContent::write(player, m_package, carrier);
-        Content g;
         ContentSource source;
         source.executable = carrier;
-        QVERIFY(openContent(g, {}, source));
-        QVERIFY(g.getDoc(5));
+        const OpenedContent opened = openContent({}, source);
+        QVERIFY(opened.content && opened.content->getDoc(5));
         // A package of at most 256 bytes is the placeholder of a plain build.
         for (int size : {256, 257}) {
             const QString small = workDir() + QStringLiteral("/small.bin");
@@ -192,11 +197,126 @@ private slots:
     {
         const QString damaged = workDir() + QStringLiteral("/damaged.zarviccontent");
         TestSupport::writeFile(damaged, "not a package");
-        Content g;
-        QVERIFY(openContent(g, {QStringLiteral("open=") + damaged}, ContentSource()));
+        const OpenedContent opened =
+            openContent({QStringLiteral("open=") + damaged}, ContentSource());
+        QVERIFY(!opened.content);
         QCOMPARE(shownMessages().size(), 1);
         QVERIFY(shownMessages().first().startsWith(QStringLiteral("Проблема|Файл обновления ") +
                                                    damaged));
+        QCOMPARE(shownMessages().first().section(QLatin1Char('|'), 1), opened.loadError);
+    }
+
+    // A file that is no package: the splash window is gone before the error dialog shows, the
+    // learner closes it with a key, and the file dialog is offered: another package loads,
+    // Escape gives up. Real dialogs, real keys.
+    void failedLoadOffersAnotherFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("pickAnother");
+        QTest::addColumn<int>("closeKey");
+        QTest::newRow("text file, Enter, another package")
+            << QByteArray("Просто текст, не пакет\n") << true << int(Qt::Key_Return);
+        QTest::newRow("empty file, Escape, cancelled")
+            << QByteArray() << false << int(Qt::Key_Escape);
+        QTest::newRow("truncated package, Space, cancelled")
+            << QByteArray("truncated") << false << int(Qt::Key_Space);
+    }
+    void failedLoadOffersAnotherFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pickAnother);
+        QFETCH(int, closeKey);
+        if (bytes == "truncated") {
+            QFile package(m_package);
+            QVERIFY(package.open(QIODevice::ReadOnly));
+            bytes = package.readAll();
+            bytes.chop(bytes.size() / 3);
+        }
+        const QString bad = workDir() + QStringLiteral("/bad.zarviccontent");
+        TestSupport::writeFile(bad, bytes);
+
+        // What the learner sees at each dialog: its text, and whether the splash window is still
+        // on the screen.
+        QStringList seen;
+        auto splashVisible = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+                return w->objectName() == QLatin1String("SplashScreenForm") && w->isVisible();
+            });
+        };
+        MessageDialogs::setAnswerHook({});
+        QTimer keys;
+        keys.setInterval(50);
+        connect(&keys, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<MessageForm*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen << dialog->text().section(QLatin1Char('\r'), 0, 0) +
+                        (splashVisible() ? QStringLiteral(" [under the splash]") : QString());
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, Qt::Key(closeKey));
+        });
+        keys.start();
+        int asked = 0;
+        ContentSource source;
+        source.askFile = [&] {
+            ++asked;
+            seen << QStringLiteral("file dialog") +
+                        (splashVisible() ? QStringLiteral(" [under the splash]") : QString());
+            return pickAnother && asked == 1 ? m_package : QString();
+        };
+        const OpenedContent opened = openContent({QStringLiteral("open=") + bad}, source);
+        keys.stop();
+        recordMessages();
+
+        const QString problem =
+            QStringLiteral("Файл обновления %1 был поврежден при скачивании!").arg(bad);
+        QCOMPARE(seen, (QStringList{problem, QStringLiteral("file dialog")}));
+        QCOMPARE(bool(opened.content), pickAnother);
+        if (pickAnother)
+            QVERIFY(opened.content->getDoc(5));
+        QCOMPARE(opened.loadError.isEmpty(), pickAnother);
+        // The splash window is back for the package that loads, and stays until the main window
+        // is ready.
+        QCOMPARE(splashVisible(), pickAnother);
+        closeSplash();
+    }
+
+    // The real program with a file that is no package: the error, no warning about content that
+    // never loaded, and an end instead of an empty window.
+    void playerWithBadFile_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--screenshot") << "--screenshot";
+        QTest::newRow("--quit-when-shown") << "--quit-when-shown";
+    }
+    void playerWithBadFile()
+    {
+        QFETCH(QString, option);
+        const QString text = workDir() + QStringLiteral("/notes.txt");
+        TestSupport::writeFile(text, "Заметки, а не пакет\n");
+        const QString shot = workDir() + QStringLiteral("/bad-shot.png");
+        QFile::remove(shot);
+        QStringList arguments{option};
+        if (option == QLatin1String("--screenshot"))
+            arguments << shot;
+        arguments << QStringLiteral("open=") + text;
+        QProcess player;
+        QElapsedTimer clock;
+        clock.start();
+        player.start(QStringLiteral(ZARVIC_PLAYER), arguments);
+        QVERIFY(player.waitForFinished(60000));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(player.exitCode(), 3);
+        const QString errors = QString::fromUtf8(player.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("no content: the package did not load")),
+                 qPrintable(errors));
+        if (option == QLatin1String("--screenshot"))
+            QVERIFY2(errors.contains(QStringLiteral("Файл обновления ") + text),
+                     qPrintable(errors));
+        QVERIFY(!errors.contains(QStringLiteral("90 дней")));
+        QVERIFY(!errors.contains(QStringLiteral("Нет ни курсов")));
+        QVERIFY(!QFileInfo::exists(shot));
     }
 
     void tabsPerKind_data()

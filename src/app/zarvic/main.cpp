@@ -122,20 +122,25 @@ int main(int argc, char** argv)
 
     int rc = 0;
     try {
-        Content global;
-        g_content = &global;
-        installDocumentOpener(global);
         ContentSource source;
         if (!unattended)
             source.askFile = askContentFile;
         // The running file itself (/proc/self/exe), wherever PATH found it.
         source.executable = QCoreApplication::applicationFilePath();
-        const bool found = openContent(global, line.params, source);
-        if (!found && unattended) {
-            std::fprintf(stderr, "no content: no package named and none carried\n");
+        const OpenedContent opened = openContent(line.params, source);
+        if (!opened.content && unattended) {
+            std::fprintf(stderr, "%s\n",
+                         opened.loadError.isEmpty()
+                             ? "no content: no package named and none carried"
+                             : "no content: the package did not load");
             rc = 3;
+        } else if (!opened.content && !opened.loadError.isEmpty()) {
+            rc = 1; // the learner gave up after a package that did not load
         }
-        if (found) {
+        if (opened.content) {
+            Content& global = *opened.content;
+            g_content = &global;
+            installDocumentOpener(global);
             MainForm form;
             if (!screenshot.isEmpty()) {
                 QObject::connect(

@@ -1,6 +1,7 @@
 #include "gui/shell/StartUp.h"
 
 #include "core/archive/EmbeddedContent.h"
+#include "core/base/ZarvicError.h"
 #include "core/package/Content.h"
 #include "gui/shell/ZarvicApplication.h"
 #include "gui/widgets/MessageDialogs.h"
@@ -22,14 +23,37 @@ Params::Params(const QStringList& arguments)
 }
 
 namespace {
-void openContentFile(Content& global, const QString& file, qint64 offset = 0, qint64 length = -1)
+// The content of one file under the splash window, or null after its error was shown.
+std::unique_ptr<Content> loadContent(const QString& file, QString& error, qint64 offset = 0,
+                                     qint64 length = -1)
 {
     showSplash();
     QApplication::processEvents();
+    auto content = std::make_unique<Content>();
     try {
-        global.open(file, {}, offset, length);
-    } catch (const std::exception& error) {
-        showException(error);
+        content->open(file, {}, offset, length);
+        return content;
+    } catch (const ZarvicError& failure) {
+        error = failure.message();
+        closeSplash();
+        showException(failure);
+    } catch (const std::exception& failure) {
+        error = QString::fromLocal8Bit(failure.what());
+        closeSplash();
+        showException(failure);
+    }
+    return nullptr;
+}
+
+QString pickFile(const ContentSource& source)
+{
+    if (!source.askFile)
+        return QString();
+    closeSplash();
+    try {
+        return source.askFile();
+    } catch (...) {
+        return source.askFile(); // a dialog that failed to show is tried once more
     }
 }
 } // namespace
@@ -46,31 +70,30 @@ QString askContentFile()
     return dialog.selectedFiles().first();
 }
 
-bool openContent(Content& global, const QStringList& arguments, const ContentSource& source)
+OpenedContent openContent(const QStringList& arguments, const ContentSource& source)
 {
+    OpenedContent opened;
     const Params params(arguments);
+    bool tried = false;
     if (params.isSet(QStringLiteral("open"))) {
         const QString file = params.asString(QStringLiteral("open"));
         if (QFileInfo(file).isFile()) {
-            openContentFile(global, file);
-            return true;
+            tried = true;
+            opened.content = loadContent(file, opened.loadError);
         }
     }
     EmbeddedContent::Location where;
-    if (!source.executable.isEmpty() && EmbeddedContent::find(source.executable, where)) {
-        openContentFile(global, source.executable, where.offset, where.length);
-        return true;
+    if (!tried && !source.executable.isEmpty() && EmbeddedContent::find(source.executable, where)) {
+        opened.content =
+            loadContent(source.executable, opened.loadError, where.offset, where.length);
     }
-    QString file;
-    if (source.askFile) {
-        try {
-            file = source.askFile();
-        } catch (...) {
-            file = source.askFile(); // a dialog that failed to show is tried once more
-        }
+    while (!opened.content) {
+        const QString file = pickFile(source);
+        if (file.isEmpty())
+            break;
+        opened.content = loadContent(file, opened.loadError);
     }
-    if (file.isEmpty())
-        return false;
-    openContentFile(global, file);
-    return true;
+    if (opened.content)
+        opened.loadError.clear();
+    return opened;
 }

@@ -3,6 +3,7 @@
 #include "core/base/ZarvicError.h"
 
 #include "core/learning/TrainingProcess.h"
+#include "gui/widgets/SplashScreenForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,6 +63,14 @@ QStyle::StandardPixmap iconOf(MessageKind kind)
     }
 }
 
+// The window a new dialog belongs to. The splash window goes first: it stays on top of
+// everything and would hide the dialog, and a dialog owned by it would go with it.
+QWidget* dialogOwner()
+{
+    closeSplash();
+    return QApplication::activeWindow();
+}
+
 int runDialog(MessageForm& dialog)
 {
     if (hook())
@@ -93,8 +102,8 @@ QString getMessageTitle(MessageKind kind)
 
 MessageForm::MessageForm(const QString& text, MessageKind kind,
                          const QList<MessageButton>& buttonKinds, MessageButton defaultButton)
-    : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                                                Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : QDialog(dialogOwner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                 Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setLayoutDirection(QApplication::layoutDirection());

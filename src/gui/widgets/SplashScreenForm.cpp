@@ -74,6 +74,15 @@ void showSplash()
     QApplication::processEvents();
 }
 
+void closeSplash()
+{
+    if (QPointer<SplashScreenForm> window = splash()) {
+        splash() = nullptr;
+        window->hide();
+        window->close(); // deletes it
+    }
+}
+
 void armSplashClose()
 {
     if (!splash())

@@ -5,7 +5,8 @@
 class QTimer;
 
 // The borderless window shown while the package loads; closed one second after the main window
-// is ready, by a click after that moment, or by Escape at any time.
+// is ready, by a click after that moment, by Escape at any time, and at once before any dialog
+// (a message, the file dialog) is shown, so that it never covers one.
 class SplashScreenForm : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ private:
 
 // Creates and shows the splash window, painting it at once.
 void showSplash();
+// Closes the splash window now, when there is one. Safe to call at any time.
+void closeSplash();
 // Lets a click close the splash window and starts its one-second close timer.
 void armSplashClose();
 // The splash window while it exists (for tests).
