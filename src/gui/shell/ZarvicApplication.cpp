@@ -10,7 +10,8 @@
 ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("zarvic"));
-    setApplicationDisplayName(applicationTitle());
+    // No display name: Qt would append it to every caption ("Проблема — ..."), and a caption is
+    // the window's own text. The desktop knows the program by its entry and its class "zarvic".
     // The desktop entry installed with the program, so desktops match its windows to it.
     setDesktopFileName(QStringLiteral("zarvic"));
 }
