@@ -1,11 +1,18 @@
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "core/base/ZarvicError.h"
+#include "core/learning/TestingProcess.h"
 #include "core/learning/TrainingProcess.h"
+#include "core/package/Content.h"
+#include "gui/testing/ReportTestCardWindow.h"
+#include "gui/testing/ViewTestingResultForm.h"
 #include "gui/widgets/Layout.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -122,6 +129,93 @@ private slots:
         layout.calculateBounds(570, 120);
         QCOMPARE(layout.controlLines(), 0);
         QCOMPARE(layout.labelPositions(), QString());
+    }
+
+    // The learner's dialogs open centred on the window they belong to, not in a corner of the
+    // screen, and answer the keys of a dialog. Real windows, real keys.
+    void dialogsOfTheirOwner_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closedByKey");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("test card: Enter makes the card")
+            << "card" << int(Qt::Key_Return) << false << 1;
+        QTest::newRow("test card: keypad Enter") << "card" << int(Qt::Key_Enter) << false << 1;
+        QTest::newRow("test card: Escape closes") << "card" << int(Qt::Key_Escape) << true << 0;
+        QTest::newRow("result view: Escape closes") << "result" << int(Qt::Key_Escape) << true << 0;
+        QTest::newRow("message: Enter answers") << "message" << int(Qt::Key_Return) << true << 0;
+    }
+    void dialogsOfTheirOwner()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, key);
+        QFETCH(bool, closedByKey);
+        QFETCH(int, cards);
+        // The windows are kept for the whole run, and so is the content they show.
+        static Content* const loaded = [] {
+            auto* c = new Content;
+            c->open(TestSupport::packFixture(QStringLiteral("course"), workDir()));
+            return c;
+        }();
+        Content& content = *loaded;
+        g_content = &content;
+        QFile::remove(AbstractForm::settingsFileName()); // no stored placement
+        int made = 0;
+        ReportTestCardWindow::setCardHook([&](const QString& html) {
+            made += html.contains(QStringLiteral("Тест-анкета")) ? 1 : 0;
+        });
+
+        // Off the screen's centre (the offscreen screen is 800x600), and large enough for each
+        // dialog to fit on the screen when centred on it.
+        QMainWindow owner;
+        owner.setGeometry(
+            QApplication::primaryScreen()->availableGeometry().adjusted(40, 30, -10, -10));
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+        QPoint offCentre(-1000, -1000);
+        bool stillOpen = false;
+        QTimer driver;
+        driver.setInterval(50);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible() || dialog == &owner)
+                return;
+            driver.stop();
+            offCentre = dialog->frameGeometry().center() - owner.frameGeometry().center();
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, Qt::Key(key));
+            stillOpen = dialog->isVisible();
+            if (stillOpen)
+                dialog->close();
+        });
+        driver.start();
+        MessageDialogs::setAnswerHook({});
+        std::unique_ptr<TestingProcess> process;
+        if (window == QLatin1String("card")) {
+            showTestCard(30);
+        } else if (window == QLatin1String("result")) {
+            process = TestingProcess::createTest(content, 30);
+            process->start();
+            for (int i = 0; i < process->stepCount(); ++i)
+                process->answer(*process->stepAt(i), process->stepAt(i)->mask);
+            process->stop(psCompleted);
+            showTestingResult(*process);
+        } else {
+            informUser(QStringLiteral("Результат сохранен"), mkInformation);
+        }
+        recordMessages();
+        driver.stop();
+        ReportTestCardWindow::setCardHook({});
+        g_content = nullptr;
+
+        // Within the window frame, which is not known before the first show.
+        QVERIFY2(qAbs(offCentre.x()) <= 6 && qAbs(offCentre.y()) <= 6,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QCOMPARE(!stillOpen, closedByKey);
+        QCOMPARE(made, cards);
     }
 
     void errorHandlerShowsErrorsAndIgnoresBreaks()

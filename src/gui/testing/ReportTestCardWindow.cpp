@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -115,9 +116,10 @@ ReportTestCardWindow::ReportTestCardWindow(QWidget* parent) : AbstractForm(paren
     form->addRow(m_random);
     layout->addWidget(conditions);
     auto* buttons = new QDialogButtonBox(central);
-    QPushButton* ok = buttons->addButton(tr("&Отчет"), QDialogButtonBox::AcceptRole);
-    ok->setToolTip(tr("Получить отчет"));
-    ok->setDefault(true);
+    m_report = buttons->addButton(tr("&Отчет"), QDialogButtonBox::AcceptRole);
+    m_report->setObjectName(QStringLiteral("Report"));
+    m_report->setToolTip(tr("Получить отчет"));
+    m_report->setDefault(true);
     buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &ReportTestCardWindow::print);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
@@ -127,6 +129,29 @@ ReportTestCardWindow::ReportTestCardWindow(QWidget* parent) : AbstractForm(paren
 }
 
 ReportTestCardWindow::~ReportTestCardWindow() = default;
+
+void ReportTestCardWindow::keyPressEvent(QKeyEvent* event)
+{
+    // What the fields leave unhandled, as in a dialog.
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        AbstractForm::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            m_report->click();
+        return;
+    case Qt::Key_Escape:
+        close();
+        return;
+    default:
+        AbstractForm::keyPressEvent(event);
+    }
+}
 
 void ReportTestCardWindow::setTest(int testId)
 {

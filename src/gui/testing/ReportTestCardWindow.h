@@ -36,7 +36,8 @@ private:
 };
 
 // The test card dialog: how many questions, shuffled or not; the card opens in the HTML viewer,
-// from which it prints or is saved as PDF.
+// from which it prints or is saved as PDF. Enter makes the report (or presses the focused
+// button), Escape closes.
 class ReportTestCardWindow : public AbstractForm
 {
     Q_OBJECT
@@ -53,8 +54,12 @@ public:
     // For tests: when set, the card is handed here instead of the viewer.
     static void setCardHook(std::function<void(const QString& html)> hook);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     std::unique_ptr<TestingProcess> m_process;
+    QPushButton* m_report;
     QLineEdit* m_test;
     QSpinBox* m_maxQty;
     QCheckBox* m_random;

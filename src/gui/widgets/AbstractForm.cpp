@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 // The zarvic.cfg section of a form's placement. The files written by earlier versions of the
@@ -92,6 +93,16 @@ void AbstractForm::showModal(bool maximized)
     }
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == this)
+        owner = nullptr;
+    if (!maximized && (!m_restored || !m_storageActive))
+        centreOnOwner(this, owner);
+    if (owner && owner->windowHandle()) {
+        // The desktop keeps the window above its owner and places it like a dialog.
+        winId();
+        windowHandle()->setTransientParent(owner->windowHandle());
+    }
     QEventLoop loop;
     m_modalLoop = &loop;
     if (maximized)
@@ -177,4 +188,23 @@ void AbstractForm::savePlacement()
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             ini.setValue(section, it.key(), it.value());
     });
+}
+
+void centreOnOwner(QWidget* window, const QWidget* owner)
+{
+    const QScreen* screen =
+        owner && owner->screen() ? owner->screen() : QApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect around = owner ? owner->frameGeometry() : area;
+    if (around.isEmpty())
+        return;
+    QRect placed(QPoint(0, 0), window->frameGeometry().size());
+    placed.moveCenter(around.center());
+    if (!area.isEmpty()) {
+        placed.moveLeft(
+            std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+        placed.moveTop(
+            std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    }
+    window->move(placed.topLeft());
 }

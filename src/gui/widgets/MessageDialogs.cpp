@@ -3,6 +3,7 @@
 #include "core/base/ZarvicError.h"
 
 #include "core/learning/TrainingProcess.h"
+#include "gui/widgets/AbstractForm.h"
 #include "gui/widgets/SplashScreenForm.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ MessageForm::MessageForm(const QString& text, MessageKind kind,
     const int clientWidth = std::max(blockWidth, rowWidth) + 2 * hMargin;
     const int clientHeight = blockHeight + buttonHeight + vSpacing + 2 * vMargin;
     setFixedSize(clientWidth, clientHeight);
-    move(screenRect.center() - QPoint(clientWidth / 2, clientHeight / 2));
+    centreOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
     setWindowTitle(kind == mkCustom ? applicationTitle() : getMessageTitle(kind));
 
     if (hasIcon) {
