@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "core/authoring/Packer.h"
 #include "core/base/ZarvicError.h"
+#include "core/html/BasicReportExpert.h"
+#include "core/html/PageFonts.h"
 #include "core/package/Content.h"
 #include "core/text/IniFile.h"
 #include "gui/desktop/DesktopServices.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -129,6 +132,70 @@ private slots:
         // The title of a document with "--" in its description breaks the line there.
         QVERIFY(MainLibForm::cardLines(m_global->getDoc(702)->data())
                     .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));
+    }
+
+    // Every page speaks in the program's fonts: the style sheet, the templates, the help pages
+    // and the pages built here declare no other font, and the built ones render as meant (a
+    // text document in a fixed-width font, the library card not in the browser's serif default).
+    void pageFonts_data()
+    {
+        QTest::addColumn<QStringList>("page");
+        QTest::addColumn<QString>("measured");
+        QTest::addColumn<bool>("monospace");
+        for (const char* name : {"COMMONCSS", "CPROGRESS", "TPROGRESS", "TESTCARD", "HELP0",
+                                 "HELP1", "HELP2", "HELP3", "HELP4"})
+            QTest::newRow(name) << QStringList{resourceText(QString::fromLatin1(name))} << ""
+                                << false;
+        QTest::newRow("library card")
+            << MainLibForm::cardLines(m_global->getDoc(702)->data()) << "h1" << false;
+        QTest::newRow("text document")
+            << plainTextPage(QStringLiteral("Графа 1 | Графа 2\n-------+-------")) << "pre" << true;
+    }
+    void pageFonts()
+    {
+        QFETCH(QStringList, page);
+        QFETCH(QString, measured);
+        QFETCH(bool, monospace);
+        const QString html = page.join(QLatin1Char('\n'));
+        const QStringList allowed = {QString::fromUtf8(PageFonts::text),
+                                     QString::fromUtf8(PageFonts::monospace),
+                                     QStringLiteral("inherit")};
+        const QRegularExpression declaration(QStringLiteral("font-family\\s*:\\s*([^;}]+)"));
+        int declared = 0;
+        for (auto it = declaration.globalMatch(html); it.hasNext(); ++declared) {
+            const QString value = it.next().captured(1).trimmed();
+            QVERIFY2(allowed.contains(value), qPrintable(value));
+        }
+        QVERIFY(declared > 0);
+        if (measured.isEmpty())
+            return;
+
+        NavigatorFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        frame.loadStrings(page);
+        QVERIFY(frame.waitLoaded());
+        // Widths of narrow and wide letters in the element's font, and of the wide ones in serif.
+        const QVariantList widths =
+            frame
+                .evaluateScript(
+                    QStringLiteral(
+                        "(function(){var s=document.createElement('span');"
+                        "document.querySelector('%1').appendChild(s);"
+                        "s.textContent='iiiiiiiiii'; var narrow=s.getBoundingClientRect().width;"
+                        "s.textContent='MMMMMMMMMM'; var wide=s.getBoundingClientRect().width;"
+                        "s.style.fontFamily='serif'; var serif=s.getBoundingClientRect().width;"
+                        "s.remove(); return [narrow, wide, serif];})()")
+                        .arg(measured))
+                .toList();
+        QCOMPARE(widths.size(), 3);
+        const double narrow = widths[0].toDouble();
+        const double wide = widths[1].toDouble();
+        const double serif = widths[2].toDouble();
+        QVERIFY(narrow > 0);
+        QCOMPARE(qAbs(wide - narrow) < 0.5, monospace);
+        QVERIFY2(qAbs(wide - serif) >= 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(wide).arg(serif)));
     }
 
     void fastFind()

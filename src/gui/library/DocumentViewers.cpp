@@ -1,6 +1,7 @@
 #include "gui/library/DocumentViewers.h"
 
 #include "core/base/ZarvicError.h"
+#include "core/html/PageFonts.h"
 #include "core/package/Content.h"
 #include "core/text/AnsiCodec.h"
 #include "gui/desktop/DesktopServices.h"
@@ -57,13 +58,18 @@ void showPlainTextDocument(const QString& fileName)
         if (utf8.hasError())
             text = AnsiCodec::toUnicode(bytes);
     }
-    showTextDocument(
-        {QStringLiteral(
-             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-             "body{font-family:Tahoma,'DejaVu Sans',sans-serif;font-size:14px;margin:1em 2em}"
-             "pre{white-space:pre-wrap;font-family:inherit}</style></head><body><pre>"),
-         text.toHtmlEscaped(), QStringLiteral("</pre></body></html>")},
-        tr("Просмотр документа"));
+    showTextDocument(plainTextPage(text), tr("Просмотр документа"));
+}
+
+QStringList plainTextPage(const QString& text)
+{
+    // Columns and pseudo-graphics of a text file line up only in a fixed-width font.
+    return {QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                           "body{font-family:%1;font-size:14px;margin:1em 2em}"
+                           "pre{white-space:pre-wrap;font-family:%2;font-size:13px}"
+                           "</style></head><body><pre>")
+                .arg(QString::fromUtf8(PageFonts::text), QString::fromUtf8(PageFonts::monospace)),
+            text.toHtmlEscaped(), QStringLiteral("</pre></body></html>")};
 }
 
 void showPdfDocument(const QString& fileName, const QString& anchor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Content;
 
@@ -15,8 +16,11 @@ void openDocumentFile(const QString& file, const QString& fileType, const QStrin
 void showHtmlDocument(const QString& fileName, const QString& anchor);
 // Generated HTML in the HTML viewer, captioned `caption`.
 void showTextDocument(const QStringList& lines, const QString& caption);
-// A plain-text document shown inside the program.
+// A plain-text document shown inside the program (UTF-8, with or without a byte order mark, else
+// the ANSI code page), in a fixed-width font.
 void showPlainTextDocument(const QString& fileName);
+// The page that shows `text` as it is.
+QStringList plainTextPage(const QString& text);
 // The PDF viewer at page `anchor` (a whole number above 0; anything else shows the first page).
 void showPdfDocument(const QString& fileName, const QString& anchor);
 // A word-processor document, read-only, in LibreOffice where installed, else the desktop's

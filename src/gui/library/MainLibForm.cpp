@@ -1,5 +1,6 @@
 #include "gui/library/MainLibForm.h"
 
+#include "core/html/PageFonts.h"
 #include "core/learning/FormatCount.h"
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
@@ -214,30 +215,29 @@ QStandardItem* MainLibForm::nextInTreeOrder(QStandardItem* item) const
 
 QStringList MainLibForm::cardLines(DataBinding& data)
 {
+    const QString fonts = QString::fromUtf8(PageFonts::text);
     QStringList lines = {
         QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
         QStringLiteral("<html><head>"),
         QStringLiteral("<meta charset=\"utf-8\">"),
         QStringLiteral("<style>"),
-        QStringLiteral("body { font-family:Tahoma; font-size:12px; margin:10; padding:0; "
-                       "color:WindowText; border-style:none;}"),
+        QStringLiteral("body { font-family:%1; font-size:12px; margin:10; padding:0; "
+                       "color:WindowText; border-style:none;}")
+            .arg(fonts),
         QStringLiteral("p { margin:5;}"),
-        QStringLiteral(
-            "h1, .h1 { font-family:Tahoma; font-size:18px; text-align:left; color:#668800;}"),
-        QStringLiteral(
-            "h2, .h2 { font-family:Tahoma; font-size:16px; text-align:left; color:#668800;}"),
-        QStringLiteral(
-            "h3, .h3 { font-family:Tahoma; font-size:14px; text-align:left; color:#668800;}"),
-        QStringLiteral("h4, .h4 { font-family:Tahoma; font-size:12px; text-align:left; "
+        QStringLiteral("h1, .h1 { font-size:18px; text-align:left; color:#668800;}"),
+        QStringLiteral("h2, .h2 { font-size:16px; text-align:left; color:#668800;}"),
+        QStringLiteral("h3, .h3 { font-size:14px; text-align:left; color:#668800;}"),
+        QStringLiteral("h4, .h4 { font-size:12px; text-align:left; "
                        "font-weight:bold; color:#668800;}"),
-        QStringLiteral("h5, .h5 { font-family:Tahoma; font-size:12px; text-align:left; "
+        QStringLiteral("h5, .h5 { font-size:12px; text-align:left; "
                        "font-weight:normal; color:#668800;}"),
-        QStringLiteral("h6, .h6 { font-family:Tahoma; font-size:12px; text-align:left;}"),
+        QStringLiteral("h6, .h6 { font-size:12px; text-align:left;}"),
         QStringLiteral(
             "a:link, a:visited, a:active, a:hover { color: #668800; text-decoration: none;}"),
         QStringLiteral("a:hover{ text-decoration: underline;}"),
         QStringLiteral("table { border-collapse:collapse;}"),
-        QStringLiteral("td, th { font-family:Tahoma; font-size:12px;}"),
+        QStringLiteral("td, th { font-family:%1; font-size:12px;}").arg(fonts),
         QStringLiteral("th { background-color:ButtonFace; font-weight:bold;}"),
         QStringLiteral("</style>"),
         QStringLiteral("</head>"),
