@@ -25,7 +25,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeView>
+#include <QUrlQuery>
 #include <QWebEngineView>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace GuiTestSupport;
 
@@ -102,7 +107,9 @@ private slots:
         writeFile(secretFile, m_secret.toUtf8());
         for (const char* program : {"xdg-open", "soffice"})
             writeFile(workDir() + QStringLiteral("/bin/") + QLatin1String(program),
-                      QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n")
+                      // ...and, like the real xdg-open that finds no program, complain on stderr.
+                      QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n"
+                                     "echo \"%1: no method available for opening '$*'\" >&2\n")
                           .arg(QLatin1String(program), stubLog())
                           .toUtf8(),
                       true);
@@ -242,6 +249,52 @@ private slots:
             QVERIFY2(shownMessages().first().contains(message),
                      qPrintable(shownMessages().first()));
         QVERIFY2(m_arrived.isEmpty(), qPrintable(m_arrived.join(QLatin1Char(' '))));
+    }
+
+    // A certificate request reaches the desktop's mail program, and nothing of it reaches the
+    // terminal: neither the opener's complaint nor a message of the program.
+    void mailLeavesNoTrace()
+    {
+        const QString learner =
+            QStringLiteral("Ivanov%1").arg(QRandomGenerator::global()->generate());
+        QUrl mail;
+        mail.setScheme(QStringLiteral("mailto"));
+        mail.setPath(QStringLiteral("sertifikat@kestrin-agency.example"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("body"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(
+                               learner + QStringLiteral(" +7 900 000-00-00"))));
+        mail.setQuery(query);
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        const QString terminalFile = workDir() + QStringLiteral("/stderr.txt");
+        std::fflush(stderr);
+        const int terminal = ::dup(2);
+        const int capture =
+            ::open(terminalFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(capture, 2);
+        ::close(capture);
+        const bool handed = DesktopServices::openUrl(mail);
+        QTest::qWait(100);
+        for (int i = 0; i < 100 && !calls().contains(QStringLiteral("xdg-open mailto:")); ++i)
+            QTest::qWait(50);
+        QTest::qWait(300); // time for the opener to complain, had it anywhere to do so
+        std::fflush(stderr);
+        ::dup2(terminal, 2);
+        ::close(terminal);
+        qInstallMessageHandler(previous);
+
+        QVERIFY(handed);
+        QVERIFY2(
+            calls().contains(QStringLiteral("xdg-open mailto:sertifikat@kestrin-agency.example")),
+            qPrintable(calls()));
+        QVERIFY(calls().contains(learner)); // the mail itself is whole
+        const QString said =
+            QString::fromUtf8(TestSupport::readFile(terminalFile)) + logged.join(QLatin1Char('\n'));
+        QVERIFY2(!said.contains(learner), qPrintable(said));
     }
 };
 

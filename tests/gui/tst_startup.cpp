@@ -376,6 +376,11 @@ private slots:
         QVERIFY(player.waitForFinished(120000));
         QCOMPARE(player.exitCode(), 0);
         QVERIFY(QFileInfo(shot).size() > 0);
+        // The terminal hears what the run was asked for, not the browser's start-up report.
+        const QString errors = QString::fromUtf8(player.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("screenshot ") + shot), qPrintable(errors));
+        for (const char* chatter : {"Init Parameters", "GL Type", "Sandboxing", "sandbox"})
+            QVERIFY2(!errors.contains(QLatin1String(chatter)), qPrintable(errors));
 
         const QString carrier = workDir() + QStringLiteral("/zarvic-demo");
         QProcess embed;

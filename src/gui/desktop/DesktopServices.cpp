@@ -10,9 +10,10 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
-Q_LOGGING_CATEGORY(lcDesktop, "zarvic.desktop", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDesktop, "zarvic.desktop", QtWarningMsg)
 
 DesktopServices::Handler& handler()
 {
@@ -44,6 +45,22 @@ bool launch(const QUrl& url)
 {
     if (handler())
         return handler()(QStringLiteral("url:") + url.toString());
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener repeats what it was given on the terminal when it finds no program
+    // for it, and a certificate request carries the learner's name, phone and address: what it
+    // says goes nowhere.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        QProcess process;
+        process.setProgram(opener);
+        process.setArguments({QString::fromUtf8(url.toEncoded())});
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        const bool started = process.startDetached();
+        qCDebug(lcDesktop) << "handed to the desktop:" << url.scheme() << started;
+        return started;
+    }
+#endif
     return QDesktopServices::openUrl(url);
 }
 } // namespace

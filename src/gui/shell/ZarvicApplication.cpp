@@ -5,6 +5,8 @@
 #include "gui/web/ContentScheme.h"
 #include "gui/widgets/MessageDialogs.h"
 
+#include <QLoggingCategory>
+
 #include <unistd.h>
 
 ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -30,6 +32,12 @@ bool ZarvicApplication::notify(QObject* receiver, QEvent* event)
 
 void prepareWebEngine()
 {
+    // The browser's start-up report (GL types, Chromium switches; "Sandboxing disabled by user."
+    // comes as a plain info message) and the program's own diagnostics are there for the asking
+    // (QT_LOGGING_RULES), not on every start.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                    "qt.webenginecontext.debug=false\n"
+                                                    "default.info=false"));
     ContentScheme::registerScheme();
     // The browser's sandbox stays on; Chromium refuses to start with it as root, and only then
     // is it turned off.

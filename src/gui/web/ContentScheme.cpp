@@ -19,7 +19,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-Q_LOGGING_CATEGORY(lcContentPages, "zarvic.pages", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcContentPages, "zarvic.pages", QtWarningMsg)
 
 namespace {
 const QByteArray kScheme = QByteArrayLiteral("zarvic");
