@@ -139,12 +139,20 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("closedByKey");
         QTest::addColumn<int>("cards");
+        QTest::addColumn<bool>("ownerActive");
         QTest::newRow("test card: Enter makes the card")
-            << "card" << int(Qt::Key_Return) << false << 1;
-        QTest::newRow("test card: keypad Enter") << "card" << int(Qt::Key_Enter) << false << 1;
-        QTest::newRow("test card: Escape closes") << "card" << int(Qt::Key_Escape) << true << 0;
-        QTest::newRow("result view: Escape closes") << "result" << int(Qt::Key_Escape) << true << 0;
-        QTest::newRow("message: Enter answers") << "message" << int(Qt::Key_Return) << true << 0;
+            << "card" << int(Qt::Key_Return) << false << 1 << true;
+        QTest::newRow("test card: keypad Enter")
+            << "card" << int(Qt::Key_Enter) << false << 1 << true;
+        QTest::newRow("test card: Escape closes")
+            << "card" << int(Qt::Key_Escape) << true << 0 << true;
+        // After a dialog closes the desktop may leave no window active.
+        QTest::newRow("test card, no window active")
+            << "card" << int(Qt::Key_Escape) << true << 0 << false;
+        QTest::newRow("result view: Escape closes")
+            << "result" << int(Qt::Key_Escape) << true << 0 << true;
+        QTest::newRow("message: Enter answers")
+            << "message" << int(Qt::Key_Return) << true << 0 << true;
     }
     void dialogsOfTheirOwner()
     {
@@ -174,6 +182,11 @@ private slots:
         owner.show();
         owner.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QFETCH(bool, ownerActive);
+        if (!ownerActive) {
+            QApplication::setActiveWindow(nullptr);
+            QTRY_VERIFY(!QApplication::activeWindow());
+        }
 
         QPoint offCentre(-1000, -1000);
         bool stillOpen = false;

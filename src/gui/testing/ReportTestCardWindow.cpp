@@ -75,6 +75,9 @@ void ReportProgressWindow::showProgress(const QString& title, const QString& inf
     m_caption->setText(title);
     m_info->setText(info);
     m_bar->setValue(std::clamp(position, 0, 100));
+    if (!isVisible()) {
+        centreOnOwner(this, ownerWindow(this));
+    }
     show();
     QApplication::processEvents();
 }

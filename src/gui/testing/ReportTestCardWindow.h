@@ -20,7 +20,7 @@ public:
     ReportProgressWindow();
     static ReportProgressWindow* instance();
     // Shows the window with the title, the text and the position (at most 100), and lets pending
-    // events run; clears the stop flag.
+    // events run; clears the stop flag. It appears centred on its owner.
     void showProgress(const QString& title, const QString& info, int position);
     // Lets pending events run, then tells whether the user asked to stop.
     bool breakSignaled();

@@ -93,9 +93,7 @@ void AbstractForm::showModal(bool maximized)
     }
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    QWidget* owner = QApplication::activeWindow();
-    if (owner == this)
-        owner = nullptr;
+    QWidget* owner = ownerWindow(this);
     if (!maximized && (!m_restored || !m_storageActive))
         centreOnOwner(this, owner);
     if (owner && owner->windowHandle()) {
@@ -188,6 +186,21 @@ void AbstractForm::savePlacement()
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             ini.setValue(section, it.key(), it.value());
     });
+}
+
+QWidget* ownerWindow(const QWidget* except)
+{
+    for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (candidate && candidate != except && candidate->isVisible())
+            return candidate->window();
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* candidate : windows) {
+        if (candidate != except && candidate->isVisible() &&
+            candidate->windowType() == Qt::Window && qobject_cast<QMainWindow*>(candidate))
+            return candidate;
+    }
+    return nullptr;
 }
 
 void centreOnOwner(QWidget* window, const QWidget* owner)

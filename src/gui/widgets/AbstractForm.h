@@ -23,9 +23,9 @@ public:
     // The settings file of window placements.
     static QString settingsFileName();
 
-    // Shows the window modally over the active window and returns when it is closed. It opens
-    // centred on that window (on the screen when there is none) unless a stored placement says
-    // otherwise; a window whose placement is not stored is centred at every show.
+    // Shows the window modally over its owner (ownerWindow()) and returns when it is closed. It
+    // opens centred on that window (on the screen when there is none) unless a stored placement
+    // says otherwise; a window whose placement is not stored is centred at every show.
     void showModal(bool maximized = false);
     // For tests and scripted runs: when set, called with each window instead of the modal show;
     // the hook may drive the window and close it.
@@ -61,6 +61,10 @@ private:
     QEventLoop* m_modalLoop = nullptr;
 };
 
+// The window a new dialog belongs to: the modal window in front, else the active window, else a
+// main window on the screen (the desktop may have activated none); never `except`. Null when
+// there is none.
+QWidget* ownerWindow(const QWidget* except = nullptr);
 // Moves `window`, not yet shown, so that it is centred on `owner`, or on the primary screen when
 // there is no owner, and lies within the available area of that screen.
 void centreOnOwner(QWidget* window, const QWidget* owner);

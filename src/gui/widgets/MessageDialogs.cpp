@@ -69,7 +69,7 @@ QStyle::StandardPixmap iconOf(MessageKind kind)
 QWidget* dialogOwner()
 {
     closeSplash();
-    return QApplication::activeWindow();
+    return ownerWindow();
 }
 
 int runDialog(MessageForm& dialog)
