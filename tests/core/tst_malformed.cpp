@@ -209,7 +209,10 @@ private slots:
         QString p = fileOf(QStringLiteral("empty"), QByteArray());
         QTest::newRow("empty file") << p << zipError.arg(p) << QString() << none << none << 0;
         p = fileOf(QStringLiteral("text"), "not a zip at all, just some words\n");
-        QTest::newRow("not a zip") << p << zipError.arg(p) << QString() << none << none << 0;
+        // The archive library's reasons come in the program's words.
+        QTest::newRow("not a zip")
+            << p << zipError.arg(p) + QStringLiteral("файл не является ZIP-архивом") << QString()
+            << none << none << 0;
         const QByteArray good = readFile(m_basic);
         p = fileOf(QStringLiteral("half"), good.left(good.size() / 2));
         QTest::newRow("truncated zip") << p << zipError.arg(p) << QString() << none << none << 0;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <algorithm>
+#include <iterator>
 #include <zip.h>
 
 namespace {
@@ -16,6 +17,51 @@ QString beyondStatedSize(qint64 stated)
     return QCoreApplication::translate(
                "ZipArchive", "распакованные данные длиннее размера, указанного в архиве (%1 байт)")
         .arg(stated);
+}
+
+// What went wrong in the archive library, in the program's words (the library's own texts are
+// English).
+QString zipErrorText(zip_error_t* error)
+{
+    static const char* const texts[] = {
+        "нет ошибки",
+        "многотомные архивы не поддерживаются",
+        "не удалось переименовать временный файл",
+        "не удалось закрыть архив",
+        "ошибка перемещения по файлу",
+        "ошибка чтения файла",
+        "ошибка записи файла",
+        "контрольная сумма (CRC) не совпадает",
+        "архив уже закрыт",
+        "файл не найден",
+        "файл уже существует",
+        "не удалось открыть файл",
+        "не удалось создать временный файл",
+        "ошибка распаковки",
+        "недостаточно памяти",
+        "элемент архива изменен",
+        "метод сжатия не поддерживается",
+        "файл неожиданно кончается",
+        "недопустимый аргумент",
+        "файл не является ZIP-архивом",
+        "внутренняя ошибка библиотеки ZIP",
+        "архив поврежден: его данные противоречат друг другу",
+        "не удалось удалить файл",
+        "элемент архива удален",
+        "метод шифрования не поддерживается",
+        "архив открыт только для чтения",
+        "нужен пароль",
+        "неверный пароль",
+        "операция не поддерживается",
+        "ресурс занят",
+        "ошибка определения позиции в файле",
+        "сжатые данные повреждены",
+        "операция отменена",
+    };
+    const int code = zip_error_code_zip(error);
+    if (code >= 0 && code < int(std::size(texts)))
+        return QCoreApplication::translate("ZipArchive", texts[code]);
+    return QCoreApplication::translate("ZipArchive", "ошибка архива ZIP %1").arg(code);
 }
 
 QString beyondLimit(qint64 limit)
@@ -50,7 +96,7 @@ qint64 ZipEntryStream::readData(char* data, qint64 maxSize)
         return -1;
     const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
     if (n < 0)
-        return fail(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+        return fail(zipErrorText(zip_file_get_error(m_file)));
     m_total += n;
     if (m_stated >= 0 && m_total > m_stated)
         return fail(beyondStatedSize(m_stated));
@@ -82,13 +128,13 @@ bool ZipArchive::open(const QString& path, qint64 offset, qint64 length)
     zip_source_t* source = zip_source_file_create(native.constData(), zip_uint64_t(offset),
                                                   zip_int64_t(length), &error);
     if (!source) {
-        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        m_error = zipErrorText(&error);
         zip_error_fini(&error);
         return false;
     }
     m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!m_zip) {
-        m_error = QString::fromLocal8Bit(zip_error_strerror(&error));
+        m_error = zipErrorText(&error);
         zip_source_free(source);
         zip_error_fini(&error);
         return false;
@@ -128,7 +174,7 @@ std::unique_ptr<ZipEntryStream> ZipArchive::openEntry(int index, qint64 limit)
 {
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
-        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        m_error = zipErrorText(zip_get_error(m_zip));
         return nullptr;
     }
     return std::make_unique<ZipEntryStream>(file, statedSize(index), limit);
@@ -138,7 +184,7 @@ bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
 {
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
-        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        m_error = zipErrorText(zip_get_error(m_zip));
         return false;
     }
     const qint64 stated = statedSize(index);
@@ -148,7 +194,7 @@ bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0) {
-            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            m_error = zipErrorText(zip_file_get_error(file));
             ok = false;
             break;
         }
@@ -183,7 +229,7 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
         out.reserve(stated);
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
-        m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+        m_error = zipErrorText(zip_get_error(m_zip));
         return false;
     }
     // Reads go straight into the room reserved for the stated size; past it (no stated size, or
@@ -203,7 +249,7 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
         }
         const zip_int64_t n = zip_fread(file, into, zip_uint64_t(want));
         if (n < 0) {
-            m_error = QString::fromLocal8Bit(zip_file_strerror(file));
+            m_error = zipErrorText(zip_file_get_error(file));
             ok = false;
         } else if (n > 0 && stated >= 0 && kept + n > stated) {
             m_error = beyondStatedSize(stated);
