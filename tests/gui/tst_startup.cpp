@@ -6,6 +6,7 @@
 #include "gui/shell/MainForm.h"
 #include "gui/shell/PlayerCommandLine.h"
 #include "gui/shell/StartUp.h"
+#include "gui/shell/ZarvicApplication.h"
 #include "gui/widgets/SplashScreenForm.h"
 
 #include <QApplication>
@@ -49,6 +50,16 @@ private slots:
             packageWith(QStringLiteral("DOCS=1\r\nSINCE=%1").arg(today()), QStringLiteral("fresh"));
     }
     void init() { clearRecords(); }
+
+    // Qt's own buttons and dialogs speak Russian, whatever the system's language: the
+    // application object (as every GUI test makes it) loads Qt's translation; the test runs in
+    // the C locale.
+    void qtTextsInRussian()
+    {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
+                 QStringLiteral("Просмотр печати"));
+    }
 
     void params()
     {

@@ -70,8 +70,9 @@ PlayerCommandLine PlayerCommandLine::parse(const QStringList& arguments)
                 tr("Неизвестный параметр: %1")
                     .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
         } else {
-            // The parser's only other complaint: an option without its value.
-            static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+            // The parser's only other complaint: an option without its value, the option
+            // quoted in Qt's English or Russian text.
+            static const QRegularExpression quoted(QStringLiteral("['«]([^'»]*)['»]"));
             const QRegularExpressionMatch m = quoted.match(parser.errorText());
             line.error = m.hasMatch() ? tr("Не указано значение параметра %1").arg(m.captured(1))
                                       : parser.errorText();

@@ -5,7 +5,10 @@
 #include "gui/web/ContentScheme.h"
 #include "gui/widgets/MessageDialogs.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -16,6 +19,21 @@ ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc
     // the window's own text. The desktop knows the program by its entry and its class "zarvic".
     // The desktop entry installed with the program, so desktops match its windows to it.
     setDesktopFileName(QStringLiteral("zarvic"));
+    installQtTranslations(*this);
+}
+
+void installQtTranslations(QCoreApplication& app)
+{
+    // Qt's own dialogs (print, preview, files) and buttons speak the program's language: the
+    // system's when Qt has a translation for it, else Russian, like the rest of the program.
+    auto* translator = new QTranslator(&app);
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), dir) ||
+        translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), dir))
+        QCoreApplication::installTranslator(translator);
+    else
+        qCInfo(lcContentPages, "no translation of Qt's texts in %s", qPrintable(dir));
 }
 
 bool ZarvicApplication::notify(QObject* receiver, QEvent* event)

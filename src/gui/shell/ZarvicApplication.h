@@ -13,6 +13,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Qt's own dialogs and buttons (print, preview, files, message buttons) in the program's
+// language: the system's when Qt has a translation for it, else Russian.
+void installQtTranslations(QCoreApplication& app);
+
 // Prepares Qt WebEngine for this process (before the application object exists): registers the
 // program's page scheme; the browser sandbox is turned off only for root, where it cannot run
 // (said once on the log); GPU use is off for offscreen and virtual displays.
