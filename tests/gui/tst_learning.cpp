@@ -290,6 +290,33 @@ private slots:
         QCOMPARE(loadTestResult(30, 0).count, 0);
     }
 
+    // In a window of 1270 pixels the theme names get the width and the numbers what they need.
+    void analysisColumns()
+    {
+        auto process = TestingProcess::create(*m_global, 40);
+        process->start();
+        for (int i = 0; i < process->stepCount(); ++i)
+            process->answer(*process->stepAt(i), i % 2 ? process->stepAt(i)->mask : 1);
+        process->stop(psCompleted);
+        ViewTestingResultForm view;
+        view.fill(*process);
+        view.resize(1270, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeWidget* table = view.analysis();
+        QVERIFY(table->topLevelItemCount() > 0);
+        view.findChild<QTabWidget*>()->setCurrentWidget(table);
+        QTRY_VERIFY(table->isVisible());
+        const int names = table->columnWidth(0);
+        const int numbers = table->columnWidth(1) + table->columnWidth(2);
+        QVERIFY2(names > 2 * numbers,
+                 qPrintable(QStringLiteral("%1 / %2").arg(names).arg(numbers)));
+        QVERIFY(names + numbers >= table->viewport()->width() - 1);
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            QVERIFY(table->fontMetrics().horizontalAdvance(table->topLevelItem(i)->text(1)) <=
+                    table->columnWidth(1));
+    }
+
     void certificateMail()
     {
         auto process = TestingProcess::create(*m_global, 40);

@@ -75,11 +75,16 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     m_results->setColumnWidth(0, 303);
     m_results->setRootIsDecorated(true);
     m_analysis = makeTable({tr("Тема"), tr("Рейтинг"), tr("Кол-во ответов")}, this);
-    m_analysis->setColumnWidth(0, 270);
-    m_analysis->setColumnWidth(1, 150);
     m_advices = makeTable({tr("Нормативный акт"), tr("Кол-во ошибок")}, this);
-    m_advices->setColumnWidth(0, 420);
     m_advices->setRootIsDecorated(true);
+    // The names take the width the window has; the numbers as much as they need.
+    for (QTreeWidget* table : {m_analysis, m_advices}) {
+        QHeaderView* header = table->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < table->columnCount(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     m_resultsPage = m_results;
     m_analysisPage = m_analysis;
     m_advicePage = m_advices;
