@@ -129,6 +129,20 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().value(1), QStringLiteral("HTML"));
         QCOMPARE(m_opened.first().value(2), QString());
+        // Enter and a double click on a document open it too; on a folder they do not.
+        m_opened.clear();
+        form.tree()->setFocus();
+        for (const QModelIndex& index : {folder, law}) {
+            form.tree()->setCurrentIndex(index);
+            QTest::keyClick(form.tree(), Qt::Key_Return);
+        }
+        QCOMPARE(m_opened.size(), 1);
+        form.tree()->expand(folder);
+        const QPoint at = form.tree()->visualRect(law).center();
+        QTest::mousePress(form.tree()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(form.tree()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form.tree()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(m_opened.size(), 2);
         // The title of a document with "--" in its description breaks the line there.
         QVERIFY(MainLibForm::cardLines(m_global->getDoc(702)->data())
                     .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));

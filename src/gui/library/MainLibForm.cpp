@@ -103,7 +103,8 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
         showCard();
         actionsUpdate();
     });
-    connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    // A double click or Enter on a document opens it.
+    connect(m_tree, &QTreeView::activated, this, [this](const QModelIndex& index) {
         if (index.data(KindRole).toInt() == kindDocument)
             m_beginProcess->trigger();
     });
