@@ -201,6 +201,29 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // A new test window takes keys at once: a digit chooses without a click into the page,
+    // and Esc asks to stop also when a button has the focus.
+    void keysAtOnce()
+    {
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.navigator()->waitLoaded());
+        QWebEngineView* view = form.navigator()->navigator();
+        QTRY_VERIFY(view->focusProxy() && view->focusProxy()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+        QTRY_COMPARE(form.getChoice(), 2);
+        shownMessages().clear();
+        form.goNextButton()->setFocus();
+        queueAnswer(mrNo);
+        QTest::keyClick(form.goNextButton(), Qt::Key_Escape);
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY(shownMessages().first().contains(
+            QStringLiteral("Вы желаете прекратить тестирование?")));
+        QVERIFY(form.isVisible());
+    }
+
     void testPassed()
     {
         TestingForm form;

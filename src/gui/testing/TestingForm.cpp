@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
 {
@@ -53,6 +54,9 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TestingForm::tick);
+    // Esc stops the test also when a button has the focus.
+    closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeAction());
     connect(m_prev, &QToolButton::clicked, this, &TestingForm::prev);
     connect(m_next, &QToolButton::clicked, this, &TestingForm::next);
     connect(m_goNext, &QPushButton::clicked, this, &TestingForm::answer);
@@ -295,6 +299,9 @@ void TestingForm::showEvent(QShowEvent* event)
 {
     AbstractForm::showEvent(event);
     m_timer->start();
+    // The question takes the keys at once: digits choose, Enter answers, Esc stops.
+    QTimer::singleShot(0, m_navigator->navigator(),
+                       [view = m_navigator->navigator()] { view->setFocus(Qt::OtherFocusReason); });
 }
 
 void TestingForm::closeEvent(QCloseEvent* event)

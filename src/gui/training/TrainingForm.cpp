@@ -19,9 +19,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 enum NodeRole
@@ -418,6 +420,14 @@ void TrainingForm::handleNavigate(const QString& url)
         return;
     }
     NavigatorFrame::openLinkByDefault(url);
+}
+
+void TrainingForm::showEvent(QShowEvent* event)
+{
+    AbstractForm::showEvent(event);
+    // The page takes the keys as soon as the window shows: arrows move between steps.
+    QTimer::singleShot(0, m_display->navigator(),
+                       [view = m_display->navigator()] { view->setFocus(Qt::OtherFocusReason); });
 }
 
 QMap<QString, QString> TrainingForm::storedProperties() const

@@ -53,6 +53,7 @@ public:
     static QString stepNodeText(const class ProcessStep& step);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     QMap<QString, QString> storedProperties() const override;
     void restoreProperties(const QMap<QString, QString>& values) override;
 
