@@ -224,6 +224,30 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // The whole answer box chooses its option, not only its text.
+    void answerBoxChooses()
+    {
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        QVERIFY(form.navigator()->waitLoaded());
+        const QVariantList at =
+            form.navigator()
+                ->evaluateScript(QStringLiteral(
+                    "(function(){var r=document.getElementById('C2').parentNode"
+                    ".getBoundingClientRect(); var g=document.createRange(); "
+                    "g.selectNodeContents(document.querySelector('label[for=C2]')); "
+                    "var t=g.getBoundingClientRect(); return [Math.round(r.right-12), "
+                    "Math.round(r.top+r.height/2), Math.round(t.right)];})()"))
+                .toList();
+        QCOMPARE(at.size(), 3);
+        QVERIFY(at[0].toInt() > at[2].toInt() + 50); // well right of the option's text
+        QTest::mouseClick(form.navigator()->navigator()->focusProxy(), Qt::LeftButton, {},
+                          QPoint(at[0].toInt(), at[1].toInt()));
+        QTRY_COMPARE(form.getChoice(), 2);
+        QVERIFY(form.goNextButton()->isEnabled());
+    }
+
     void testPassed()
     {
         TestingForm form;
