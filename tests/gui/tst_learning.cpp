@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <QWebEngineView>
@@ -121,9 +122,10 @@ private slots:
         QVERIFY(!form.prevButton()->isVisible());
         QCOMPARE(form.infoPanel()->rows().value(2).second,
                  QStringLiteral("1 из 12. Вводное слово"));
-        // A step not shown yet cannot be reached through the tree.
+        // A step not shown yet cannot be reached through the tree, and the learner is told why.
         form.tree()->setCurrentItem(stepNode(form.tree(), 5));
         QCOMPARE(form.currentProcess()->stepNo(), 1);
+        QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("Этот шаг откроется")));
         form.next();
         form.next();
         QCOMPARE(form.infoPanel()->rows().value(2).second, QStringLiteral("3 из 12. Вопрос N 4.1"));
@@ -405,10 +407,14 @@ private slots:
         queueAnswer(mrYes);
         view.sendButton()->click();
         GuiTestSupport::prepareRun();
-        QVERIFY(shownMessages().last().startsWith(
+        QCOMPARE(shownMessages().size(), 2);
+        QVERIFY(shownMessages().first().startsWith(
             QStringLiteral("Error|Error while trying to send email")));
         QVERIFY(QApplication::clipboard()->text().contains(
             QStringLiteral("на имя Иванова Анна Петровна")));
+        // ... and is told that it is there.
+        QVERIFY(shownMessages().last().contains(
+            QStringLiteral("Текст запроса скопирован в буфер обмена")));
     }
 };
 

@@ -143,6 +143,16 @@ private slots:
         QTest::mouseRelease(form.tree()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(form.tree()->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(m_opened.size(), 2);
+        // A document whose file the package lacks says so instead of doing nothing.
+        const QModelIndex noFile = form.model()->index(4, 0, folder);
+        QCOMPARE(noFile.data().toString(), QStringLiteral("\"Документ без файла\""));
+        form.tree()->setCurrentIndex(noFile);
+        shownMessages().clear();
+        form.beginProcessAction()->trigger();
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY2(shownMessages().first().contains(QStringLiteral("его файла нет в этом пакете")),
+                 qPrintable(shownMessages().first()));
         // The title of a document with "--" in its description breaks the line there.
         QVERIFY(MainLibForm::cardLines(m_global->getDoc(702)->data())
                     .contains(QStringLiteral("<h1>\"Положение о кассе <br> редакция 2\"</h1>")));

@@ -287,6 +287,14 @@ LiveTreeNode* Content::getDoc(int id) const
     return m_docById.value(id, nullptr);
 }
 
+bool Content::hasDocFile(int docId) const
+{
+    if (!getDoc(docId) || !unpacker->isOpen())
+        return false;
+    const QString lower = blobName(docId).toLower();
+    return unpacker->indexOfLower(lower) >= 0 || unpacker->indexOfLower(lower.mid(2)) >= 0;
+}
+
 QString Content::extractDoc(int docId)
 {
     LiveTreeNode* doc = getDoc(docId);

@@ -74,6 +74,9 @@ public:
     // Throws ZarvicError, writing nothing, when the FILETYPE is not a document type
     // (DocumentTypes): a package cannot have a program or script written out under its name.
     QString extractDoc(int docId);
+    // Whether the package holds the file of document `docId` (an index may list documents
+    // whose files were left out).
+    bool hasDocFile(int docId) const;
     // extractDoc, then hands the file to the installed opener with `bookMark`.
     void openDoc(int docId, const QString& bookMark);
     void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }

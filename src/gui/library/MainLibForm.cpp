@@ -285,7 +285,14 @@ void MainLibForm::beginProcessActionExecute()
     const QModelIndex index = m_tree->currentIndex();
     if (!index.isValid() || index.data(KindRole).toInt() != kindDocument || !g_content)
         return;
-    g_content->openDoc(index.data(DocIdRole).toInt(), QString());
+    const int docId = index.data(DocIdRole).toInt();
+    if (!g_content->hasDocFile(docId)) {
+        informUser(tr("Документ «%1» нельзя открыть: его файла нет в этом пакете.")
+                       .arg(index.data(Qt::DisplayRole).toString()),
+                   mkInformation);
+        return;
+    }
+    g_content->openDoc(docId, QString());
     activateWindow();
     m_tree->setFocus();
 }

@@ -303,9 +303,14 @@ void ViewTestingResultForm::send()
                         tr("Скопировать текст запроса в буфер обмена, чтобы отправить его по "
                            "адресу %1 самостоятельно?")
                             .arg(to),
-                    tr("Error"), mkError) == mrYes)
+                    tr("Error"), mkError) == mrYes) {
             QApplication::clipboard()->setText(tr("Кому: %1").arg(to) + QStringLiteral("\r\n") +
                                                tr("Тема: ") + m_lastRequest);
+            informUser(tr("Текст запроса скопирован в буфер обмена. Вставьте его в письмо и "
+                          "отправьте по адресу %1.")
+                           .arg(to),
+                       mkInformation);
+        }
     }
     showNormal();
     activateWindow();

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -235,6 +236,12 @@ void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem*
         m_syncing = true;
         m_tree->setCurrentItem(previous);
         m_syncing = false;
+        // Say why, beside the step, without a window in the way.
+        const QRect rect = m_tree->visualItemRect(current);
+        QToolTip::showText(m_tree->viewport()->mapToGlobal(rect.bottomLeft()),
+                           tr("Этот шаг откроется, когда Вы дойдете до него по порядку: "
+                              "нажимайте «Дальше»."),
+                           m_tree);
         return;
     }
     if (step && m_process->canMove(step)) {
