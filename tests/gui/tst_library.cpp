@@ -253,6 +253,22 @@ private slots:
                  QStringLiteral("Методички -- 1 документ"));
     }
 
+    // The tree takes the window's height; the card keeps what it needs when the window grows.
+    void treeTakesTheHeight()
+    {
+        QFile::remove(AbstractForm::settingsFileName());
+        MainLibForm form;
+        form.resize(1000, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* splitter = form.findChild<QSplitter*>();
+        QTRY_VERIFY(splitter->sizes().value(0) > splitter->sizes().value(1));
+        const QList<int> before = splitter->sizes();
+        form.resize(1000, 1000);
+        QTRY_VERIFY(splitter->sizes().value(0) > before.value(0) + 200);
+        QCOMPARE(splitter->sizes().value(1), before.value(1));
+    }
+
     void treeHeightIsKept()
     {
         {
@@ -261,7 +277,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.resize(800, 700);
             QTRY_VERIFY(form.findChild<QSplitter*>()->height() > 500);
-            form.findChild<QSplitter*>()->setSizes({333, 300});
+            auto* splitter = form.findChild<QSplitter*>();
+            splitter->setSizes({333, splitter->height() - splitter->handleWidth() - 333});
             QCOMPARE(form.findChild<QSplitter*>()->sizes().value(0), 333);
         }
         // The section keeps the name the files of earlier versions use.

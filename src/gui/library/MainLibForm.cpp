@@ -54,9 +54,10 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     m_splitter->setChildrenCollapsible(false);
     m_tree->setMinimumHeight(100);
     m_display->setMinimumHeight(100);
-    m_splitter->setStretchFactor(0, 0); // the tree keeps its height, the card takes the rest
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({225, 400});
+    // The tree takes the window's height; the card below keeps what it needs.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({420, 205});
     layout->addWidget(m_splitter, 1);
 
     auto* bottom = new QWidget(this);
