@@ -287,26 +287,27 @@ LiveTreeNode* Content::getDoc(int id) const
     return m_docById.value(id, nullptr);
 }
 
-bool Content::hasDocFile(int docId) const
+int Content::docEntry(int docId) const
 {
     if (!getDoc(docId) || !unpacker->isOpen())
-        return false;
+        return -1;
     const QString lower = blobName(docId).toLower();
-    return unpacker->indexOfLower(lower) >= 0 || unpacker->indexOfLower(lower.mid(2)) >= 0;
+    const int entry = unpacker->indexOfLower(lower);
+    return entry >= 0 ? entry : unpacker->indexOfLower(lower.mid(2)); // stored without "./"
+}
+
+bool Content::hasDocFile(int docId) const
+{
+    return docEntry(docId) >= 0;
 }
 
 QString Content::extractDoc(int docId)
 {
+    const int entry = docEntry(docId);
+    if (entry < 0)
+        return QString();
     LiveTreeNode* doc = getDoc(docId);
-    if (!doc || !unpacker->isOpen())
-        return QString();
     const QString fileType = doc->data().asString(QStringLiteral("FILETYPE"));
-    const QString lower = blobName(docId).toLower();
-    int entry = unpacker->indexOfLower(lower);
-    if (entry < 0)
-        entry = unpacker->indexOfLower(lower.mid(2)); // stored without the leading "./"
-    if (entry < 0)
-        return QString();
     // The type names the file the desktop is handed: only documents are ever written out.
     if (!DocumentTypes::isDocumentType(fileType))
         throw ZarvicError(tr("Документ «%1» не открыт: файлы типа «%2» программа не открывает "

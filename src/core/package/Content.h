@@ -99,6 +99,8 @@ public:
 
 private:
     friend class IndexReader;
+    // The archive entry of document `docId`'s file; -1 when there is none.
+    int docEntry(int docId) const;
     void extractImage(int index, const QString& entryName, const LoadOptions& options);
     void buildLookups();
 
