@@ -4,6 +4,7 @@
 #include "core/base/TempFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,7 +43,10 @@ struct WaitingRun
             {QStringLiteral("decipher-text"), QStringLiteral("--key"), QStringLiteral("content")});
         if (!process.waitForStarted())
             return false;
-        for (int i = 0; i < 500; ++i) {
+        // A busy machine may take seconds to start a program.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < TestSupport::timeBound(30000)) {
             const QStringList found = runFolders(base, process.processId());
             if (!found.isEmpty()) {
                 folder = found.first();
