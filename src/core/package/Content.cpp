@@ -57,6 +57,12 @@ bool isImageEntry(const QString& entryName)
     return ext != QLatin1String("xml") && ext != QLatin1String("blb");
 }
 
+// Where the extraction limit is set, for the messages that name it.
+QString extractLimitSource()
+{
+    return ProgramSettings::limitSource(ProgramSettings::Limit::Extract);
+}
+
 qint64 megabytes(qint64 bytes)
 {
     return (bytes + 1024 * 1024 - 1) / (1024 * 1024);
@@ -78,23 +84,19 @@ void checkImagesFit(const ZipArchive& zip, const QString& fileName, const QStrin
     if (total > limit)
         throw ZarvicError(tr("Изображения пакета %1 занимают при распаковке больше %2 МБ, "
                              "допустимых для одного пакета. "
-                             "Пакет не открыт.\r\nПредел задается параметром ExtractMB в разделе "
-                             "[Limits] файла %3 "
-                             "или переменной окружения ZARVIC_EXTRACT_LIMIT_MB.")
+                             "Пакет не открыт.\r\nПредел задается %3.")
                               .arg(fileName)
                               .arg(megabytes(limit))
-                              .arg(ProgramSettings::fileName()));
+                              .arg(extractLimitSource()));
     if (total > limit - TempFiles::written())
         throw ZarvicError(tr("Изображения пакета %1 (%2 МБ) не помещаются в предел распаковки: "
                              "за время работы программы уже распаковано %3 МБ из %4 МБ "
-                             "допустимых. Пакет не открыт.\r\nПредел задается параметром "
-                             "ExtractMB в разделе [Limits] файла %5 или переменной окружения "
-                             "ZARVIC_EXTRACT_LIMIT_MB.")
+                             "допустимых. Пакет не открыт.\r\nПредел задается %5.")
                               .arg(fileName)
                               .arg(megabytes(total))
                               .arg(megabytes(TempFiles::written()))
                               .arg(megabytes(limit))
-                              .arg(ProgramSettings::fileName()));
+                              .arg(extractLimitSource()));
     QString existing = imagesDir;
     while (!existing.isEmpty() && !QFileInfo::exists(existing))
         existing = QFileInfo(existing).path();
@@ -128,12 +130,10 @@ protected:
     {
         if (m_written + size > m_limit) {
             setErrorString(QCoreApplication::translate(
-                               "Content",
-                               "документ больше %1 МБ, допустимых для одного документа; "
-                               "предел задается параметром ExtractMB в разделе [Limits] "
-                               "файла %2 или переменной окружения ZARVIC_EXTRACT_LIMIT_MB")
+                               "Content", "документ больше %1 МБ, допустимых для одного документа; "
+                                          "предел задается %2")
                                .arg(megabytes(m_limit))
-                               .arg(ProgramSettings::fileName()));
+                               .arg(extractLimitSource()));
             return -1;
         }
         if (m_written + size > m_limit - m_before) {
@@ -141,12 +141,10 @@ protected:
                                "Content",
                                "за время работы программы уже распаковано %1 МБ из %2 МБ "
                                "допустимых, и документ в них не помещается; закройте программу "
-                               "и откройте документ снова. Предел задается параметром ExtractMB "
-                               "в разделе [Limits] файла %3 или переменной окружения "
-                               "ZARVIC_EXTRACT_LIMIT_MB")
+                               "и откройте документ снова. Предел задается %3")
                                .arg(megabytes(m_before))
                                .arg(megabytes(m_limit))
-                               .arg(ProgramSettings::fileName()));
+                               .arg(extractLimitSource()));
             return -1;
         }
         const qint64 n = m_file.write(data, size);

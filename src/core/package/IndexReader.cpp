@@ -263,11 +263,9 @@ void IndexReader::countText(const QString& text)
 {
     m_textBytes += 2 * qint64(text.size());
     if (m_textBytes > m_textLimit)
-        throw damaged(tr("расшифрованный текст пакета длиннее %1 МБ; предел задается параметром "
-                         "TextMB в разделе [Limits] файла %2 или переменной окружения "
-                         "ZARVIC_TEXT_LIMIT_MB")
+        throw damaged(tr("расшифрованный текст пакета длиннее %1 МБ; предел задается %2")
                           .arg(m_textLimit / (1024 * 1024))
-                          .arg(ProgramSettings::fileName()));
+                          .arg(ProgramSettings::limitSource(ProgramSettings::Limit::Text)));
 }
 
 void IndexReader::readExam(const pugi::xml_node& root)
@@ -311,11 +309,10 @@ QString IndexReader::enciphered(const pugi::xml_node& element, const char* name)
             try {
                 plain = decipherField(value, m_fieldLimit);
             } catch (const TextTooLongError& e) {
-                throw damaged(tr("%1, поле %2: %3; предел задается параметром FieldMB в разделе "
-                                 "[Limits] файла %4 или переменной окружения "
-                                 "ZARVIC_FIELD_LIMIT_MB")
-                                  .arg(recordName(element), QLatin1String(name), e.message(),
-                                       ProgramSettings::fileName()));
+                throw damaged(
+                    tr("%1, поле %2: %3; предел задается %4")
+                        .arg(recordName(element), QLatin1String(name), e.message(),
+                             ProgramSettings::limitSource(ProgramSettings::Limit::Field)));
             }
         } else {
             QString error;

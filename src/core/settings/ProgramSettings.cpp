@@ -3,6 +3,8 @@
 #include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
+#include <QCoreApplication>
+
 namespace {
 QString setting(const char* env, const QString& key, const QString& fallback)
 {
@@ -13,20 +15,38 @@ QString setting(const char* env, const QString& key, const QString& fallback)
         IniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Publisher"), key);
     return fromFile.isEmpty() ? fallback : fromFile;
 }
-// A limit in bytes from whole megabytes: the environment, else [Limits] `key`, else `fallback`.
-qint64 limitSetting(const char* env, const QString& key, qint64 fallback)
+// Each limit: its environment variable, its name in [Limits], its default in megabytes.
+struct LimitSpec
 {
+    const char* env;
+    const char* key;
+    qint64 fallback;
+};
+const LimitSpec& specOf(ProgramSettings::Limit limit)
+{
+    static const LimitSpec specs[] = {
+        {"ZARVIC_EXTRACT_LIMIT_MB", "ExtractMB", ProgramSettings::kDefaultExtractLimitMB},
+        {"ZARVIC_FIELD_LIMIT_MB", "FieldMB", ProgramSettings::kDefaultFieldLimitMB},
+        {"ZARVIC_TEXT_LIMIT_MB", "TextMB", ProgramSettings::kDefaultTextLimitMB},
+    };
+    return specs[int(limit)];
+}
+
+// A limit in bytes from whole megabytes: the environment, else [Limits], else the default.
+qint64 limitSetting(ProgramSettings::Limit limit)
+{
+    const LimitSpec& spec = specOf(limit);
     // Megabytes up to a petabyte: anything larger is a typing error, not a limit.
     auto megabytes = [](const QString& text) {
         bool ok = false;
         const qint64 mb = text.trimmed().toLongLong(&ok);
         return ok && mb > 0 && mb <= (qint64(1) << 30) ? mb : 0;
     };
-    qint64 mb = megabytes(qEnvironmentVariable(env));
+    qint64 mb = megabytes(qEnvironmentVariable(spec.env));
     if (mb == 0)
-        mb = megabytes(
-            IniFile::load(ProgramSettings::fileName()).value(QStringLiteral("Limits"), key));
-    return (mb > 0 ? mb : fallback) * 1024 * 1024;
+        mb = megabytes(IniFile::load(ProgramSettings::fileName())
+                           .value(QStringLiteral("Limits"), QLatin1String(spec.key)));
+    return (mb > 0 ? mb : spec.fallback) * 1024 * 1024;
 }
 } // namespace
 
@@ -44,18 +64,26 @@ QString publisherSite()
 
 qint64 extractLimit()
 {
-    return limitSetting("ZARVIC_EXTRACT_LIMIT_MB", QStringLiteral("ExtractMB"),
-                        kDefaultExtractLimitMB);
+    return limitSetting(Limit::Extract);
 }
 
 qint64 fieldTextLimit()
 {
-    return limitSetting("ZARVIC_FIELD_LIMIT_MB", QStringLiteral("FieldMB"), kDefaultFieldLimitMB);
+    return limitSetting(Limit::Field);
 }
 
 qint64 packageTextLimit()
 {
-    return limitSetting("ZARVIC_TEXT_LIMIT_MB", QStringLiteral("TextMB"), kDefaultTextLimitMB);
+    return limitSetting(Limit::Text);
+}
+
+QString limitSource(Limit limit)
+{
+    const LimitSpec& spec = specOf(limit);
+    return QCoreApplication::translate("ProgramSettings",
+                                       "параметром %1 в разделе [Limits] файла %2 или переменной "
+                                       "окружения %3")
+        .arg(QLatin1String(spec.key), fileName(), QLatin1String(spec.env));
 }
 
 QString issuerMailbox()

@@ -24,6 +24,15 @@ constexpr qint64 kDefaultFieldLimitMB = 64;
 constexpr qint64 kDefaultTextLimitMB = 1024;
 qint64 fieldTextLimit();
 qint64 packageTextLimit();
+// Where a limit is set, for messages: "параметром ExtractMB в разделе [Limits] файла
+// …/zarvic.cfg или переменной окружения ZARVIC_EXTRACT_LIMIT_MB".
+enum class Limit
+{
+    Extract,
+    Field,
+    Text
+};
+QString limitSource(Limit limit);
 // The file the settings are read from.
 QString fileName();
 } // namespace ProgramSettings
