@@ -81,6 +81,12 @@ public:
     void openDoc(int docId, const QString& bookMark);
     void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
 
+    // The package file given to open, and where the package lies inside it (length -1: to the
+    // end), so that another reader (the search index's worker) can open it on its own.
+    const QString& packageFile() const { return m_packageFile; }
+    qint64 packageOffset() const { return m_packageOffset; }
+    qint64 packageLength() const { return m_packageLength; }
+
     // The archive member name of a document's blob: "./Blob/" + 8 upper-case hex digits + ".blb".
     static QString blobName(int docId);
 
@@ -108,6 +114,9 @@ private:
     QHash<int, LiveTreeNode*> m_actById;
     QHash<int, LiveTreeNode*> m_docById;
     DocumentOpener m_opener;
+    QString m_packageFile;
+    qint64 m_packageOffset = 0;
+    qint64 m_packageLength = -1;
 };
 
 // The program's content, created at start; null until then.

@@ -1,0 +1,116 @@
+#include "core/search/SearchIndexWriter.h"
+
+#include "core/base/ZarvicError.h"
+#include "core/search/SearchSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SearchIndex", text);
+}
+
+std::string utf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Where the passage that starts at `from` ends: at a line end or a blank at most
+// kPassageChars on, so that no word is cut.
+qsizetype passageEnd(const QString& text, qsizetype from)
+{
+    const qsizetype limit = from + SearchIndexWriter::kPassageChars;
+    if (limit >= text.size())
+        return text.size();
+    const qsizetype line = text.lastIndexOf(QLatin1Char('\n'), limit);
+    if (line > from + SearchIndexWriter::kPassageChars / 2)
+        return line + 1;
+    for (qsizetype i = limit; i > from + SearchIndexWriter::kPassageChars / 2; --i) {
+        if (text[i].isSpace())
+            return i + 1;
+    }
+    return limit;
+}
+
+QString itemKey(const SearchItem& item)
+{
+    return item.kind == SearchItem::Document ? QStringLiteral("d%1").arg(item.id)
+                                             : QStringLiteral("s%1/%2").arg(item.id).arg(item.step);
+}
+} // namespace
+
+struct SearchIndexWriter::Private
+{
+    Xapian::WritableDatabase db;
+    Xapian::TermGenerator terms;
+};
+
+SearchIndexWriter::SearchIndexWriter(const QString& folder) : d(std::make_unique<Private>())
+{
+    if (!QDir().mkpath(folder))
+        throw ZarvicError(tr("Не удалось создать папку %1").arg(folder));
+    try {
+        d->db = Xapian::WritableDatabase(utf8(folder), Xapian::DB_CREATE_OR_OVERWRITE);
+        d->terms.set_stemmer(Xapian::Stem(SearchSchema::kLanguage));
+        d->terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        d->db.commit(); // readers can open the empty index at once
+    } catch (const Xapian::Error& e) {
+        throw ZarvicError(tr("Не удалось создать поисковый индекс в папке %1: %2")
+                              .arg(folder, QString::fromStdString(e.get_msg())));
+    }
+}
+
+SearchIndexWriter::~SearchIndexWriter() = default;
+
+void SearchIndexWriter::add(const SearchItem& item, int page, const QString& text)
+{
+    const QString key = itemKey(item);
+    const std::string keyTerm = SearchSchema::kKeyPrefix + utf8(key);
+    const char* kind = item.kind == SearchItem::Document ? "d" : "s";
+    bool first = true;
+    qsizetype from = 0;
+    try {
+        do {
+            const qsizetype end = passageEnd(text, from);
+            const QString passage = text.mid(from, end - from);
+            from = end;
+            Xapian::Document doc;
+            d->terms.set_document(doc);
+            if (first && !item.title.isEmpty()) {
+                d->terms.index_text(utf8(item.title));
+                d->terms.increase_termpos(); // no phrase across the title's end
+            }
+            const std::string text = utf8(passage);
+            d->terms.index_text(text);
+            doc.set_data(text);
+            doc.add_boolean_term(keyTerm);
+            doc.add_value(SearchSchema::slotKey, utf8(key));
+            doc.add_value(SearchSchema::slotKind, kind);
+            doc.add_value(SearchSchema::slotId, std::to_string(item.id));
+            doc.add_value(SearchSchema::slotStep, std::to_string(item.step));
+            doc.add_value(SearchSchema::slotPage, std::to_string(page));
+            doc.add_value(SearchSchema::slotTitle, utf8(item.title));
+            doc.add_value(SearchSchema::slotPath, utf8(item.path));
+            d->db.add_document(doc);
+            m_chars += passage.size();
+            m_bytes += qint64(text.size());
+            first = false;
+        } while (from < text.size());
+    } catch (const Xapian::Error& e) {
+        throw ZarvicError(tr("Не удалось пополнить поисковый индекс: %1")
+                              .arg(QString::fromStdString(e.get_msg())));
+    }
+}
+
+void SearchIndexWriter::commit()
+{
+    try {
+        d->db.commit();
+    } catch (const Xapian::Error& e) {
+        throw ZarvicError(tr("Не удалось сохранить поисковый индекс: %1")
+                              .arg(QString::fromStdString(e.get_msg())));
+    }
+}
