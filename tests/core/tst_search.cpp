@@ -1,5 +1,5 @@
-// Full-text search: the text extractors on real documents of each type and the index over a
-// package made by our packer.
+// Full-text search: the text extractors on real documents of each type, the index over a
+// package made by our packer, and the tool's search command run as a program.
 #include "TestSupport.h"
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
@@ -11,6 +11,8 @@
 #include "core/search/TextExtractor.h"
 #include "core/text/AnsiCodec.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,16 @@ QString allText(const QList<TextPage>& pages)
     for (const TextPage& page : pages)
         texts.append(page.text);
     return texts.join(QLatin1Char('\n'));
+}
+
+// Every file below `dir`, relative to it.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    return files;
 }
 
 // "doc 802 p2", "step 50 s3": what a hit points at.
@@ -63,6 +75,7 @@ private slots:
     void formsFindEachOther();
     void phrasesAndPrefixes();
     void snippetsAndHighlights();
+    void tool();
 
 private:
     QTemporaryDir m_dir;
@@ -314,6 +327,58 @@ void SearchTest::snippetsAndHighlights()
              (QStringList{QStringLiteral("легализации"), QStringLiteral("доходов")}));
     QCOMPARE(m_search->matchingWords(QStringLiteral("инкасс*"), marked.first().key),
              QStringList{QStringLiteral("инкассаторов")});
+}
+
+void SearchTest::tool()
+{
+    // The tool in a world of its own: every folder it could write to is watched.
+    QTemporaryDir world;
+    QVERIFY(world.isValid());
+    const QStringList watched = {QStringLiteral("tmp"), QStringLiteral("home"),
+                                 QStringLiteral("cwd"), QStringLiteral("pkg")};
+    for (const QString& dir : watched)
+        QVERIFY(QDir(world.path()).mkpath(dir));
+    const QString package = world.path() + QStringLiteral("/pkg/search.zarviccontent");
+    QVERIFY(QFile::copy(m_package, package));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), world.path() + QStringLiteral("/tmp"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("HOME"), world.path() + QStringLiteral("/home"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(world.path() + QStringLiteral("/cwd"));
+    tool.start(QStringLiteral(ZARVIC_CONTENT_TOOL),
+               {QStringLiteral("search"), package, QStringLiteral("Вексель"),
+                QStringLiteral("--limit"), QStringLiteral("5")});
+    QVERIFY(tool.waitForFinished(int(timeBound(60000))));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QStringList first = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(first.size(), 6);
+    QCOMPARE(first.mid(0, 5),
+             (QStringList{QStringLiteral("1"), QStringLiteral("doc"), QStringLiteral("802"),
+                          QStringLiteral("3"), QStringLiteral("\"Положение о кассе\"")}));
+    QCOMPARE(first[5], QStringLiteral("Глава 3. Расчеты [векселями] и чеками."));
+
+    // Nothing is left anywhere: the index lived in the run's folder, which went with the run.
+    for (const QString& dir : watched) {
+        QStringList files = filesBelow(world.path() + QLatin1Char('/') + dir);
+        if (dir == QLatin1String("pkg"))
+            files.removeOne(QStringLiteral("search.zarviccontent"));
+        QVERIFY2(files.isEmpty(), qPrintable(dir + QStringLiteral(": ") + files.join(' ')));
+    }
+
+    tool.start(QStringLiteral(ZARVIC_CONTENT_TOOL),
+               {QStringLiteral("search"), package, QStringLiteral("x"), QStringLiteral("--limit"),
+                QStringLiteral("0")});
+    QVERIFY(tool.waitForFinished(int(timeBound(60000))));
+    QCOMPARE(tool.exitCode(), 2);
 }
 
 QTEST_GUILESS_MAIN(SearchTest)

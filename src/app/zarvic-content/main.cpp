@@ -9,6 +9,8 @@
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingProcess.h"
 #include "core/package/Content.h"
+#include "core/search/SearchIndex.h"
+#include "core/search/SearchIndexer.h"
 #include "core/settings/ContentKeys.h"
 #include "core/text/AnswerOptions.h"
 
@@ -69,6 +71,13 @@ constexpr Command kCommands[] = {
      "tab-separated), then its sections; --seed fixes the random choices."},
     {"page", "PACKAGE --course ID --step N",
      "Prints the HTML page of training step N (one-based)."},
+    {"search", "PACKAGE QUERY [--limit N]",
+     "Indexes the package's library documents and course steps as the player does and prints\n"
+     "the hits of QUERY, best first, one tab-separated line each: rank, kind (doc or step), the\n"
+     "document or course id, the page (0 without pages) or step number, the title and a\n"
+     "snippet with the found words in [ ]. QUERY: words in any of their Russian forms,\n"
+     "\"a phrase\", a prefix*. At most N hits (20 by default). Documents that could not be\n"
+     "read are named on stderr."},
     {"results", "[--csv]", "Prints the learner's result history, as a table or as CSV."},
     {"encipher-text", "--key content|descriptor|certificate  < text > base64",
      "Enciphers UTF-8 text from stdin with one of the package keys, as Base64."},
@@ -388,6 +397,46 @@ int cmdPage(const QStringList& args)
     return 0;
 }
 
+// A title or snippet as one field of a tab-separated line.
+QString field(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+int cmdSearch(const QStringList& args)
+{
+    if (args.size() != 2 && args.size() != 4)
+        return usage();
+    int limit = 20;
+    if (args.size() == 4) {
+        bool ok = false;
+        limit = args[3].toInt(&ok);
+        if (args[2] != QLatin1String("--limit") || !ok || limit < 1)
+            return usage();
+    }
+    Content global;
+    global.open(args[0]);
+    const QString folder = TempFiles::folder() + QStringLiteral("search");
+    SearchIndexer indexer(collectSearchSources(global), folder);
+    const std::atomic_bool stop = false;
+    indexer.run({}, stop);
+    for (const QString& problem : indexer.problems())
+        err(QCoreApplication::translate("zarvic-content", "Не проиндексирован: %1").arg(problem));
+    SearchIndex index(folder);
+    for (const SearchHit& hit : index.search(args[1], limit))
+        out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                .arg(hit.rank)
+                .arg(hit.item.kind == SearchItem::Document ? QStringLiteral("doc")
+                                                           : QStringLiteral("step"))
+                .arg(hit.item.id)
+                .arg(hit.item.kind == SearchItem::Document ? hit.page : hit.item.step)
+                .arg(field(hit.item.title), field(hit.snippet)));
+    return 0;
+}
+
 int cmdResults(const QStringList& args)
 {
     const bool csv = args.size() == 1 && args[0] == QLatin1String("--csv");
@@ -487,6 +536,8 @@ int main(int argc, char** argv)
             rc = cmdTestSteps(args);
         else if (command == QLatin1String("page"))
             rc = cmdPage(args);
+        else if (command == QLatin1String("search"))
+            rc = cmdSearch(args);
         else if (command == QLatin1String("results"))
             rc = cmdResults(args);
         else if (command == QLatin1String("encipher-text"))
