@@ -7,6 +7,7 @@
 #include "gui/desktop/DesktopServices.h"
 #include "gui/library/DocViewerWindow.h"
 #include "gui/library/PDFViewerWindow.h"
+#include "gui/web/NavigatorFrame.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,22 +29,25 @@ template <typename Window> std::unique_ptr<Window> makeWindow()
 }
 } // namespace
 
-void showHtmlDocument(const QString& fileName, const QString& anchor)
+void showHtmlDocument(const QString& fileName, const QString& anchor, const QStringList& highlight)
 {
     auto window = makeWindow<DocViewerWindow>();
     window->showHtml(fileName, anchor);
+    window->navigator()->highlightWords(highlight);
     window->showModal(true);
 }
 
-void showTextDocument(const QStringList& lines, const QString& caption)
+void showTextDocument(const QStringList& lines, const QString& caption,
+                      const QStringList& highlight)
 {
     auto window = makeWindow<DocViewerWindow>();
     window->setWindowTitle(caption);
     window->showText(lines);
+    window->navigator()->highlightWords(highlight);
     window->showModal(true);
 }
 
-void showPlainTextDocument(const QString& fileName)
+void showPlainTextDocument(const QString& fileName, const QStringList& highlight)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,7 +62,7 @@ void showPlainTextDocument(const QString& fileName)
         if (utf8.hasError())
             text = AnsiCodec::toUnicode(bytes);
     }
-    showTextDocument(plainTextPage(text), tr("Просмотр документа"));
+    showTextDocument(plainTextPage(text), tr("Просмотр документа"), highlight);
 }
 
 QStringList plainTextPage(const QString& text)

@@ -12,13 +12,16 @@ void installDocumentOpener(Content& global);
 void openDocumentFile(const QString& file, const QString& fileType, const QString& bookmark);
 
 // The HTML viewer: a document file (HTM and HTML files get the image references and the style
-// sheet first) at `anchor`.
-void showHtmlDocument(const QString& fileName, const QString& anchor);
-// Generated HTML in the HTML viewer, captioned `caption`.
-void showTextDocument(const QStringList& lines, const QString& caption);
+// sheet first) at `anchor`; with `highlight`, those words are marked wherever they occur as whole
+// words (any letter case) and the page scrolls to the first.
+void showHtmlDocument(const QString& fileName, const QString& anchor,
+                      const QStringList& highlight = {});
+// Generated HTML in the HTML viewer, captioned `caption`, with words marked as above.
+void showTextDocument(const QStringList& lines, const QString& caption,
+                      const QStringList& highlight = {});
 // A plain-text document shown inside the program (UTF-8, with or without a byte order mark, else
-// the ANSI code page), in a fixed-width font.
-void showPlainTextDocument(const QString& fileName);
+// the ANSI code page), in a fixed-width font, with words marked as above.
+void showPlainTextDocument(const QString& fileName, const QStringList& highlight = {});
 // The page that shows `text` as it is.
 QStringList plainTextPage(const QString& text);
 // The PDF viewer at page `anchor` (a whole number above 0; anything else shows the first page).

@@ -1,9 +1,13 @@
 #include "gui/library/MainLibForm.h"
 
+#include "core/base/ZarvicError.h"
 #include "core/html/PageFonts.h"
 #include "core/learning/FormatCount.h"
 #include "core/package/Content.h"
+#include "core/search/SearchHit.h"
 #include "core/text/TextUtils.h"
+#include "gui/library/DocumentViewers.h"
+#include "gui/library/LibrarySearch.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/web/NavigatorFrame.h"
 #include "gui/widgets/MessageDialogs.h"
@@ -14,10 +18,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,14 +52,62 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     m_tree->setStyleSheet(QStringLiteral("QTreeView::item { height: 32px; }"));
     m_tree->header()->setStretchLastSection(true);
 
+    // The search in the texts: its field above, its results in the tree's place.
+    auto* searchRow = new QWidget(this);
+    auto* searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(6, 4, 6, 4);
+    auto* searchLabel = new QLabel(tr("Поиск в &текстах:"), searchRow);
+    m_searchEdit = new QLineEdit(searchRow);
+    m_searchEdit->setObjectName(QStringLiteral("SearchText"));
+    m_searchEdit->setPlaceholderText(
+        tr("слова в любой форме, \"точная фраза\", начало слова* (Ctrl+Shift+F)"));
+    m_searchEdit->setClearButtonEnabled(true);
+    searchLabel->setBuddy(m_searchEdit);
+    auto* searchGo = new QLabel(tr("<a href=\"search\">Найти</a>"), searchRow);
+    searchGo->setObjectName(QStringLiteral("SearchGo"));
+    connect(searchGo, &QLabel::linkActivated, this, [this] { runSearch(m_searchEdit->text()); });
+    connect(m_searchEdit, &QLineEdit::returnPressed, this,
+            [this] { runSearch(m_searchEdit->text()); });
+    searchLayout->addWidget(searchLabel);
+    searchLayout->addWidget(m_searchEdit, 1);
+    searchLayout->addWidget(searchGo);
+    layout->addWidget(searchRow);
+
+    auto* resultsPage = new QWidget(this);
+    auto* resultsLayout = new QVBoxLayout(resultsPage);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(2);
+    m_resultsStatus = new QLabel(resultsPage);
+    m_resultsStatus->setObjectName(QStringLiteral("ResultsStatus"));
+    m_resultsStatus->setMargin(4);
+    m_resultsStatus->setTextFormat(Qt::RichText);
+    connect(m_resultsStatus, &QLabel::linkActivated, this, [this] { showCatalogue(); });
+    m_results = new QListWidget(resultsPage);
+    m_results->setObjectName(QStringLiteral("Results"));
+    m_results->setAlternatingRowColors(true);
+    m_results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(m_results, &QListWidget::itemActivated, this, &MainLibForm::openResult);
+    connect(m_results, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        // The card of a found document, as in the catalogue.
+        if (!item || item->data(ResultKindRole).toInt() != SearchItem::Document || !g_content)
+            return;
+        if (LiveTreeNode* doc = g_content->getDoc(item->data(ResultIdRole).toInt()))
+            m_display->loadStrings(cardLines(doc->data()));
+    });
+    resultsLayout->addWidget(m_resultsStatus);
+    resultsLayout->addWidget(m_results, 1);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_tree);
+    m_stack->addWidget(resultsPage);
+
     m_display = new NavigatorFrame(this);
     m_display->setObjectName(QStringLiteral("Display"));
     m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_stack);
     m_splitter->addWidget(m_display);
     m_splitter->setHandleWidth(5);
     m_splitter->setChildrenCollapsible(false);
-    m_tree->setMinimumHeight(100);
+    m_stack->setMinimumHeight(100);
     m_display->setMinimumHeight(100);
     // The tree takes the window's height; the card below keeps what it needs.
     m_splitter->setStretchFactor(0, 1);
@@ -330,6 +385,167 @@ void MainLibForm::fastFind(const QString& text)
             return;
         m_tree->setCurrentIndex(m_model->item(0)->index());
     }
+}
+
+// --- search in the texts ---------------------------------------------------------------------
+
+namespace {
+MainLibForm::StepOpener& stepOpener()
+{
+    static MainLibForm::StepOpener opener;
+    return opener;
+}
+
+// How many results a search shows.
+constexpr int kResultLimit = 100;
+} // namespace
+
+void MainLibForm::setStepOpener(StepOpener opener)
+{
+    stepOpener() = std::move(opener);
+}
+
+void MainLibForm::setSearch(LibrarySearch* search)
+{
+    m_search = search;
+    if (!search)
+        return;
+    connect(search, &LibrarySearch::progressed, this, &MainLibForm::updateResultsStatus);
+    connect(search, &LibrarySearch::finished, this, [this] {
+        // What was searched while the index grew is searched again over all of it.
+        if (resultsShown() && !m_lastQuery.isEmpty())
+            runSearch(m_lastQuery);
+    });
+}
+
+void MainLibForm::focusSearch()
+{
+    m_searchEdit->setFocus(Qt::ShortcutFocusReason);
+    m_searchEdit->selectAll();
+}
+
+bool MainLibForm::resultsShown() const
+{
+    return m_stack->currentIndex() == 1;
+}
+
+void MainLibForm::showCatalogue()
+{
+    m_stack->setCurrentIndex(0);
+    m_tree->setFocus();
+    showCard();
+}
+
+void MainLibForm::runSearch(const QString& query)
+{
+    m_lastQuery = query.trimmed();
+    if (m_lastQuery.isEmpty()) {
+        showCatalogue();
+        return;
+    }
+    m_results->clear();
+    m_stack->setCurrentIndex(1);
+    QList<SearchHit> hits;
+    if (m_search) {
+        try {
+            hits = m_search->search(m_lastQuery, kResultLimit);
+        } catch (const ZarvicError& e) {
+            showException(e);
+        }
+    }
+    for (const SearchHit& hit : std::as_const(hits)) {
+        const bool isDoc = hit.item.kind == SearchItem::Document;
+        QString where = hit.item.path.toHtmlEscaped();
+        if (isDoc && hit.page > 0)
+            where +=
+                (where.isEmpty() ? QString() : QStringLiteral(", ")) + tr("стр. %1").arg(hit.page);
+        else if (!isDoc)
+            where += (where.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     tr("шаг %1").arg(hit.item.step);
+        const QString& title = hit.item.title;
+        auto* item = new QListWidgetItem(m_results);
+        item->setData(ResultKindRole, int(hit.item.kind));
+        item->setData(ResultIdRole, hit.item.id);
+        item->setData(ResultStepRole, hit.item.step);
+        item->setData(ResultPageRole, hit.page);
+        item->setData(ResultKeyRole, hit.key);
+        QString plainSnippet = hit.snippet;
+        plainSnippet.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+        const QString plain = QStringLiteral("%1 — %2 — %3")
+                                  .arg(title, QTextDocumentFragment::fromHtml(where).toPlainText(),
+                                       QTextDocumentFragment::fromHtml(plainSnippet).toPlainText());
+        item->setData(ResultTextRole, plain);
+        item->setToolTip(plain);
+        auto* label = new QLabel(QStringLiteral("<b>%1</b><br><span style=\"color:#556\">%2</span>"
+                                                "<br>%3")
+                                     .arg(title.toHtmlEscaped(), where, hit.snippet),
+                                 m_results);
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        label->setMargin(4);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        item->setSizeHint(QSize(100, label->sizeHint().height() + 6));
+        m_results->setItemWidget(item, label);
+    }
+    if (m_results->count() > 0)
+        m_results->setCurrentRow(0);
+    updateResultsStatus();
+}
+
+void MainLibForm::updateResultsStatus()
+{
+    if (!resultsShown())
+        return;
+    QString text = m_results->count() > 0
+                       ? tr("Найдено: %1.").arg(m_results->count())
+                       : tr("Ничего не найдено по запросу «%1».").arg(m_lastQuery.toHtmlEscaped());
+    if (!m_search)
+        text = tr("Поиск в текстах недоступен.");
+    else if (!m_search->isFinished())
+        text += QStringLiteral(" ") + tr("Указатель для поиска еще строится (%1 из %2): "
+                                         "найдено пока только то, что уже прочитано.")
+                                          .arg(m_search->done())
+                                          .arg(m_search->total());
+    m_resultsStatus->setText(
+        text + QStringLiteral(" <a href=\"back\">%1</a>").arg(tr("Вернуться к каталогу")));
+}
+
+void MainLibForm::openResult(QListWidgetItem* item)
+{
+    if (!item || !g_content)
+        return;
+    const int id = item->data(ResultIdRole).toInt();
+    if (item->data(ResultKindRole).toInt() == SearchItem::Step) {
+        if (stepOpener())
+            stepOpener()(id, item->data(ResultStepRole).toInt());
+        return;
+    }
+    try {
+        LiveTreeNode* doc = g_content->getDoc(id);
+        const QString file = doc ? g_content->extractDoc(id) : QString();
+        if (file.isEmpty()) {
+            informUser(tr("Документ нельзя открыть: его файла нет в этом пакете."), mkInformation);
+            return;
+        }
+        const QString type = doc->data().asString(QStringLiteral("FILETYPE"));
+        const QString upper = type.toUpper();
+        const QStringList words =
+            m_search ? m_search->matchingWords(m_lastQuery, item->data(ResultKeyRole).toString())
+                     : QStringList();
+        if (upper == QLatin1String("PDF"))
+            showPdfDocument(file, QString::number(item->data(ResultPageRole).toInt()));
+        else if (upper == QLatin1String("HTM") || upper == QLatin1String("HTML") ||
+                 upper == QLatin1String("MHT"))
+            showHtmlDocument(file, QString(), words);
+        else if (upper == QLatin1String("TXT"))
+            showPlainTextDocument(file, words);
+        else
+            openDocumentFile(file, type, QString());
+    } catch (const std::exception& e) {
+        showException(e);
+    }
+    activateWindow();
+    m_results->setFocus();
 }
 
 void MainLibForm::showEvent(QShowEvent* event)

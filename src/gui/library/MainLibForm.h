@@ -2,8 +2,14 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QStackedWidget;
+class LibrarySearch;
 class QModelIndex;
 class QSplitter;
 class QStandardItem;
@@ -13,7 +19,9 @@ class DataBinding;
 class NavigatorFrame;
 
 // The library: categories and documents as one tree under "Библиотека", the card of the
-// focused document, fast find, and "Читать" to open a document in its viewer.
+// focused document, fast find, "Читать" to open a document in its viewer, and the search in
+// the texts of the documents and courses, whose results take the tree's place until the
+// learner goes back to the catalogue.
 class MainLibForm : public AbstractForm
 {
     Q_OBJECT
@@ -50,6 +58,36 @@ public:
     NavigatorFrame* display() const { return m_display; }
     QLineEdit* fastFindEdit() const { return m_findText; }
     QAction* beginProcessAction() const { return m_beginProcess; }
+
+    // --- search in the texts ---
+    enum ResultRole
+    {
+        ResultKindRole = Qt::UserRole + 1, // SearchItem::Kind
+        ResultIdRole,                      // document or course id
+        ResultStepRole,
+        ResultPageRole,
+        ResultKeyRole,
+        ResultTextRole // the result as plain text: title, path, page, snippet
+    };
+    // What opens a training step found by the search: set by the main window, which knows the
+    // training window. Gets the course id and the one-based step number.
+    using StepOpener = std::function<void(int courseId, int step)>;
+    static void setStepOpener(StepOpener opener);
+    // The search whose index this window queries (the window follows its progress).
+    void setSearch(LibrarySearch* search);
+    // Puts the keyboard focus into the search field, its text selected.
+    void focusSearch();
+    // Searches the texts and shows the results in place of the tree; an empty query goes back
+    // to the tree.
+    void runSearch(const QString& query);
+    // Opens a result: a document in its viewer at the hit (a PDF at its page, an HTML page
+    // with the found words highlighted), a step in the training window.
+    void openResult(QListWidgetItem* item);
+    void showCatalogue();
+    QLineEdit* searchEdit() const { return m_searchEdit; }
+    QListWidget* results() const { return m_results; }
+    QLabel* resultsStatus() const { return m_resultsStatus; }
+    bool resultsShown() const;
     // The card's lines for a document record (for tests and printing).
     static QStringList cardLines(DataBinding& data);
 
@@ -60,6 +98,7 @@ protected:
 
 private:
     void actionsUpdate();
+    void updateResultsStatus();
     QStandardItem* nextInTreeOrder(QStandardItem* item) const;
 
     QTreeView* m_tree;
@@ -67,6 +106,12 @@ private:
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     QLineEdit* m_findText;
+    QStackedWidget* m_stack;
+    QLineEdit* m_searchEdit;
+    QListWidget* m_results;
+    QLabel* m_resultsStatus;
+    QString m_lastQuery;
+    LibrarySearch* m_search = nullptr;
     QAction* m_beginProcess;
     QAction* m_help;
     bool m_shownOnce = false;

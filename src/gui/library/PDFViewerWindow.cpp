@@ -1,14 +1,19 @@
 #include "gui/library/PDFViewerWindow.h"
 
 #include "core/base/ZarvicError.h"
+#include "gui/web/FindBar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfLink>
 #include <QPdfPageNavigator>
+#include <QPdfSearchModel>
 #include <QPdfView>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 PDFViewerWindow::PDFViewerWindow(QWidget* parent) : AbstractForm(parent)
 {
@@ -23,7 +28,31 @@ PDFViewerWindow::PDFViewerWindow(QWidget* parent) : AbstractForm(parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
-    setCentralWidget(m_view);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    m_findBar = new FindBar(central);
+    layout->addWidget(m_findBar);
+    setCentralWidget(central);
+
+    // The matches are found page by page in the background; the count grows as they come.
+    m_search = new QPdfSearchModel(this);
+    m_search->setDocument(m_document);
+    auto matchesChanged = [this] {
+        if (m_pendingJump && m_search->rowCount({}) > 0) {
+            m_pendingJump = false;
+            find(m_search->searchString(), false);
+            return;
+        }
+        m_findBar->showResult(m_match + 1, m_search->rowCount({}));
+    };
+    connect(m_search, &QAbstractItemModel::rowsInserted, this, matchesChanged);
+    connect(m_search, &QAbstractItemModel::modelReset, this, matchesChanged);
+    connect(m_findBar, &FindBar::searchRequested, this, &PDFViewerWindow::find);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, m_findBar, &FindBar::open);
 
     QToolBar* bar = addToolBar(tr("Страницы"));
     bar->setMovable(false);
@@ -61,6 +90,29 @@ void PDFViewerWindow::showPDF(const QString& fileName, const QString& anchor)
     if (ok && page > 0)
         m_view->pageNavigator()->jump(std::min(page, m_document->pageCount()) - 1, {}, 0);
     updatePageLabel();
+}
+
+void PDFViewerWindow::find(const QString& text, bool backward)
+{
+    if (text != m_search->searchString()) {
+        m_match = -1;
+        m_pendingJump = !text.isEmpty();
+        m_search->setSearchString(text);
+        m_findBar->showResult(0, m_search->rowCount({}));
+        if (m_search->rowCount({}) == 0)
+            return;
+        m_pendingJump = false;
+    }
+    const int count = m_search->rowCount({});
+    if (count == 0) {
+        m_findBar->showResult(0, 0);
+        return;
+    }
+    m_match = backward ? (m_match <= 0 ? count - 1 : m_match - 1) : (m_match + 1) % count;
+    const QPdfLink link = m_search->resultAtIndex(m_match);
+    if (link.isValid())
+        m_view->pageNavigator()->jump(link.page(), {}, 0);
+    m_findBar->showResult(m_match + 1, count);
 }
 
 int PDFViewerWindow::currentPage() const

@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class QLabel;
+class QProgressBar;
 class QTabWidget;
+class LibrarySearch;
 
 // The main window: one tab per kind of content the package offers, in the order training,
 // testing, library, each holding that kind's catalogue window.
@@ -18,6 +21,10 @@ public:
     // without content. Runs once, on the first show.
     void formShow();
     QTabWidget* tabs() const { return m_tabs; }
+    // The full-text search started after the tabs are shown (null without content).
+    LibrarySearch* search() const { return m_search; }
+    // Goes to the library tab and into its search field (Ctrl+Shift+F).
+    void focusSearch();
     QStringList tabCaptions() const;
 
 signals:
@@ -30,6 +37,10 @@ protected:
 
 private:
     void tabsChange();
+    void startSearch();
     QTabWidget* m_tabs;
+    LibrarySearch* m_search = nullptr;
+    QLabel* m_indexLabel = nullptr;
+    QProgressBar* m_indexProgress = nullptr;
     bool m_formShown = false;
 };

@@ -455,8 +455,31 @@ void TrainingForm::restoreProperties(const QMap<QString, QString>& values)
 
 void runTraining(int courseId)
 {
+    runTrainingAt(courseId, 1);
+}
+
+void runTrainingAt(int courseId, int stepNo)
+{
     TrainingForm form(QApplication::activeWindow());
     form.setWindowFlag(Qt::Window, true);
     form.setCourse(courseId);
+    TrainingProcess* process = form.currentProcess();
+    if (process && stepNo > 1 && stepNo <= process->stepCount()) {
+        ProcessStep* step = process->stepAt(stepNo - 1);
+        if (g_content && g_content->trainingConditions.skipping && process->canMove(step)) {
+            process->setCurrentStep(step);
+            form.showStep();
+            form.syncTree();
+        } else {
+            informUser(QCoreApplication::translate("TrainingForm",
+                                                   "Шаг %1 курса «%2» откроется, когда Вы дойдете "
+                                                   "до него по порядку: в этом курсе шаги "
+                                                   "проходятся один за другим. Курс открыт с "
+                                                   "начала.")
+                           .arg(stepNo)
+                           .arg(process->courseName()),
+                       mkInformation);
+        }
+    }
     form.showModal(true);
 }

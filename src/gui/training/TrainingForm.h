@@ -87,3 +87,7 @@ private:
 
 // Studies course `courseId` in a modal training window.
 void runTraining(int courseId);
+// The same, at step `stepNo` (one-based) when the course's rule lets the learner reach it now:
+// with skipping off, a new window reaches only its first step, so the learner is told that the
+// step opens in its turn and the course starts at its beginning.
+void runTrainingAt(int courseId, int stepNo);

@@ -5,6 +5,7 @@
 #include "core/text/TextUtils.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/web/ContentScheme.h"
+#include "gui/web/FindBar.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/web/LinkBridge.h"
 #include "gui/web/NavigatorPage.h"
@@ -14,6 +15,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPointer>
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -125,6 +129,18 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
     m_view->setFocusPolicy(Qt::ClickFocus);
     m_view->setAcceptDrops(false);
     layout->addWidget(m_view);
+    m_findBar = new FindBar(this);
+    layout->addWidget(m_findBar);
+    connect(m_findBar, &FindBar::searchRequested, this, [this](const QString& text, bool backward) {
+        QWebEnginePage::FindFlags flags;
+        if (backward)
+            flags |= QWebEnginePage::FindBackward;
+        m_page->findText(text, flags,
+                         [bar = QPointer<FindBar>(m_findBar)](const QWebEngineFindTextResult& r) {
+                             if (bar)
+                                 bar->showResult(r.activeMatch(), r.numberOfMatches());
+                         });
+    });
 
     m_bridge = new LinkBridge(this);
     m_channel = new QWebChannel(this);
@@ -142,6 +158,8 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
         m_loading = false;
         m_lastLoadOk = ok;
         m_page->expected = QUrl();
+        if (ok && !m_highlight.isEmpty())
+            applyHighlight();
         emit loadFinished(ok);
     });
 
@@ -172,13 +190,26 @@ bool NavigatorFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* owner = window();
+        const bool press = event->type() == QEvent::KeyPress;
+        // Find in the page, before the window sees the keys.
+        if (key->matches(QKeySequence::Find)) {
+            event->accept();
+            if (press)
+                openFindBar();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && m_findBar->isVisible()) {
+            event->accept();
+            if (press)
+                m_findBar->close();
+            return true;
+        }
         const bool accepted = key->isAccepted();
         key->setAccepted(false);
         emit keyPressed(key);
         if (key->isAccepted())
             return true;
         key->setAccepted(accepted);
-        const bool press = event->type() == QEvent::KeyPress;
         if (key->key() == Qt::Key_F5 ||
             (key->key() == Qt::Key_R && key->modifiers() & Qt::ControlModifier) ||
             (key->key() == Qt::Key_N && key->modifiers() & Qt::ControlModifier)) {
@@ -329,6 +360,65 @@ bool NavigatorFrame::waitLoaded(int timeoutMs)
             return false;
     }
     return m_lastLoadOk;
+}
+
+void NavigatorFrame::openFindBar()
+{
+    m_findBar->open();
+}
+
+void NavigatorFrame::highlightWords(const QStringList& words)
+{
+    m_highlight = words;
+    if (!words.isEmpty() && !m_loading)
+        applyHighlight();
+}
+
+void NavigatorFrame::applyHighlight()
+{
+    // The page's text nodes are split around each found word, which goes into a <mark>.
+    static const char* const script = R"JS(
+(function (words) {
+  if (!document.body || !words.length) return 0;
+  var escaped = words.map(function (w) { return w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); });
+  var re = new RegExp('(?<![\\p{L}\\p{N}])(' + escaped.join('|') + ')(?![\\p{L}\\p{N}])', 'giu');
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null);
+  var nodes = [], node;
+  while ((node = walker.nextNode())) {
+    var parent = node.parentNode ? node.parentNode.nodeName : '';
+    if (parent !== 'SCRIPT' && parent !== 'STYLE' && parent !== 'TEXTAREA' &&
+        !(node.parentNode.classList && node.parentNode.classList.contains('zarvic-found')))
+      nodes.push(node);
+  }
+  var first = null, count = 0;
+  nodes.forEach(function (textNode) {
+    var text = textNode.nodeValue, last = 0, match, fragment = null;
+    re.lastIndex = 0;
+    while ((match = re.exec(text))) {
+      if (!fragment) fragment = document.createDocumentFragment();
+      fragment.appendChild(document.createTextNode(text.slice(last, match.index)));
+      var mark = document.createElement('mark');
+      mark.className = 'zarvic-found';
+      mark.style.background = '#ffe14d';
+      mark.textContent = match[0];
+      fragment.appendChild(mark);
+      if (!first) first = mark;
+      ++count;
+      last = match.index + match[0].length;
+    }
+    if (fragment) {
+      fragment.appendChild(document.createTextNode(text.slice(last)));
+      textNode.parentNode.replaceChild(fragment, textNode);
+    }
+  });
+  if (first) first.scrollIntoView({block: 'center'});
+  return count;
+})(%1)
+)JS";
+    const QString words = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(m_highlight)).toJson(QJsonDocument::Compact));
+    evaluate(QString::fromLatin1(script).arg(words),
+             [this](const QVariant& count) { emit highlighted(count.toInt()); });
 }
 
 void NavigatorFrame::evaluate(const QString& script, std::function<void(const QVariant&)> done)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class FindBar;
 class QKeyEvent;
 class QWebEngineView;
 class QWebChannel;
@@ -50,6 +51,10 @@ public:
     void handleLink(const QString& href);
     // Scrolls to the element whose id (or name) is `anchor`.
     void scrollToAnchor(const QString& anchor);
+    // Marks every occurrence of these words (whole words, any letter case) in the page, and in
+    // each page loaded after it, and scrolls to the first; an empty list marks nothing. Emits
+    // highlighted() with the number of marks.
+    void highlightWords(const QStringList& words);
 
     // The current document as HTML (waits for the browser). For tests: windows use evaluate().
     QString getContents();
@@ -58,6 +63,9 @@ public:
     void printPreview();
 
     QWebEngineView* navigator() const { return m_view; }
+    // The find bar under the page (Ctrl+F in the page opens it).
+    FindBar* findBar() const { return m_findBar; }
+    void openFindBar();
     // Runs a script in the program's own script world; `done` gets its result later, unless
     // the frame is gone by then.
     void evaluate(const QString& script, std::function<void(const QVariant&)> done);
@@ -80,6 +88,8 @@ signals:
     void choiceChanged(int choice);
     // The learner double-clicked inside a form of the page.
     void formDoubleClicked();
+    // highlightWords() marked this many places of the page.
+    void highlighted(int count);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +98,7 @@ private:
     void showUrl(const QUrl& url);
     void setPageHtml(const QString& html);
     void installKeys();
+    void applyHighlight();
 
     QWebEngineView* m_view;
     NavigatorPage* m_page;
@@ -97,6 +108,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once the frame goes
     bool m_loading = false;
     bool m_lastLoadOk = false;
+    QStringList m_highlight;
+    FindBar* m_findBar;
 };
 
 // Turns a "fileopen:" or "localfile:" link into a local path (Windows paths are made with
