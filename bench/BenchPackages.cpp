@@ -14,6 +14,7 @@ namespace {
 BenchConfig g_config;
 std::map<int, GeneratedPackage> g_questions;
 GeneratedPackage g_documents;
+GeneratedPackage g_searchLibrary;
 std::unique_ptr<Content> g_base;
 
 PackageRecipe questionRecipe(int questions, const BenchConfig& config)
@@ -53,18 +54,24 @@ BenchConfig BenchConfig::forMode(Mode mode, const QString& dataDir)
         c.peakSize = 50000;
         c.docBytes = 20 << 20;
         c.testQuestions = 1000;
+        c.searchDocs = 1000;
+        c.searchDocBytes = 100 << 10;
         break;
     case Quick:
         c.openSizes = {10000};
         c.peakSize = 10000;
         c.docBytes = 20 << 20;
         c.testQuestions = 1000;
+        c.searchDocs = 100;
+        c.searchDocBytes = 100 << 10;
         break;
     case Smoke:
         c.openSizes = {300, 600, 1500};
         c.peakSize = 1500;
         c.docBytes = 1 << 20;
         c.testQuestions = 100;
+        c.searchDocs = 10;
+        c.searchDocBytes = 20 << 10;
         break;
     }
     return c;
@@ -91,6 +98,22 @@ void BenchPackages::prepare(const BenchConfig& config)
     docs.extraDocs = {{kTextDoc, PackageRecipe::text, config.docBytes},
                       {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
     g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
+
+    PackageRecipe library;
+    library.questions = 100;
+    library.questionsPerTheme = 10;
+    library.themesPerCourse = 5;
+    library.questionsPerTest = 100;
+    library.smallDocs = 0;
+    library.seed = 3;
+    for (int i = 0; i < config.searchDocs; ++i)
+        library.extraDocs.append({20001 + i, PackageRecipe::text, config.searchDocBytes});
+    g_searchLibrary = make(library, QStringLiteral("search-library"), config.regenerate);
+}
+
+const GeneratedPackage& BenchPackages::searchLibrary()
+{
+    return g_searchLibrary;
 }
 
 const BenchConfig& BenchPackages::config()

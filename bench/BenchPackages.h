@@ -30,6 +30,9 @@ struct BenchConfig
     qint64 docBytes = 0;
     // questions in the assembled test and in the first course.
     int testQuestions = 0;
+    // The library of the search figures: this many HTML documents of this size.
+    int searchDocs = 0;
+    qint64 searchDocBytes = 0;
 
     static BenchConfig forMode(Mode mode, const QString& dataDir);
     int baseSize() const { return openSizes.constFirst(); }
@@ -48,6 +51,8 @@ public:
 
     static const GeneratedPackage& questions(int count);
     static const GeneratedPackage& documents();
+    // The library whose documents the search figures index.
+    static const GeneratedPackage& searchLibrary();
     // The base package, opened once and kept for the process benchmarks.
     static Content& openedBase();
     // Removes the files that opening documents left in the temporary folder.

@@ -3,6 +3,7 @@
 #include "core/base/TempFiles.h"
 #include "core/base/ZarvicError.h"
 #include "core/package/Content.h"
+#include "core/search/SearchIndexer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,6 +96,26 @@ int childDocument(const QString& package, int docId, const QString& tempFolder)
         const int rc = report(before);
         QFile::remove(file);
         return file.isEmpty() ? 1 : rc;
+    } catch (const ZarvicError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+int childIndex(const QString& package, const QString& tempFolder)
+{
+    try {
+        TempFiles::setFolder(tempFolder);
+        Content global;
+        global.open(package);
+        SearchIndexer indexer(collectSearchSources(global),
+                              TempFiles::folder() + QStringLiteral("search-peak"));
+        if (!resetPeak())
+            return 2;
+        const qint64 before = statusBytes("VmRSS");
+        const std::atomic_bool stop = false;
+        indexer.run({}, stop);
+        return report(before);
     } catch (const ZarvicError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -24,4 +24,7 @@ Result measure(const QStringList& args);
 int childOpen(const QString& package, const QString& tempFolder);
 // Opens the package, then (measured) extracts document `docId` into the temporary folder.
 int childDocument(const QString& package, int docId, const QString& tempFolder);
+// Opens the package and copies out its search sources, then (measured) builds the search index
+// in `tempFolder` as the player's index worker does.
+int childIndex(const QString& package, const QString& tempFolder);
 } // namespace PeakMemory

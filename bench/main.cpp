@@ -3,6 +3,7 @@
 #include "BenchPackages.h"
 #include "PeakMemory.h"
 #include "Summary.h"
+#include "SyntheticText.h"
 
 #include "core/archive/ZipArchive.h"
 #include "core/base/ZarvicError.h"
@@ -10,6 +11,8 @@
 #include "core/learning/TestingProcess.h"
 #include "core/learning/TrainingProcess.h"
 #include "core/package/Content.h"
+#include "core/search/SearchIndex.h"
+#include "core/search/SearchIndexer.h"
 #include "core/settings/ContentKeys.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -358,6 +363,134 @@ void benchPeakDocument(benchmark::State& state, int docId)
     state.counters["peak_MB"] = growth / kMB;
 }
 
+// 7. Search. The index of the generated library, built on this thread as the player's worker
+// builds it, against the text it holds.
+QString searchFolder()
+{
+    return BenchPackages::config().dataDir + QStringLiteral("/tmp/search");
+}
+
+bool g_searchIndexed = false;
+
+void benchSearchIndex(benchmark::State& state)
+{
+    Content global;
+    global.open(BenchPackages::searchLibrary().path);
+    const SearchSources sources = collectSearchSources(global);
+    double seconds = 0, extract = 0, index = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        SearchIndexer indexer(sources, searchFolder());
+        const std::atomic_bool stop = false;
+        const Clock::time_point t0 = Clock::now();
+        indexer.run({}, stop);
+        const double t = since(t0);
+        state.SetIterationTime(t);
+        if (!indexer.problems().isEmpty()) {
+            state.SkipWithError(qPrintable(indexer.problems().constFirst()));
+            return;
+        }
+        seconds += t;
+        bytes += indexer.textBytes();
+        extract += indexer.extractMs();
+        index += indexer.indexMs();
+    }
+    g_searchIndexed = true;
+    const double n = double(state.iterations());
+    state.counters["text_MBps"] = double(bytes) / kMB / seconds;
+    state.counters["text_MB"] = double(bytes) / kMB / n;
+    state.counters["extract_share"] = extract / (extract + index);
+    state.counters["documents"] = double(sources.documents.size());
+    state.counters["package_MB"] =
+        double(QFileInfo(BenchPackages::searchLibrary().path).size()) / kMB;
+}
+
+// Queries of the kinds a learner types, from the words of the library's own vocabulary: one
+// word in another form, two words, a phrase, a prefix.
+QStringList searchQueries(int count)
+{
+    SyntheticText t(7);
+    QStringList queries;
+    static const QRegularExpression word(QStringLiteral("\\w{6,}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    while (queries.size() < count) {
+        QStringList words;
+        auto it = word.globalMatch(t.sentence(8));
+        while (it.hasNext())
+            words.append(it.next().captured().toLower());
+        if (words.size() < 3)
+            continue;
+        switch (queries.size() % 4) {
+        case 0:
+            queries.append(words[0].chopped(1));
+            break;
+        case 1:
+            queries.append(words[0] + QLatin1Char(' ') + words[2]);
+            break;
+        case 2:
+            queries.append(QLatin1Char('"') + words[1] + QLatin1Char(' ') + words[2] +
+                           QLatin1Char('"'));
+            break;
+        default:
+            queries.append(words[1].left(4) + QLatin1Char('*'));
+            break;
+        }
+    }
+    return queries;
+}
+
+void benchSearchQuery(benchmark::State& state)
+{
+    if (!g_searchIndexed) {
+        Content global;
+        global.open(BenchPackages::searchLibrary().path);
+        SearchIndexer indexer(collectSearchSources(global), searchFolder());
+        const std::atomic_bool stop = false;
+        indexer.run({}, stop);
+        g_searchIndexed = true;
+    }
+    SearchIndex index(searchFolder());
+    const QStringList queries = searchQueries(200);
+    std::vector<double> times;
+    double hits = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (const QString& query : queries) {
+            const Clock::time_point t0 = Clock::now();
+            const QList<SearchHit> found = index.search(query, 20);
+            const double t = since(t0);
+            total += t;
+            times.push_back(t);
+            hits += double(found.size());
+        }
+        state.SetIterationTime(total);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["p95_ms"] = times[size_t(double(times.size() - 1) * 0.95)] * 1e3;
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["hits_per_query"] = hits / double(times.size());
+}
+
+// The index worker's memory: the growth of a fresh process while it builds the index.
+void benchPeakIndex(benchmark::State& state)
+{
+    double growth = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const PeakMemory::Result r = PeakMemory::measure(
+            {QStringLiteral("--peak-index=") + BenchPackages::searchLibrary().path,
+             QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
+                 QStringLiteral("/tmp-child")});
+        state.SetIterationTime(since(t0));
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        growth = std::max(growth, double(r.peak - r.before));
+    }
+    state.counters["peak_MB"] = growth / kMB;
+}
+
 // Runs a benchmark body; a failure of the program under test ends the benchmark with its message.
 template <typename Body, typename... Args>
 void guarded(benchmark::State& state, Body body, Args... args)
@@ -450,6 +583,22 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
                        "peak_memory/document/text", "peak_over_document", F::Context, 0});
     figures.push_back({"   peak memory of a mixed document open / its size",
                        "peak_memory/document/mixed", "peak_over_document", F::Context, 0});
+    const QString library =
+        QStringLiteral("%1 documents / %2 KB").arg(c.searchDocs).arg(c.searchDocBytes >> 10);
+    add("search/index", benchSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+    figures.push_back(
+        {str(QStringLiteral("7. search index, MB of text a second on one core, %1").arg(library)),
+         "search/index", "text_MBps", F::AtLeast, 10.0});
+    figures.push_back({"   share of the time in deciphering and extraction", "search/index",
+                       "extract_share", F::Context, 0});
+    figures.push_back({"   MB of text indexed", "search/index", "text_MB", F::Context, 0});
+    add("search/query", benchSearchQuery)->Iterations(1)->Unit(benchmark::kMillisecond);
+    figures.push_back({"7. query with snippets of 20 hits, 95th percentile, ms", "search/query",
+                       "p95_ms", F::AtMost, 10.0});
+    figures.push_back({"   median, ms", "search/query", "median_ms", F::Context, 0});
+    add("peak_memory/search_index", benchPeakIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+    figures.push_back({"7. peak memory of the index worker, MB", "peak_memory/search_index",
+                       "peak_MB", F::AtMost, 200.0});
     return figures;
 }
 
@@ -494,9 +643,13 @@ int main(int argc, char** argv)
     bool childOpen = false, childDoc = false;
     const QString openArg = takeOption(argc, argv, "peak-open", &childOpen);
     const QString docArg = takeOption(argc, argv, "peak-doc", &childDoc);
+    bool childIndex = false;
+    const QString indexArg = takeOption(argc, argv, "peak-index", &childIndex);
     const QString tempArg = takeOption(argc, argv, "peak-temp");
     if (childOpen)
         return PeakMemory::childOpen(openArg, tempArg);
+    if (childIndex)
+        return PeakMemory::childIndex(indexArg, tempArg);
     if (childDoc) {
         const qsizetype colon = docArg.lastIndexOf(QLatin1Char(':'));
         return PeakMemory::childDocument(docArg.left(colon), docArg.mid(colon + 1).toInt(),

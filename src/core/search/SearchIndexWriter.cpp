@@ -53,7 +53,11 @@ SearchIndexWriter::SearchIndexWriter(const QString& folder) : d(std::make_unique
     if (!QDir().mkpath(folder))
         throw ZarvicError(tr("Не удалось создать папку %1").arg(folder));
     try {
-        d->db = Xapian::WritableDatabase(utf8(folder), Xapian::DB_CREATE_OR_OVERWRITE);
+        // A throwaway index: no syncing to disk, and no term lists (only needed to change or
+        // delete documents, which this index never does).
+        d->db =
+            Xapian::WritableDatabase(utf8(folder), Xapian::DB_CREATE_OR_OVERWRITE |
+                                                       Xapian::DB_NO_SYNC | Xapian::DB_NO_TERMLIST);
         d->terms.set_stemmer(Xapian::Stem(SearchSchema::kLanguage));
         d->terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
         d->db.commit(); // readers can open the empty index at once

@@ -45,7 +45,7 @@ private:
 };
 
 // Commit after this much text, so that searches see the index grow.
-constexpr qint64 kCommitChars = 4 * 1024 * 1024;
+constexpr qint64 kCommitChars = 8 * 1024 * 1024;
 } // namespace
 
 SearchIndexer::SearchIndexer(SearchSources sources, QString folder)
