@@ -92,9 +92,9 @@ struct SearchIndex::Private
     Xapian::Stem stem{SearchSchema::kLanguage};
 };
 
-SearchIndex::SearchIndex(const QString& folder) : d(std::make_unique<Private>())
+SearchIndex::SearchIndex(const QString& folder) : m_d(std::make_unique<Private>())
 {
-    d->folder = utf8(folder);
+    m_d->folder = utf8(folder);
 }
 
 SearchIndex::~SearchIndex() = default;
@@ -102,11 +102,11 @@ SearchIndex::~SearchIndex() = default;
 bool SearchIndex::open()
 {
     try {
-        if (!d->opened) {
-            d->db = Xapian::Database(d->folder);
-            d->opened = true;
+        if (!m_d->opened) {
+            m_d->db = Xapian::Database(m_d->folder);
+            m_d->opened = true;
         } else {
-            d->db.reopen();
+            m_d->db.reopen();
         }
         return true;
     } catch (const Xapian::DatabaseOpeningError&) {
@@ -116,7 +116,7 @@ bool SearchIndex::open()
 
 int SearchIndex::passageCount()
 {
-    return open() ? int(d->db.get_doccount()) : 0;
+    return open() ? int(m_d->db.get_doccount()) : 0;
 }
 
 QList<SearchHit> SearchIndex::search(const QString& query, int limit, const Marks& marks)
@@ -129,15 +129,15 @@ QList<SearchHit> SearchIndex::search(const QString& query, int limit, const Mark
             return hits;
         try {
             Xapian::QueryParser parser;
-            parser.set_database(d->db);
-            parser.set_stemmer(d->stem);
+            parser.set_database(m_d->db);
+            parser.set_stemmer(m_d->stem);
             parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
             parser.set_default_op(Xapian::Query::OP_AND);
             parser.set_max_expansion(256, Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT);
             const Xapian::Query parsed =
                 parser.parse_query(utf8(lowerWords(query)), Xapian::QueryParser::FLAG_DEFAULT |
                                                                 Xapian::QueryParser::FLAG_WILDCARD);
-            Xapian::Enquire enquire(d->db);
+            Xapian::Enquire enquire(m_d->db);
             enquire.set_query(parsed);
             enquire.set_collapse_key(SearchSchema::slotKey);
             const Xapian::MSet mset = enquire.get_mset(0, Xapian::doccount(limit));
@@ -158,7 +158,7 @@ QList<SearchHit> SearchIndex::search(const QString& query, int limit, const Mark
                 hit.rank = ++rank;
                 hit.percent = it.get_percent();
                 hit.snippet = finishSnippet(
-                    fromUtf8(mset.snippet(doc.get_data(), 200, d->stem,
+                    fromUtf8(mset.snippet(doc.get_data(), 200, m_d->stem,
                                           Xapian::MSet::SNIPPET_EXHAUSTIVE, begin, end, "…")),
                     marks);
                 hits.append(hit);
@@ -191,7 +191,7 @@ QStringList SearchIndex::matchingWords(const QString& query, const QString& key)
             word == QLatin1String("not"))
             return;
         exact.insert(word);
-        stems.insert(d->stem(utf8(word)));
+        stems.insert(m_d->stem(utf8(word)));
     });
 
     QStringList found;
@@ -200,13 +200,13 @@ QStringList SearchIndex::matchingWords(const QString& query, const QString& key)
         return found;
     try {
         const std::string term = SearchSchema::kKeyPrefix + utf8(key);
-        for (auto it = d->db.postlist_begin(term); it != d->db.postlist_end(term); ++it) {
-            const QString text = fromUtf8(d->db.get_document(*it).get_data());
+        for (auto it = m_d->db.postlist_begin(term); it != m_d->db.postlist_end(term); ++it) {
+            const QString text = fromUtf8(m_d->db.get_document(*it).get_data());
             forEachWord(text, [&](const QString& word) {
                 if (seen.contains(word))
                     return;
                 seen.insert(word);
-                bool match = exact.contains(word) || stems.count(d->stem(utf8(word)));
+                bool match = exact.contains(word) || stems.count(m_d->stem(utf8(word)));
                 for (const QString& p : std::as_const(prefixes))
                     match = match || word.startsWith(p);
                 if (match)

@@ -47,5 +47,5 @@ public:
 private:
     bool open();
     struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> m_d;
 };

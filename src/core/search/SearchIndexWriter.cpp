@@ -48,19 +48,19 @@ struct SearchIndexWriter::Private
     Xapian::TermGenerator terms;
 };
 
-SearchIndexWriter::SearchIndexWriter(const QString& folder) : d(std::make_unique<Private>())
+SearchIndexWriter::SearchIndexWriter(const QString& folder) : m_d(std::make_unique<Private>())
 {
     if (!QDir().mkpath(folder))
         throw ZarvicError(tr("Не удалось создать папку %1").arg(folder));
     try {
         // A throwaway index: no syncing to disk, and no term lists (only needed to change or
         // delete documents, which this index never does).
-        d->db =
+        m_d->db =
             Xapian::WritableDatabase(utf8(folder), Xapian::DB_CREATE_OR_OVERWRITE |
                                                        Xapian::DB_NO_SYNC | Xapian::DB_NO_TERMLIST);
-        d->terms.set_stemmer(Xapian::Stem(SearchSchema::kLanguage));
-        d->terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
-        d->db.commit(); // readers can open the empty index at once
+        m_d->terms.set_stemmer(Xapian::Stem(SearchSchema::kLanguage));
+        m_d->terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        m_d->db.commit(); // readers can open the empty index at once
     } catch (const Xapian::Error& e) {
         throw ZarvicError(tr("Не удалось создать поисковый индекс в папке %1: %2")
                               .arg(folder, QString::fromStdString(e.get_msg())));
@@ -82,13 +82,13 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
             const QString passage = text.mid(from, end - from);
             from = end;
             Xapian::Document doc;
-            d->terms.set_document(doc);
+            m_d->terms.set_document(doc);
             if (first && !item.title.isEmpty()) {
-                d->terms.index_text(utf8(item.title));
-                d->terms.increase_termpos(); // no phrase across the title's end
+                m_d->terms.index_text(utf8(item.title));
+                m_d->terms.increase_termpos(); // no phrase across the title's end
             }
             const std::string text = utf8(passage);
-            d->terms.index_text(text);
+            m_d->terms.index_text(text);
             doc.set_data(text);
             doc.add_boolean_term(keyTerm);
             doc.add_value(SearchSchema::slotKey, utf8(key));
@@ -98,7 +98,7 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
             doc.add_value(SearchSchema::slotPage, std::to_string(page));
             doc.add_value(SearchSchema::slotTitle, utf8(item.title));
             doc.add_value(SearchSchema::slotPath, utf8(item.path));
-            d->db.add_document(doc);
+            m_d->db.add_document(doc);
             m_chars += passage.size();
             m_bytes += qint64(text.size());
             first = false;
@@ -112,7 +112,7 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
 void SearchIndexWriter::commit()
 {
     try {
-        d->db.commit();
+        m_d->db.commit();
     } catch (const Xapian::Error& e) {
         throw ZarvicError(tr("Не удалось сохранить поисковый индекс: %1")
                               .arg(QString::fromStdString(e.get_msg())));

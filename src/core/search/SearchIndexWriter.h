@@ -34,7 +34,7 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> m_d;
     qint64 m_chars = 0;
     qint64 m_bytes = 0;
 };
