@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zarvic::core;
+
 namespace {
 BenchConfig g_config;
 std::map<int, GeneratedPackage> g_questions;

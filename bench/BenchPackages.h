@@ -6,7 +6,9 @@
 #include <QString>
 #include <map>
 
+namespace zarvic::core {
 class Content;
+}
 
 // What one run of the benchmark measures and where its packages live.
 struct BenchConfig
@@ -49,7 +51,7 @@ public:
     static const GeneratedPackage& questions(int count);
     static const GeneratedPackage& documents();
     // The base package, opened once and kept for the process benchmarks.
-    static Content& openedBase();
+    static zarvic::core::Content& openedBase();
     // Removes the files that opening documents left in the temporary folder.
     static void clearTempFiles();
 };

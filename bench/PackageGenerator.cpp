@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+using namespace zarvic::core;
+
 namespace {
 // Bump when the generated content changes, so packages made by an older generator are remade.
 constexpr int kGeneratorVersion = 1;

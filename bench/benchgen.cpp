@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+using namespace zarvic::core;
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace zarvic::core;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 

@@ -12,6 +12,8 @@
 #include <limits>
 #include <zlib.h>
 
+using namespace zarvic::core;
+
 namespace {
 QByteArray keystream(const QByteArray& key, const QList<int>& calls)
 {
@@ -254,7 +256,7 @@ QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& p
     QByteArray out;
     LimitedTarget target(out, writeLimit);
     try {
-        decipherBlob(source, target, prefix);
+        zarvic::core::decipherBlob(source, target, prefix);
         return {out, QString()};
     } catch (const ZarvicError& e) {
         return {out, e.message()};
@@ -267,7 +269,7 @@ QByteArray decipherBlob(const QByteArray& blob, const QByteArray& prefix)
     QBuffer src(&in), dst(&out);
     src.open(QIODevice::ReadOnly);
     dst.open(QIODevice::WriteOnly);
-    decipherBlob(src, dst, prefix);
+    zarvic::core::decipherBlob(src, dst, prefix);
     return out;
 }
 } // namespace

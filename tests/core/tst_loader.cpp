@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 namespace {

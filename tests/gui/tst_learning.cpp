@@ -29,6 +29,9 @@
 #include <QUrlQuery>
 #include <QWebEngineView>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

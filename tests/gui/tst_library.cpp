@@ -24,6 +24,9 @@
 #include <QTreeView>
 #include <QWebEngineView>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

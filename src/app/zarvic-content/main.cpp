@@ -21,6 +21,8 @@
 #include <iostream>
 #include <iterator>
 
+using namespace zarvic::core;
+
 namespace {
 void out(const QString& line)
 {

@@ -20,6 +20,9 @@
 
 #include <cstdio>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 namespace {
 // Builds one of the learning windows, filled and shown without a modal loop, for a picture.
 QWidget* showWindowForPicture(const QString& spec)

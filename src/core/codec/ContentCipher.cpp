@@ -20,6 +20,8 @@
 #include <thread>
 #include <zlib.h>
 
+namespace zarvic::core {
+
 namespace {
 constexpr qint64 kBlobBlock = 65536;
 constexpr int kBlobSalt = 11;
@@ -631,3 +633,5 @@ bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chao
     error = problem;
     return false;
 }
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace zarvic::core {
+
 // The enciphered text chain: UTF-16LE text -> zlib -> salt + chaos cipher -> Base64 lines.
 
 // Base64 lines (60 characters, CR LF after each). The compressed text is enciphered in
@@ -71,3 +73,5 @@ void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 // `text` receives what decipherText returns otherwise.
 bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
                          QString& text, QString& error, qsizetype limit = kNoTextLimit);
+
+} // namespace zarvic::core

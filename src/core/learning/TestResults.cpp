@@ -12,6 +12,8 @@
 #include <limits>
 #include <vector>
 
+namespace zarvic::core {
+
 namespace {
 const QString kSection = QStringLiteral("RESULTS");
 
@@ -192,3 +194,5 @@ QList<TestResult> loadAllTestResults()
     }
     return results;
 }
+
+} // namespace zarvic::core

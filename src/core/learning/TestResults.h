@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace zarvic::core {
+
 // The result history: RESULTS.dat in the user's local data folder, an INI file with the section
 // [RESULTS] and per test the keys T<test>C<course>-COUNT, -BEST (best rate x 1000) and -DATE
 // (the day of the best attempt, short date). A catalogue test is T<id>C0, a course's final test
@@ -31,3 +33,5 @@ TestResult loadTestResult(int testId, int courseId);
 // Every entry of the file, in the file's order, read in one pass (linear in the file's size).
 // Throws ZarvicError with the reason when the file is there and cannot be read; none is missing.
 QList<TestResult> loadAllTestResults();
+
+} // namespace zarvic::core

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -295,3 +297,5 @@ QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrde
     engine.endOutput();
     return engine.reportText();
 }
+
+} // namespace zarvic::core

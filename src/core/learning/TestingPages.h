@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace zarvic::core {
+
 class TestingProcess;
 class Content;
 
@@ -62,3 +64,5 @@ QString certificateSubject();
 // to stop, which ends the card with EBreakSignaledException.
 QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
                       const std::function<bool(int percent)>& progress = {});
+
+} // namespace zarvic::core

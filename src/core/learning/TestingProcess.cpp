@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace zarvic::core {
+
 TestingProcess::TestingProcess(Content& global, int id) : TrainingProcess(global, id, true) {}
 
 std::unique_ptr<TestingProcess> TestingProcess::create(Content& global, int courseId)
@@ -137,3 +139,5 @@ bool TestingProcess::passed() const
 {
     return grade == gtPassed || grade == gtWeak || grade == gtGood || grade == gtExcellent;
 }
+
+} // namespace zarvic::core

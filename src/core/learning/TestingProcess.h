@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace zarvic::core {
+
 class LiveTreeNode;
 
 // One attempt at a test: the question steps, the clock, the scores and the grade. Built from a
@@ -43,3 +45,5 @@ private:
     void takeQuestion(const LiveTreeNode* question, int section);
     void selectQuestions();
 };
+
+} // namespace zarvic::core

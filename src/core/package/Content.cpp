@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+namespace zarvic::core {
+
 Content* g_content = nullptr;
 
 namespace {
@@ -370,3 +372,5 @@ void Content::openDoc(int docId, const QString& bookMark)
     if (m_opener)
         m_opener(file, getDoc(docId)->data().asString(QStringLiteral("FILETYPE")), bookMark);
 }
+
+} // namespace zarvic::core

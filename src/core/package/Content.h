@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace zarvic::core {
+
 // What a load reports for authors: every reference dropped or re-homed, every field that does
 // not decipher, every archive entry not extracted. `record` names the index record.
 using LoadReport = std::function<void(const QString& record, const QString& problem)>;
@@ -122,3 +124,5 @@ unsigned gradeColor(int grade);
 // The description of a document record: quoted FULLNAME, AUTHOR, ISSUER (those not empty and
 // not "-") joined with ", ". Stores it as NAME and sets BLOB_ID; returns it.
 QString describeDoc(DataBinding& data);
+
+} // namespace zarvic::core

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace zarvic::core {
+
 namespace {
 // Copies selected nodes of a source walk into a new tree: each copy goes under the first node
 // of the new tree, in pre-order, with the tag and id of the source node's parent, or to the
@@ -218,3 +220,5 @@ QString describeDoc(DataBinding& data)
                                                  : data.asInteger(QStringLiteral("DOC_ID")));
     return data.asString(QStringLiteral("NAME"));
 }
+
+} // namespace zarvic::core

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -475,3 +477,5 @@ bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& c
         return fail(reason);
     return true;
 }
+
+} // namespace zarvic::core

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace zarvic::core {
+
 // An INI text (sections in brackets, name=value lines) kept as its lines, so an update changes
 // only the values it sets. Section and value names ignore letter case, as the profile files of
 // the format's home platform do; where a section or a name occurs twice, the first counts.
@@ -86,3 +88,5 @@ private:
     // folded section name -> 1 + index in m_blocks of its first block
     QHash<QString, qsizetype> m_sections;
 };
+
+} // namespace zarvic::core

@@ -14,6 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 CatalogueForm::CatalogueForm(const QString& treeHeader, const QString& detailsHeader,
                              QWidget* parent)
     : AbstractForm(parent)
@@ -233,3 +236,5 @@ void CatalogueForm::restoreProperties(const QMap<QString, QString>& values)
     if (ok && height >= 100)
         m_splitter->setSizes({height, std::max(100, m_splitter->height() - height)});
 }
+
+} // namespace zarvic::gui

@@ -7,6 +7,13 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace zarvic::core {
+class LiveTree;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 // The common frame of the course and test catalogues: folders and items in the upper tree,
 // the details of the focused item below, the commands at the bottom. The tree's height is kept
 // between runs ("Tree.Height").
@@ -59,7 +66,7 @@ protected:
     virtual void readDetails(int itemId) = 0;
     virtual void beginProcess(int itemId) = 0;
     // Builds the tree from the content's folder tree: top folders are not shown.
-    void readScene(const class LiveTree& tree);
+    void readScene(const LiveTree& tree);
     QPushButton* addButton(const QString& text, bool right);
     void showEvent(QShowEvent* event) override;
     QMap<QString, QString> storedProperties() const override;
@@ -74,3 +81,5 @@ private:
     QPushButton* m_begin;
     bool m_shownOnce = false;
 };
+
+} // namespace zarvic::gui

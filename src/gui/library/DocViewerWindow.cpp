@@ -14,6 +14,9 @@
 #include <QMenuBar>
 #include <QStringDecoder>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("DocViewerWindow"));
@@ -83,3 +86,5 @@ void DocViewerWindow::showText(const QStringList& lines)
 {
     m_navigator->loadStrings(lines);
 }
+
+} // namespace zarvic::gui

@@ -2,6 +2,8 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+namespace zarvic::gui {
+
 class NavigatorFrame;
 
 // The HTML document viewer window.
@@ -24,3 +26,5 @@ public:
 private:
     NavigatorFrame* m_navigator;
 };
+
+} // namespace zarvic::gui

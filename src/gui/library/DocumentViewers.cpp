@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 QString tr(const char* text)
 {
@@ -124,3 +127,5 @@ void installDocumentOpener(Content& global)
 {
     global.setDocumentOpener(openDocumentFile);
 }
+
+} // namespace zarvic::gui

@@ -21,6 +21,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("MainLibForm"));
@@ -356,3 +359,5 @@ void MainLibForm::restoreProperties(const QMap<QString, QString>& values)
         m_splitter->setSizes({height, total - height});
     }
 }
+
+} // namespace zarvic::gui

@@ -9,7 +9,14 @@ class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
+
+namespace zarvic::core {
 class DataBinding;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class NavigatorFrame;
 
 // The library: categories and documents as one tree under "Библиотека", the card of the
@@ -71,3 +78,5 @@ private:
     QAction* m_help;
     bool m_shownOnce = false;
 };
+
+} // namespace zarvic::gui

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 PDFViewerWindow::PDFViewerWindow(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("PDFViewerWindow"));
@@ -73,3 +76,5 @@ void PDFViewerWindow::updatePageLabel()
     m_pageLabel->setText(
         tr("Страница %1 из %2").arg(currentPage() + 1).arg(m_document->pageCount()));
 }
+
+} // namespace zarvic::gui

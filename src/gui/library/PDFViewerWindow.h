@@ -6,6 +6,8 @@ class QPdfDocument;
 class QPdfView;
 class QLabel;
 
+namespace zarvic::gui {
+
 // The PDF viewer: one page at a time, opened at the page a link names.
 class PDFViewerWindow : public AbstractForm
 {
@@ -25,3 +27,5 @@ private:
     QPdfView* m_view;
     QLabel* m_pageLabel;
 };
+
+} // namespace zarvic::gui

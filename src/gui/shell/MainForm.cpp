@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 MainForm::MainForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -108,3 +111,5 @@ void MainForm::tabsChange()
     } catch (...) {
     }
 }
+
+} // namespace zarvic::gui

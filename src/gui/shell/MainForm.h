@@ -6,6 +6,8 @@
 
 class QTabWidget;
 
+namespace zarvic::gui {
+
 // The main window: one tab per kind of content the package offers, in the order training,
 // testing, library, each holding that kind's catalogue window.
 class MainForm : public AbstractForm
@@ -33,3 +35,5 @@ private:
     QTabWidget* m_tabs;
     bool m_formShown = false;
 };
+
+} // namespace zarvic::gui

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace zarvic::gui {
+
 namespace {
 QString tr(const char* text)
 {
@@ -120,3 +122,5 @@ QString PlayerCommandLine::helpText()
     }
     return text;
 }
+
+} // namespace zarvic::gui

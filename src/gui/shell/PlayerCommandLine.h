@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::gui {
+
 // The player's command line, read with QCommandLineParser:
 //   zarvic [OPTIONS] [FILE | open=FILE]...
 // A plain argument names a content file (what a desktop passes); "name=value" arguments are the
@@ -28,3 +30,5 @@ struct PlayerCommandLine
     // The Russian help text of `zarvic --help`, ending with a line feed.
     static QString helpText();
 };
+
+} // namespace zarvic::gui

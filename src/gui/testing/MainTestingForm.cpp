@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 MainTestingForm::MainTestingForm(QWidget* parent)
     : CatalogueForm(tr("Выберите тест"), tr("Сведения о тесте"), parent)
 {
@@ -75,3 +78,5 @@ void MainTestingForm::beginProcess(int testId)
     runTest(testId);
     refreshDetails();
 }
+
+} // namespace zarvic::gui

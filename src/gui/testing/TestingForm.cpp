@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("TestingForm"));
@@ -334,3 +337,5 @@ bool runCourseTest(int courseId, float* rate)
         *rate = form.currentProcess()->rate;
     return form.closedWithOk();
 }
+
+} // namespace zarvic::gui

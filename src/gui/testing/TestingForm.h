@@ -7,9 +7,16 @@
 class QPushButton;
 class QTimer;
 class QToolButton;
+
+namespace zarvic::core {
+class TestingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class InfoPanel;
 class NavigatorFrame;
-class TestingProcess;
 
 // The window in which a learner takes a test: one question at a time, the clock, the result
 // view after each attempt, new attempts while allowed.
@@ -85,3 +92,5 @@ private:
 bool runTest(int testId);
 // Takes the final test of course `courseId`; `rate` receives the last attempt's rate.
 bool runCourseTest(int courseId, float* rate = nullptr);
+
+} // namespace zarvic::gui

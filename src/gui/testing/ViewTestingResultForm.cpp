@@ -21,6 +21,9 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 QPointer<ViewTestingResultForm>& instance()
 {
@@ -385,3 +388,5 @@ ViewTestingResultForm* resultWindow()
 {
     return instance().data();
 }
+
+} // namespace zarvic::gui

@@ -9,7 +9,13 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+
+namespace zarvic::core {
 class TestingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The outcome of an attempt: results, analysis by theme, the acts behind wrong answers, and,
 // after a passed final test of a course, the certificate request.
@@ -68,3 +74,5 @@ private:
 void showTestingResult(const TestingProcess& process);
 // The result window of the run, once it exists (for tests).
 ViewTestingResultForm* resultWindow();
+
+} // namespace zarvic::gui

@@ -6,6 +6,9 @@
 #include "core/text/TextUtils.h"
 #include "gui/training/TrainingForm.h"
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 MainTrainingForm::MainTrainingForm(QWidget* parent)
     : CatalogueForm(tr("Выберите курс"), tr("Сведения о курсе"), parent)
 {
@@ -64,3 +67,5 @@ void MainTrainingForm::beginProcess(int courseId)
     runTraining(courseId);
     refreshDetails(); // the history may have a new attempt
 }
+
+} // namespace zarvic::gui

@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 std::function<bool(SelectTrainingStepForm&)>& executeHook()
 {
@@ -102,3 +105,5 @@ bool SelectTrainingStepForm::execute()
     m_tree->setFocus();
     return exec() == QDialog::Accepted;
 }
+
+} // namespace zarvic::gui

@@ -26,6 +26,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 enum NodeRole
 {
@@ -460,3 +463,5 @@ void runTraining(int courseId)
     form.setCourse(courseId);
     form.showModal(true);
 }
+
+} // namespace zarvic::gui

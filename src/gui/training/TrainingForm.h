@@ -11,10 +11,18 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+
+namespace zarvic::core {
+class ProcessStep;
+class TrainingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class InfoPanel;
 class NavigatorFrame;
 class StepBar;
-class TrainingProcess;
 
 // The window in which a learner studies one course step by step.
 class TrainingForm : public AbstractForm
@@ -50,7 +58,7 @@ public:
     QToolButton* prevButton() const { return m_prev; }
     QPushButton* solutionButton() const { return m_solution; }
     // The text of a step's node in the tree.
-    static QString stepNodeText(const class ProcessStep& step);
+    static QString stepNodeText(const ProcessStep& step);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,3 +95,5 @@ private:
 
 // Studies course `courseId` in a modal training window.
 void runTraining(int courseId);
+
+} // namespace zarvic::gui

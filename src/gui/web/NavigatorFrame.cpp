@@ -29,6 +29,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 QWebEngineScript makeScript(const QString& name, const QString& source)
 {
@@ -411,3 +414,5 @@ void NavigatorFrame::printPreview()
     });
     preview.exec();
 }
+
+} // namespace zarvic::gui

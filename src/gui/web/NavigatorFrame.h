@@ -9,6 +9,9 @@
 class QKeyEvent;
 class QWebEngineView;
 class QWebChannel;
+
+namespace zarvic::gui {
+
 class NavigatorPage;
 class LinkBridge;
 
@@ -105,3 +108,5 @@ QString localFileLinkPath(const QString& url);
 // The document id of a "doc:" link: the host, or the text before "#" or "?" when there is no
 // slash after the id; -1 when it is not a number.
 int docLinkId(const QString& url);
+
+} // namespace zarvic::gui

@@ -9,6 +9,8 @@
 class QLabel;
 class QPushButton;
 
+namespace zarvic::gui {
+
 enum MessageKind
 {
     mkWarning,
@@ -105,3 +107,5 @@ namespace MessageDialogs {
 using AnswerHook = std::function<int(MessageForm& dialog)>;
 void setAnswerHook(AnswerHook hook);
 } // namespace MessageDialogs
+
+} // namespace zarvic::gui
