@@ -103,13 +103,13 @@ void MainForm::closeEvent(QCloseEvent* event)
 
 void MainForm::tabsChange()
 {
-    try {
+    // Showing a catalogue may read the content; its error is shown, not lost.
+    runShowingError([this] {
         if (QWidget* page = m_tabs->currentWidget()) {
             page->show();
             page->setFocus();
         }
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace zarvic::gui
