@@ -40,7 +40,7 @@ QString workDir();
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         GuiTestSupport::prepareProcess();                                                          \
-        zarvic::gui::ZarvicApplication app(argc, argv);                                                       \
+        zarvic::gui::ZarvicApplication app(argc, argv);                                            \
         GuiTestSupport::prepareRun();                                                              \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

@@ -15,7 +15,7 @@ class QWidget;
 namespace zarvic::core {
 class ProcessStep;
 class TrainingProcess;
-}
+} // namespace zarvic::core
 
 namespace zarvic::gui {
 using namespace zarvic::core;

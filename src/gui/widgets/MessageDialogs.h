@@ -95,8 +95,7 @@ void showException(const std::exception& error);
 
 // Runs a call into the core from an event handler and stops its exception there: the error is
 // shown as showException shows it. True when the call ended normally.
-template <class Call>
-bool runShowingError(Call&& call)
+template <class Call> bool runShowingError(Call&& call)
 {
     try {
         call();
