@@ -4,6 +4,7 @@
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
 #include "gui/library/DocumentViewers.h"
+#include "gui/library/PagePrinting.h"
 #include "gui/testing/TestingForm.h"
 #include "gui/training/SelectTrainingStepForm.h"
 #include "gui/web/HelpWindow.h"
@@ -133,7 +134,7 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_help, &QPushButton::clicked, this, [] { showHelp(2); });
-    connect(m_print, &QPushButton::clicked, m_display, &NavigatorFrame::printPreview);
+    connect(m_print, &QPushButton::clicked, this, [this] { showPrintPreview(*m_display, this); });
     connect(m_map, &QPushButton::clicked, this, &TrainingForm::courseMap);
     connect(m_solution, &QPushButton::clicked, this, &TrainingForm::showSolution);
     connect(m_compactLink, &QLabel::linkActivated, this, &TrainingForm::toggleCompact);

@@ -57,6 +57,7 @@ public:
     QToolButton* nextButton() const { return m_next; }
     QToolButton* prevButton() const { return m_prev; }
     QPushButton* solutionButton() const { return m_solution; }
+    QPushButton* printButton() const { return m_print; }
     // The text of a step's node in the tree.
     static QString stepNodeText(const ProcessStep& step);
 

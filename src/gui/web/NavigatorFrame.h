@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPageLayout>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -56,9 +57,15 @@ public:
 
     // The current document as HTML (waits for the browser). For tests: windows use evaluate().
     QString getContents();
-    // Writes the page as PDF; false on failure.
+    // The paper of saved pages, and the margins of printed ones unless the learner chooses
+    // others: A4 upright with even margins of 19.05 mm.
+    static QPageLayout printLayout();
+    // The page as a PDF document on the paper of `layout`: the browser lays the page out at the
+    // width of the paper inside the margins (shrinking what is wider) and leaves the margins
+    // blank. Empty on failure or after `timeoutMs`.
+    QByteArray printPdf(const QPageLayout& layout, int timeoutMs = 60000);
+    // Writes the page as a PDF document on printLayout() to `path`; false on failure.
     bool savePdf(const QString& path);
-    void printPreview();
 
     QWebEngineView* navigator() const { return m_view; }
     // Runs a script in the program's own script world; `done` gets its result later, unless
