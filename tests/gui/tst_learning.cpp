@@ -66,6 +66,38 @@ QTreeWidgetItem* stepNode(QTreeWidget* tree, int stepIndex)
     }
     return nullptr;
 }
+
+// The learner's keys on the question page: a digit chooses option `option`, Enter answers.
+// True once the window has moved on (another question, a message or the end of the attempt).
+bool answerWithKeys(TestingForm& form, int option)
+{
+    if (!form.navigator()->waitLoaded())
+        return false;
+    QWidget* page = form.navigator()->navigator()->focusProxy();
+    if (!page)
+        return false;
+    QTest::keyClick(page, Qt::Key(Qt::Key_0 + option));
+    if (!QTest::qWaitFor([&] { return form.getChoice() == option; }))
+        return false;
+    const int stepNo = form.currentProcess()->stepNo();
+    const qsizetype messages = shownMessages().size();
+    QTest::keyClick(page, Qt::Key_Return);
+    return QTest::qWaitFor([&] {
+        return form.currentProcess()->stepNo() != stepNo || shownMessages().size() != messages ||
+               !form.isVisible();
+    });
+}
+
+// The checked option of the question page and whether every option is disabled.
+QString pageChoice(TestingForm& form)
+{
+    return form.navigator()
+        ->evaluateScript(QStringLiteral(
+            "(function(){var c=0,d=true,f=document.forms[0];for(var i=0;i<f.elements.length;++i)"
+            "{var e=f.elements[i];if(e.checked)c=e.value;d=d&&e.disabled;}return c+(d?' fixed':'')"
+            "+(document.querySelector('.fixed-note')?' note':'');})()"))
+        .toString();
+}
 } // namespace
 
 class TestLearning : public QObject
@@ -251,6 +283,80 @@ private slots:
                           QPoint(at[0].toInt(), at[1].toInt()));
         QTRY_COMPARE(form.getChoice(), 2);
         QVERIFY(form.goNextButton()->isEnabled());
+    }
+
+    // With skipping on, answering the last open question while skipped ones remain names them
+    // and shows the first; an answered question shows its choice fixed, and neither a digit nor
+    // a click changes it. Real keys and clicks.
+    void skippedQuestionsAreNamed_data()
+    {
+        QTest::addColumn<QList<int>>("skipped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two at the start")
+            << QList<int>{1, 2}
+            << QStringLiteral("Информация|Остались без ответа вопросы 1, 2. Ответьте на них, "
+                              "чтобы завершить тестирование.");
+        QTest::newRow("one in the middle")
+            << QList<int>{5}
+            << QStringLiteral("Информация|Остался без ответа вопрос 5. Ответьте на него, чтобы "
+                              "завершить тестирование.");
+        QTest::newRow("three apart")
+            << QList<int>{2, 7, 11}
+            << QStringLiteral("Информация|Остались без ответа вопросы 2, 7, 11. Ответьте на них, "
+                              "чтобы завершить тестирование.");
+    }
+    void skippedQuestionsAreNamed()
+    {
+        QFETCH(QList<int>, skipped);
+        QFETCH(QString, message);
+        m_global->testingConditions.skipping = true;
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TestingProcess* process = form.currentProcess();
+        const int count = process->stepCount();
+        for (int n = 1; n <= count; ++n) {
+            QCOMPARE(process->stepNo(), n);
+            if (skipped.contains(n)) {
+                QVERIFY(form.nextButton()->isVisible());
+                QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+            } else {
+                QVERIFY(answerWithKeys(form, process->currentStep()->mask));
+            }
+        }
+        // The last open question answered: the skipped ones are named, the first is shown.
+        QCOMPARE(shownMessages(), QStringList{message});
+        QCOMPARE(process->stepNo(), skipped.first());
+        QCOMPARE(process->status(), psRunning);
+
+        // On to an answered question: its choice is fixed.
+        while (process->currentStep()->status != ssCompleted)
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        const ProcessStep* answered = process->currentStep();
+        QVERIFY(form.navigator()->waitLoaded());
+        const QString fixed = QString::number(answered->choice) + QStringLiteral(" fixed note");
+        QCOMPARE(pageChoice(form), fixed);
+        const int other = answered->choice % 3 + 1;
+        QTest::keyClick(form.navigator()->navigator()->focusProxy(), Qt::Key(Qt::Key_0 + other));
+        QVERIFY(clickElement(form.navigator(), QStringLiteral("label[for=C%1]").arg(other)));
+        QTest::qWait(300);
+        QCOMPARE(pageChoice(form), fixed);
+        QCOMPARE(form.getChoice(), answered->choice);
+        QCOMPARE(answered->choice, answered->mask);
+
+        // Back to the skipped ones: each answered leads to the next, the last ends the attempt.
+        while (process->stepNo() > skipped.first())
+            QTest::mouseClick(form.prevButton(), Qt::LeftButton);
+        for (int n : skipped) {
+            QCOMPARE(process->stepNo(), n);
+            QVERIFY(answerWithKeys(form, process->currentStep()->mask));
+        }
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(shownMessages().size(), 1);
+        QCOMPARE(m_results.size(), 1);
+        QVERIFY2(m_results.first().startsWith(QStringLiteral("Результаты,Анализ|100% (зачет)")),
+                 qPrintable(m_results.first()));
     }
 
     void testPassed()

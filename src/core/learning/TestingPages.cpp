@@ -48,6 +48,10 @@ QString buildQuestionPage(TestingProcess& process)
     engine.bind(QStringLiteral("STEP_SLIDE"), lineBreaksToHtml(questionStem(step->content)));
     engine.bind(QStringLiteral("STEP_HINT"), step->hint);
     engine.bind(QStringLiteral("STEP_ADDON"), step->addon);
+    // An answered question cannot be changed: its choice shows fixed.
+    const bool fixed = step->status == ssCompleted;
+    engine.bind(QStringLiteral("ANSWER_STATE"), fixed ? QStringLiteral("fixed") : QString());
+    engine.bind(QStringLiteral("DISABLED"), fixed ? QStringLiteral("disabled") : QString());
     engine.beginOutput();
     engine.process(QStringLiteral("QUESTION_HEADER"));
     const int options = countOptions(step->content);

@@ -6,6 +6,7 @@
 #include "core/text/AnswerOptions.h"
 #include "core/text/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zarvic::core {
@@ -104,6 +105,25 @@ bool TestingProcess::canStop() const
             return false;
     }
     return true;
+}
+
+QList<int> TestingProcess::openStepNumbers() const
+{
+    QList<int> numbers;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        if (m_steps[i]->status != ssCompleted)
+            numbers.append(int(i) + 1);
+    }
+    return numbers;
+}
+
+ProcessStep* TestingProcess::nextOpenStep() const
+{
+    for (size_t i = size_t(std::max(0, m_position + 1)); i < m_steps.size(); ++i) {
+        if (m_steps[i]->status != ssCompleted)
+            return m_steps[i].get();
+    }
+    return nullptr;
 }
 
 int TestingProcess::getScore(int choice, const ProcessStep& step) const

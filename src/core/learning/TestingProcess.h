@@ -2,6 +2,7 @@
 
 #include "core/learning/TrainingProcess.h"
 
+#include <QList>
 #include <memory>
 
 namespace zarvic::core {
@@ -23,6 +24,10 @@ public:
     void start();
     // True when every step is completed (also with no steps).
     bool canStop() const override;
+    // The one-based numbers of the steps not completed yet, in order.
+    QList<int> openStepNumbers() const;
+    // The first step after the current one that is not completed; null when there is none.
+    ProcessStep* nextOpenStep() const;
     // 100 when `choice` is the step's right option, else 0.
     int getScore(int choice, const ProcessStep& step) const;
     // Records the learner's choice on a step: score and completed status.

@@ -145,11 +145,15 @@ int TestingForm::getChoice()
 
 void TestingForm::selectOption(int option)
 {
+    const ProcessStep* step = m_process ? m_process->currentStep() : nullptr;
+    if (step && step->status == ssCompleted)
+        return; // an answered question keeps its choice
     const int page = m_pageSerial;
     m_navigator->evaluate(
         QStringLiteral(
             "(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
-            "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
+            "var e=f.elements[i];if(!e.disabled&&parseInt(e.value,10)===n)e.checked=true;}}return "
+            "%2;})(%1)")
             .arg(option)
             .arg(QString::fromLatin1(kChoiceScript)),
         [this, page](const QVariant& sum) {
@@ -172,10 +176,26 @@ void TestingForm::answerSteps()
         m_process->stop(psTimedOut);
         informUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
         complete();
-    } else {
-        if (m_process->canMoveNext())
-            m_process->nextStep();
+    } else if (ProcessStep* next = m_process->nextOpenStep()) {
+        m_process->setCurrentStep(next);
         refreshPage();
+    } else {
+        // The questions left open lie before this one (skipped): the learner is told which and
+        // taken to the first of them.
+        const QList<int> open = m_process->openStepNumbers();
+        QStringList numbers;
+        for (int number : open)
+            numbers.append(QString::number(number));
+        m_process->setCurrentStep(m_process->stepAt(open.first() - 1));
+        refreshPage();
+        informUser(open.size() == 1
+                       ? tr("Остался без ответа вопрос %1. Ответьте на него, чтобы завершить "
+                            "тестирование.")
+                             .arg(numbers.first())
+                       : tr("Остались без ответа вопросы %1. Ответьте на них, чтобы завершить "
+                            "тестирование.")
+                             .arg(numbers.join(QStringLiteral(", "))),
+                   tr("Информация"), mkInformation);
     }
 }
 

@@ -39,9 +39,13 @@ public:
     // The number of the checked option as the page last reported it (0 for none).
     int getChoice();
     // Checks the option with value `option` in the page; the choice follows once the page answers.
+    // Nothing on a question already answered, whose choice is fixed.
     void selectOption(int option);
-    // Asks the page for the checked option, then records it for the current question and moves
-    // on or ends the attempt; nothing while a page loads or when no option is checked.
+    // Asks the page for the checked option, then records it for the current question (an answered
+    // one keeps its choice) and ends the attempt when every question is answered, else moves on
+    // to the next open question; when the open ones all lie before (skipped), tells the learner
+    // their numbers and shows the first of them. Nothing while a page loads or when no option is
+    // checked.
     void answer();
     void next();
     void prev();
