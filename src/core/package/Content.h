@@ -121,8 +121,11 @@ GradeType gradeOf(int rate, const Scale& scale);
 QString gradeName(int grade);
 // The grade's display colour as 0xRRGGBB.
 unsigned gradeColor(int grade);
-// The description of a document record: quoted FULLNAME, AUTHOR, ISSUER (those not empty and
-// not "-") joined with ", ". Stores it as NAME and sets BLOB_ID; returns it.
-QString describeDoc(DataBinding& data);
+// The name a document record is shown by: its full name (FULLNAME), or its short name (NAME)
+// when the full name is empty.
+QString docTitle(const DataBinding& data);
+// The description of a document record: its title (docTitle) in quotes, AUTHOR and ISSUER (those
+// not empty and not "-") joined with ", ". The record stays as it is.
+QString describeDoc(const DataBinding& data);
 
 } // namespace zarvic::core

@@ -4,6 +4,7 @@
 #include "core/learning/FormatCount.h"
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
+#include "gui/library/DocumentIcons.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/web/NavigatorFrame.h"
 #include "gui/widgets/MessageDialogs.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -189,8 +189,8 @@ void MainLibForm::addFolder(int parentId, int folderId, const QString& text, int
 
 void MainLibForm::addDoc(int folderId, int docId, DataBinding& data)
 {
-    auto* item =
-        new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), oneLine(describeDoc(data)));
+    auto* item = new QStandardItem(documentIcon(data.asString(QStringLiteral("FILETYPE"))),
+                                   oneLine(describeDoc(data)));
     item->setData(kindDocument, KindRole);
     item->setData(folderId, FolderIdRole);
     item->setData(docId, DocIdRole);
