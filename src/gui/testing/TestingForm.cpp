@@ -180,14 +180,13 @@ void TestingForm::answerSteps()
         m_process->setCurrentStep(next);
         refreshPage();
     } else {
-        // The questions left open lie before this one (skipped): the learner is told which and
-        // taken to the first of them.
+        // The questions left open lie before this one (skipped): the learner is told which,
+        // over the question just answered, and then taken to the first of them.
         const QList<int> open = m_process->openStepNumbers();
         QStringList numbers;
         for (int number : open)
             numbers.append(QString::number(number));
-        m_process->setCurrentStep(m_process->stepAt(open.first() - 1));
-        refreshPage();
+        const int attempt = m_process->attempts;
         informUser(open.size() == 1
                        ? tr("Остался без ответа вопрос %1. Ответьте на него, чтобы завершить "
                             "тестирование.")
@@ -196,6 +195,10 @@ void TestingForm::answerSteps()
                             "тестирование.")
                              .arg(numbers.join(QStringLiteral(", "))),
                    tr("Информация"), mkInformation);
+        if (m_process->attempts != attempt || m_process->status() != psRunning || m_completing)
+            return; // the time ran out meanwhile
+        m_process->setCurrentStep(m_process->stepAt(open.first() - 1));
+        refreshPage();
     }
 }
 
