@@ -24,6 +24,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 
+namespace zarvic::gui {
+
 namespace {
 enum DocumentKind
 {
@@ -101,3 +103,5 @@ const QIcon& documentIcon(const QString& fileType)
     }();
     return (*icons)[size_t(kindOf(fileType))];
 }
+
+} // namespace zarvic::gui

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <algorithm>
 
+namespace zarvic::gui {
+
 namespace {
 // The pictures of a print preview are kept in memory: a coarser picture is enough there.
 bool isPreview(QPrinter& printer)
@@ -96,3 +98,5 @@ void showPrintPreview(NavigatorFrame& frame, QWidget* owner)
         });
     preview.exec();
 }
+
+} // namespace zarvic::gui

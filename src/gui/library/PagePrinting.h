@@ -1,8 +1,11 @@
 #pragma once
 
-class NavigatorFrame;
 class QPrinter;
 class QWidget;
+
+namespace zarvic::gui {
+
+class NavigatorFrame;
 
 // Printing the page a browser frame shows. The browser lays the page out on the printer's paper
 // itself (NavigatorFrame::printPdf): at the width of the paper inside the printer's margins,
@@ -18,3 +21,5 @@ bool printPage(NavigatorFrame& frame, QPrinter& printer);
 // NavigatorFrame::printLayout() until the learner chooses others; it prints through printPage()
 // and tells the learner when printing fails.
 void showPrintPreview(NavigatorFrame& frame, QWidget* owner);
+
+} // namespace zarvic::gui
