@@ -7,6 +7,7 @@
 #include "gui/library/DocumentViewers.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/PlayerCommandLine.h"
+#include "gui/shell/ScriptedRun.h"
 #include "gui/shell/StartUp.h"
 #include "gui/shell/ZarvicApplication.h"
 #include "gui/testing/TestingForm.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     const QString showWindow = line.showWindow;
     const bool quitWhenShown = line.quitWhenShown;
     // Runs for tests and pictures answer every question themselves and never ask for a file.
-    const bool unattended = quitWhenShown || !screenshot.isEmpty();
+    const bool unattended = quitWhenShown || !screenshot.isEmpty() || line.scripted;
     if (quitWhenShown)
         MessageDialogs::setAnswerHook([](MessageForm&) { return int(mrOk); });
     if (!screenshot.isEmpty()) {
@@ -172,6 +173,12 @@ int main(int argc, char** argv)
                             QCoreApplication::exit(saved ? 0 : 1);
                         });
                     });
+            }
+            std::unique_ptr<ScriptedRun> script;
+            if (line.scripted) {
+                script = std::make_unique<ScriptedRun>();
+                QObject::connect(&form, &MainForm::tabsShown, &form,
+                                 [] { ScriptedRun::say(QStringLiteral("ready")); });
             }
             if (quitWhenShown)
                 QObject::connect(

@@ -7,6 +7,7 @@
 #include "gui/desktop/DesktopServices.h"
 #include "gui/library/MainLibForm.h"
 #include "gui/testing/MainTestingForm.h"
+#include "gui/testing/TestingForm.h"
 #include "gui/training/MainTrainingForm.h"
 #include "gui/widgets/MessageDialogs.h"
 #include "gui/widgets/SplashScreenForm.h"
@@ -89,6 +90,14 @@ void MainForm::formShow()
         informUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
     else
         m_tabs->setCurrentIndex(0);
+    // A test of a run that died is offered once the window is up.
+    QTimer::singleShot(0, this, [] {
+        try {
+            recoverInterruptedAttempts();
+        } catch (const std::exception& error) {
+            showException(error);
+        }
+    });
 }
 
 void MainForm::closeEvent(QCloseEvent* event)

@@ -37,6 +37,10 @@ QList<OptionText> optionTexts()
         {{QStringLiteral("quit-when-shown")},
          nullptr,
          "выйти, как только вкладки главного окна показаны (без окон вопросов)"},
+        {{QStringLiteral("scripted")},
+         nullptr,
+         "для автоматических проверок: действия ученика читать со стандартного\n"
+         "ввода, о ходе тестирования сообщать в стандартный вывод"},
     };
 }
 
@@ -84,6 +88,7 @@ PlayerCommandLine PlayerCommandLine::parse(const QStringList& arguments)
     line.screenshot = parser.value(QStringLiteral("screenshot"));
     line.showWindow = parser.value(QStringLiteral("show"));
     line.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
+    line.scripted = parser.isSet(QStringLiteral("scripted"));
     if (parser.isSet(QStringLiteral("tab"))) {
         bool ok = false;
         line.tab = parser.value(QStringLiteral("tab")).toInt(&ok);

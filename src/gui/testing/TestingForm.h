@@ -2,6 +2,7 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -9,8 +10,10 @@ class QTimer;
 class QToolButton;
 
 namespace zarvic::core {
+class AttemptJournal;
+struct JournalContents;
 class TestingProcess;
-}
+} // namespace zarvic::core
 
 namespace zarvic::gui {
 using namespace zarvic::core;
@@ -35,6 +38,18 @@ public:
     // (EBreakSignaledException).
     void setCourse(int courseId);
     void refreshPage();
+    // Continues an attempt of a run that died, from its journal (taken over by this window):
+    // the same questions in the same order with the answers given, on the journal's clock.
+    // When its deadline has passed it is graded with those answers and recorded, and the
+    // window closes. False, the journal left alone, when the content does not hold the test
+    // as journaled.
+    bool resumeAttempt(std::unique_ptr<AttemptJournal> journal, const JournalContents& contents);
+    // The journal of the running attempt; null when none could be written.
+    AttemptJournal* journal() const { return m_journal.get(); }
+
+    // For scripted runs of the player: told "page N" when question N is on screen and
+    // "answer STEP QUESTION CHOICE" when an answer is recorded and journaled.
+    static void setObserver(std::function<void(const QString& event)> observer);
 
     // The number of the checked option as the page last reported it (0 for none).
     int getChoice();
@@ -68,6 +83,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void startAttempt();
+    void writeJournal();
+    void dropJournal();
     void answerSteps();
     void updateCommands();
     void updateInfo();
@@ -82,6 +100,8 @@ private:
     bool m_ok = false;
     bool m_completing = false;
     bool m_closeConfirmed = false;
+    bool m_lastAttempt = false; // a recovered attempt that ran out of time: no new one follows
+    std::unique_ptr<AttemptJournal> m_journal;
     NavigatorFrame* m_navigator;
     InfoPanel* m_info;
     QToolButton* m_prev;
@@ -91,6 +111,10 @@ private:
     QPushButton* m_close;
     QTimer* m_timer;
 };
+
+// Looks for attempts of runs that died and offers to continue each that the loaded content
+// holds; one whose time ran out meanwhile is graded and recorded.
+void recoverInterruptedAttempts();
 
 // Takes catalogue test `testId`; true when the window closed with OK (passed, or attempts used up).
 bool runTest(int testId);

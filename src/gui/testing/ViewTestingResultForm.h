@@ -33,6 +33,8 @@ public:
     // Composes the certificate request as a mail for the learner to send.
     void send();
     CertificateFields fields() const;
+    // The process shown last; null before the first.
+    const TestingProcess* process() const { return m_process; }
 
     QTabWidget* pages() const { return m_pages; }
     QTreeWidget* results() const { return m_results; }
