@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/codec/ContentCipher.h"
+#include "core/learning/CourseProgress.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
 #include "core/learning/TestingProcess.h"
@@ -145,6 +146,7 @@ private slots:
         m_global->testingConditions = TestingConditions{0, 0, 3, false, false};
         m_global->scale = Scale{2, 50, 0, 0};
         QFile::remove(resultsFileName());
+        QFile::remove(courseProgressFileName());
     }
 
     void courseWalkWithoutSkipping()
@@ -187,6 +189,44 @@ private slots:
         const TestResult history = loadTestResult(0, 40);
         QCOMPARE(history.count, 1);
         QCOMPARE(history.best, 100.0f);
+    }
+
+    // The course is offered from where the learner left it; the steps passed before are marked
+    // and may be reached through the tree with skipping off.
+    void courseResumed()
+    {
+        {
+            TrainingForm form;
+            form.setCourse(40);
+            form.show();
+            for (int i = 0; i < 3; ++i)
+                form.next();
+            QCOMPARE(form.currentProcess()->stepNo(), 4);
+            QVERIFY(form.display()->waitLoaded());
+        }
+        QVERIFY(shownMessages().isEmpty()); // nothing stored at the first start
+        TrainingForm form;
+        form.setCourse(40);
+        form.show();
+        QCOMPARE(shownMessages(), QStringList{QStringLiteral(
+                                      "Продолжение обучения|Продолжить с шага 4 «Вопрос N 4.2»?")});
+        QCOMPARE(form.currentProcess()->stepNo(), 4);
+        QCOMPARE(form.tree()->currentItem(), stepNode(form.tree(), 3));
+        QVERIFY(!stepNode(form.tree(), 2)->icon(0).isNull());
+        QVERIFY(stepNode(form.tree(), 4)->icon(0).isNull());
+        form.tree()->setCurrentItem(stepNode(form.tree(), 1)); // passed in the earlier run
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+        form.tree()->setCurrentItem(stepNode(form.tree(), 6)); // never shown: skipping is off
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+
+        // Declined: the first step, the passed steps still marked.
+        clearRecords();
+        queueAnswer(mrNo);
+        TrainingForm again;
+        again.setCourse(40);
+        QCOMPARE(shownMessages().size(), 1);
+        QCOMPARE(again.currentProcess()->stepNo(), 1);
+        QVERIFY(!stepNode(again.tree(), 3)->icon(0).isNull());
     }
 
     void courseWalkWithSkippingAndCompactView()

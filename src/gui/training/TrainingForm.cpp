@@ -1,5 +1,6 @@
 #include "gui/training/TrainingForm.h"
 
+#include "core/learning/CourseProgress.h"
 #include "core/learning/TestingProcess.h"
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
@@ -18,8 +19,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -31,6 +34,8 @@ namespace zarvic::gui {
 using namespace zarvic::core;
 
 namespace {
+Q_LOGGING_CATEGORY(lcProgress, "zarvic.progress", QtWarningMsg)
+
 enum NodeRole
 {
     StepRole = Qt::UserRole + 1,
@@ -43,6 +48,12 @@ enum NodeKind
     kindSection = 1,
     kindStep = 2
 };
+
+QIcon passedMark()
+{
+    static const QIcon mark = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    return mark;
+}
 
 QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 {
@@ -193,6 +204,16 @@ void TrainingForm::setCourse(int courseId)
     std::unique_ptr<TestingProcess> test = TestingProcess::create(*g_content, courseId);
     m_canTest = test->stepCount() > 0;
     m_process->firstStep();
+    // Where the learner was: the steps shown before count as shown, and the learner may go
+    // on from the last one.
+    const CourseResumePoint resume = loadCourseProgress(*m_process);
+    if (resume.step > 0) {
+        m_process->setCurrentStep(m_process->stepAt(resume.step));
+        const QString text =
+            tr("Продолжить с шага %1 «%2»?").arg(resume.step + 1).arg(stepCaption());
+        if (askUser(text, tr("Продолжение обучения"), mkConfirmation) != mrYes)
+            m_process->firstStep();
+    }
     syncTree();
     showStep();
 }
@@ -202,6 +223,12 @@ void TrainingForm::showStep()
     if (!m_process || !m_process->currentStep())
         return;
     m_display->loadHtml(buildStepPage(*m_process));
+    try {
+        saveCourseProgress(*m_process);
+    } catch (const std::exception& error) {
+        // The course goes on; only the place to continue from next time is not kept.
+        qCWarning(lcProgress) << error.what();
+    }
     const ProcessStep* step = m_process->currentStep();
     m_solution->setVisible(step->stepType == stQuestion && !step->solution.isEmpty());
     m_solution->move(m_display->width() - 75, 12);
@@ -381,6 +408,8 @@ void TrainingForm::updateCommands()
         const ProcessStep* step = m_process->stepAt(item->data(0, StepRole).toInt());
         item->setForeground(0, step && step->status == ssCompleted ? palette().text().color()
                                                                    : QColor(51, 51, 51));
+        // Steps passed, in this run or an earlier one, carry a mark.
+        item->setIcon(0, step && step->status == ssCompleted ? passedMark() : QIcon());
         QFont font = item->font(0);
         font.setItalic(step && step->status != ssCompleted);
         item->setFont(0, font);
