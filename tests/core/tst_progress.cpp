@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 class TestProgress : public QObject

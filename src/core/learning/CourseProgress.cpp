@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QUrl>
 
+namespace zarvic::core {
+
 namespace {
 QString section(const TrainingProcess& process)
 {
@@ -118,3 +120,5 @@ CourseResumePoint loadCourseProgress(TrainingProcess& process)
     }
     return point;
 }
+
+} // namespace zarvic::core

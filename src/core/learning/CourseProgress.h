@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::core {
+
 class TrainingProcess;
 
 // Where a learner was in each course: PROGRESS.dat beside the result history, an INI file with
@@ -34,3 +36,5 @@ struct CourseResumePoint
 // to continue. An entry of another course with the same id (another OID) counts as nothing
 // stored; a file that cannot be read too.
 CourseResumePoint loadCourseProgress(TrainingProcess& process);
+
+} // namespace zarvic::core
