@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/codec/ContentCipher.h"
+#include "core/learning/AttemptLog.h"
 #include "core/learning/CourseProgress.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
@@ -20,6 +21,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -424,6 +428,42 @@ private slots:
                                             "этот тест. Наилучший результат 100% получен ") +
                              shortDate(QDate::currentDate())),
             qPrintable(history));
+    }
+
+    // The result view saves the history for an organisation: xAPI statements or CSV.
+    void resultViewExports()
+    {
+        QFile::remove(attemptLogFileName());
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        answerAll(form, true);
+        QVERIFY(resultWindow());
+        const QString json = workDir() + QStringLiteral("/history.json");
+        resultWindow()->exportHistory(json);
+        const QJsonArray statements = QJsonDocument::fromJson(TestSupport::readFile(json)).array();
+        QCOMPARE(statements.size(), 1);
+        const QJsonObject statement = statements[0].toObject();
+        QCOMPARE(statement[QLatin1String("verb")].toObject()[QLatin1String("id")].toString(),
+                 QStringLiteral("http://adlnet.gov/expapi/verbs/passed"));
+        QCOMPARE(statement[QLatin1String("object")]
+                     .toObject()[QLatin1String("definition")]
+                     .toObject()[QLatin1String("name")]
+                     .toObject()[QLatin1String("ru-RU")]
+                     .toString(),
+                 QStringLiteral("Кассир"));
+        QCOMPARE(statement[QLatin1String("context")]
+                     .toObject()[QLatin1String("extensions")]
+                     .toObject()
+                     .begin()
+                     .value()
+                     .toString(),
+                 QStringLiteral("course")); // the package's title
+        const QString csv = workDir() + QStringLiteral("/history.csv");
+        resultWindow()->exportHistory(csv);
+        QCOMPARE(TestSupport::readFile(csv),
+                 QByteArray("test,course,count,best,date\n30,0,1,100.000,\"") +
+                     shortDate(QDate::currentDate()).toUtf8() + "\"\n");
     }
 
     void testFailedUntilAttemptsAreUsed()

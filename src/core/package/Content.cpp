@@ -187,6 +187,7 @@ void Content::open(const QString& fileName, const LoadOptions& options, qint64 o
         throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии "
                              "произошла ошибка %2")
                               .arg(fileName, unpacker->errorString()));
+    packageFile = QFileInfo(fileName).absoluteFilePath();
     const qint64 limit = ProgramSettings::extractLimit();
     checkImagesFit(*unpacker, fileName, imagesDir, limit);
 

@@ -96,6 +96,8 @@ public:
     TrainingConditions trainingConditions;
     TestingConditions testingConditions;
     QString imagesDir;
+    // The package file given to open() (for a carried package, the program's own file).
+    QString packageFile;
     Scale scale;
     Config config;
 

@@ -2,6 +2,7 @@
 
 #include "core/base/ZarvicError.h"
 #include "core/learning/AttemptJournal.h"
+#include "core/learning/AttemptLog.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
 #include "core/learning/TestingProcess.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -369,7 +371,9 @@ void TestingForm::complete()
     hide();
     showTestingResult(*m_process);
     try {
-        saveTestResult(m_testId, m_courseId, m_process->rate);
+        const AttemptRecord attempt =
+            AttemptRecord::of(*m_process, QFileInfo(g_content->packageFile).completeBaseName());
+        saveTestResult(m_testId, m_courseId, m_process->rate, &attempt);
     } catch (const std::exception& error) {
         // The result was shown; the learner is told the history could not be written.
         showException(error);

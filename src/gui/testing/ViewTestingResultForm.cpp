@@ -1,6 +1,8 @@
 #include "gui/testing/ViewTestingResultForm.h"
 
+#include "core/base/ZarvicError.h"
 #include "core/learning/TestingProcess.h"
+#include "core/learning/XapiExport.h"
 #include "core/package/Content.h"
 #include "core/settings/ProgramSettings.h"
 #include "gui/desktop/DesktopServices.h"
@@ -9,12 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -132,13 +136,31 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     auto* help = new QPushButton(tr("Справка"), bottom);
     auto* close = new QPushButton(tr("Закрыть"), bottom);
     close->setObjectName(QStringLiteral("bnCancel"));
+    auto* exportButton = new QPushButton(tr("Выгрузить историю…"), bottom);
+    exportButton->setObjectName(QStringLiteral("bnExport"));
+    exportButton->setToolTip(tr("Сохранить историю результатов в файле: утверждения xAPI для "
+                                "системы учета обучения или таблица CSV"));
     row->addWidget(help);
     row->addStretch(1);
+    row->addWidget(exportButton);
     row->addWidget(close);
     layout->addWidget(bottom);
     setCentralWidget(central);
     connect(help, &QPushButton::clicked, this, [] { showHelp(4); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Выгрузить историю результатов"), QStringLiteral("zarvic-results.json"),
+            tr("Утверждения xAPI (*.json);;Таблица CSV (*.csv)"), &filter);
+        if (path.isEmpty())
+            return;
+        try {
+            exportHistory(path);
+        } catch (const std::exception& error) {
+            showException(error);
+        }
+    });
     closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(closeAction());
     resize(760, 560);
@@ -148,6 +170,38 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
 ViewTestingResultForm::~ViewTestingResultForm()
 {
     saveBeforeDestruction();
+}
+
+void ViewTestingResultForm::exportHistory(const QString& path)
+{
+    QByteArray bytes;
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        bytes = resultsCsv(loadAllTestResults());
+    } else {
+        const CertificateFields f = fields();
+        QStringList name;
+        for (const QString& part : {f.lastName, f.firstName, f.patronymic})
+            if (!part.trimmed().isEmpty())
+                name.append(part.trimmed());
+        // Entries recorded before the attempt log get their OID and name from the package.
+        const XapiLookup lookup = [](int testId, int courseId, QString& code, QString& title) {
+            if (!g_content)
+                return false;
+            const int id = testId != 0 ? testId : courseId;
+            const std::unique_ptr<LiveTree> tree =
+                testId != 0 ? g_content->getTest(id) : g_content->getCourse(id);
+            const LiveTreeNode* node = tree ? tree->find(tagItem, id) : nullptr;
+            if (!node)
+                return false;
+            code = node->data().asString(QStringLiteral("OID"));
+            title = node->text();
+            return true;
+        };
+        bytes = xapiExport(xapiLearner(name.join(QLatin1Char(' '))), QDateTime(), lookup);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ZarvicError(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
 }
 
 QLineEdit* ViewTestingResultForm::edit(const QString& name) const

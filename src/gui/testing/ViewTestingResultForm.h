@@ -33,6 +33,9 @@ public:
     // Composes the certificate request as a mail for the learner to send.
     void send();
     CertificateFields fields() const;
+    // Writes the learner's result history to `path`: CSV for a name ending in ".csv", else xAPI
+    // statements (JSON). Throws ZarvicError when the file cannot be written or the history read.
+    void exportHistory(const QString& path);
     // The process shown last; null before the first.
     const TestingProcess* process() const { return m_process; }
 
