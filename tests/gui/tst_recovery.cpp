@@ -144,8 +144,10 @@ private slots:
     // answer acknowledged before the kill, and nothing but what was given.
     void killedMidTestLosesNoAnswer()
     {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("seed %u", seed);
+        const quint32 seed = qEnvironmentVariableIsSet("ZARVIC_KILL_SEED")
+                                 ? qgetenv("ZARVIC_KILL_SEED").toUInt()
+                                 : QRandomGenerator::global()->generate();
+        qWarning("kill test seed %u (ZARVIC_KILL_SEED repeats a run)", seed);
         QRandomGenerator random(seed);
         QString order;                   // the attempt's questions, as the player drew them
         QMap<int, int> acknowledged;     // step -> choice, acknowledged before a kill
