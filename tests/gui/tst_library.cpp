@@ -23,7 +23,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QWebEngineView>
 
@@ -59,7 +58,7 @@ QString packLibrary()
     return out;
 }
 
-QStringList captions(const QStandardItemModel* model, const QModelIndex& parent = QModelIndex(),
+QStringList captions(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex(),
                      int depth = 0)
 {
     QStringList lines;
@@ -242,8 +241,8 @@ private slots:
         for (QModelIndex index = form.model()->index(0, 0); index.isValid();
              index = form.tree()->indexBelow(index)) {
             form.tree()->expand(index);
-            if (index.data(MainLibForm::KindRole).toInt() == MainLibForm::kindDocument) {
-                const int id = index.data(MainLibForm::DocIdRole).toInt();
+            if (index.data(ItemTreeModel::KindRole).toInt() == MainLibForm::kindDocument) {
+                const int id = index.data(ItemTreeModel::IdRole).toInt();
                 icons[id] = index.data(Qt::DecorationRole).value<QIcon>();
                 texts[id] = index.data().toString();
             }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "gui/widgets/AbstractForm.h"
+#include "gui/widgets/ItemTreeModel.h"
+
+#include <QHash>
 
 class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QSplitter;
-class QStandardItem;
-class QStandardItemModel;
 class QTreeView;
 
 namespace zarvic::core {
@@ -25,13 +26,6 @@ class MainLibForm : public AbstractForm
 {
     Q_OBJECT
 public:
-    enum Role
-    {
-        KindRole = Qt::UserRole + 1,
-        ParentIdRole,
-        FolderIdRole,
-        DocIdRole
-    };
     enum Kind
     {
         kindFolder = 1,
@@ -43,9 +37,9 @@ public:
     int helpTopic() const override { return 1; }
 
     void readScene();
-    QStandardItem* findFolder(int folderId) const;
-    void addFolder(int parentId, int folderId, const QString& text, int count);
-    void addDoc(int folderId, int docId, DataBinding& data);
+    // The entry of the shown folder with this id (the library's root for its own top
+    // folders), or ItemTreeModel::kNone.
+    int findFolder(int folderId) const;
     // Renders the card of the focused document; other nodes leave the card as it is.
     void showCard();
     // Finds the next node after the focused one whose caption holds `text` (any case).
@@ -53,7 +47,7 @@ public:
     void beginProcessActionExecute();
 
     QTreeView* tree() const { return m_tree; }
-    QStandardItemModel* model() const { return m_model; }
+    ItemTreeModel* model() const { return m_model; }
     NavigatorFrame* display() const { return m_display; }
     QLineEdit* fastFindEdit() const { return m_findText; }
     QAction* beginProcessAction() const { return m_beginProcess; }
@@ -67,10 +61,12 @@ protected:
 
 private:
     void actionsUpdate();
-    QStandardItem* nextInTreeOrder(QStandardItem* item) const;
 
     QTreeView* m_tree;
-    QStandardItemModel* m_model;
+    ItemTreeModel* m_model;
+    int m_root = -1;
+    // Folder id -> its entry in the model.
+    QHash<int, int> m_folders;
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     QLineEdit* m_findText;

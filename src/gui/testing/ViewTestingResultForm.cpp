@@ -8,6 +8,7 @@
 #include "gui/desktop/DesktopServices.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TreeItems.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,11 +25,15 @@
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace zarvic::gui {
 using namespace zarvic::core;
 
 namespace {
+// Act groups deeper than this are shown collapsed.
+constexpr int kExpandedLevels = 32;
+
 QPointer<ViewTestingResultForm>& instance()
 {
     static QPointer<ViewTestingResultForm> form;
@@ -170,6 +175,7 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
 ViewTestingResultForm::~ViewTestingResultForm()
 {
     saveBeforeDestruction();
+    freeTreeItems(m_advices->invisibleRootItem()->takeChildren());
 }
 
 void ViewTestingResultForm::exportHistory(const QString& path)
@@ -272,7 +278,9 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
         m_analysis->addTopLevelItem(item);
     }
 
-    m_advices->clear();
+    // The acts can nest deeply: the tree is linked before the view sees it, opened only as
+    // far down as anyone reads, and freed from the leaves up.
+    freeTreeItems(m_advices->invisibleRootItem()->takeChildren());
     IdList wrong;
     bool anyWrong = false;
     for (int i = 0; i < process.stepCount(); ++i) {
@@ -285,6 +293,8 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
     if (anyWrong && g_content) {
         const std::unique_ptr<LiveTree> advice = g_content->getAdvice(wrong);
         QHash<int, QTreeWidgetItem*> rows;
+        QList<QTreeWidgetItem*> top;
+        std::vector<QTreeWidgetItem*> expandable;
         for (LiveTreeNode* node = advice->getFirst(); node; node = node->getNext()) {
             const int count = int(node->weight());
             auto* item = new QTreeWidgetItem(QStringList{
@@ -294,17 +304,21 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
                                           ? rows.value(node->parent()->id().toInt())
                                           : nullptr;
             if (parent) {
+                if (parent->childCount() == 0 && node->parent()->level() <= kExpandedLevels)
+                    expandable.push_back(parent);
                 parent->addChild(item);
-                parent->setExpanded(true);
             } else {
                 QFont font = item->font(0);
                 font.setBold(true);
                 item->setFont(0, font);
-                m_advices->addTopLevelItem(item);
+                top.append(item);
             }
             if (!rows.contains(node->id().toInt()))
                 rows.insert(node->id().toInt(), item);
         }
+        m_advices->addTopLevelItems(top);
+        for (QTreeWidgetItem* item : expandable)
+            item->setExpanded(true);
     }
 
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);

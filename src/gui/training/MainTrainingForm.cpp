@@ -15,7 +15,7 @@ MainTrainingForm::MainTrainingForm(QWidget* parent)
     setObjectName(QStringLiteral("MainTrainingForm"));
     setWindowTitle(tr("Обучение"));
     if (g_content)
-        readScene(*g_content->getTraining());
+        readScene(g_content->courses);
 }
 
 void MainTrainingForm::readDetails(int courseId)

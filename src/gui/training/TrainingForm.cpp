@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,29 +177,29 @@ void TrainingForm::setCourse(int courseId)
     m_process = std::make_unique<TrainingProcess>(*g_content, courseId);
     m_syncing = true;
     m_tree->clear();
+    m_stepItems.clear();
+    m_stepCompleted.clear();
+    // The nodes are linked before the view sees them: it then lays them out once.
     auto* course = makeNode(m_process->courseName(), -1, -1, kindCourse);
-    m_tree->addTopLevelItem(course);
+    QHash<int, QTreeWidgetItem*> sections;
     for (int i = 0; i < m_process->stepCount(); ++i) {
         const ProcessStep* step = m_process->stepAt(i);
-        QTreeWidgetItem* parent = nullptr;
-        if (step->sectionId == -1) {
-            parent = course;
-        } else {
-            for (int k = 0; k < course->childCount() && !parent; ++k) {
-                QTreeWidgetItem* child = course->child(k);
-                if (child->data(0, KindRole).toInt() == kindSection &&
-                    child->data(0, SectionRole).toInt() == step->sectionId)
-                    parent = child;
-            }
+        QTreeWidgetItem* parent = course;
+        if (step->sectionId != -1) {
+            parent = sections.value(step->sectionId);
             if (!parent) {
                 parent = makeNode(m_process->sectionNameById(step->sectionId), -1, step->sectionId,
                                   kindSection);
                 course->addChild(parent);
+                sections.insert(step->sectionId, parent);
             }
         }
-        parent->addChild(makeNode(stepNodeText(*step), i, step->sectionId, kindStep));
-        parent->setExpanded(false);
+        auto* item = makeNode(stepNodeText(*step), i, step->sectionId, kindStep);
+        parent->addChild(item);
+        m_stepItems.push_back(item);
     }
+    m_stepCompleted.assign(m_stepItems.size(), -1);
+    m_tree->addTopLevelItem(course);
     course->setExpanded(true);
     m_syncing = false;
     std::unique_ptr<TestingProcess> test = TestingProcess::create(*g_content, courseId);
@@ -241,18 +242,13 @@ void TrainingForm::syncTree()
 {
     if (!m_process)
         return;
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, KindRole).toInt() == kindStep &&
-            item->data(0, StepRole).toInt() + 1 == m_process->stepNo()) {
-            m_syncing = true;
-            m_tree->setCurrentItem(item);
-            m_tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-            m_syncing = false;
-            return;
-        }
-    }
+    const int index = m_process->stepNo() - 1;
+    if (index < 0 || index >= int(m_stepItems.size()))
+        return;
+    m_syncing = true;
+    m_tree->setCurrentItem(m_stepItems[size_t(index)]);
+    m_tree->scrollToItem(m_stepItems[size_t(index)], QAbstractItemView::PositionAtCenter);
+    m_syncing = false;
 }
 
 void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
@@ -399,19 +395,22 @@ void TrainingForm::updateCommands()
     m_next->setVisible(canNext);
     m_prev->setVisible(canPrev);
     m_goNext->setText(canNext ? tr("Дальше") : (m_canTest ? tr("Тестирование") : tr("Завершить")));
-    // Steps not yet shown are drawn in a dimmer colour.
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, KindRole).toInt() != kindStep || !m_process)
+    // Steps not yet shown are drawn in a dimmer colour; only the steps whose state changed
+    // are drawn again.
+    if (!m_process)
+        return;
+    for (size_t i = 0; i < m_stepItems.size(); ++i) {
+        const ProcessStep* step = m_process->stepAt(int(i));
+        const int completed = step && step->status == ssCompleted ? 1 : 0;
+        if (m_stepCompleted[i] == completed)
             continue;
-        const ProcessStep* step = m_process->stepAt(item->data(0, StepRole).toInt());
-        item->setForeground(0, step && step->status == ssCompleted ? palette().text().color()
-                                                                   : QColor(51, 51, 51));
+        m_stepCompleted[i] = completed;
+        QTreeWidgetItem* item = m_stepItems[i];
+        item->setForeground(0, completed ? palette().text().color() : QColor(51, 51, 51));
         // Steps passed, in this run or an earlier one, carry a mark.
-        item->setIcon(0, step && step->status == ssCompleted ? passedMark() : QIcon());
+        item->setIcon(0, completed ? passedMark() : QIcon());
         QFont font = item->font(0);
-        font.setItalic(step && step->status != ssCompleted);
+        font.setItalic(!completed);
         item->setFont(0, font);
     }
 }

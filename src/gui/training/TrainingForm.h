@@ -3,6 +3,7 @@
 #include "gui/widgets/AbstractForm.h"
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -79,6 +80,9 @@ private:
     bool m_compact = false;
     bool m_syncing = false;
     QTreeWidget* m_tree;
+    // The tree's node of each step, and whether it was last drawn as completed (-1: not yet).
+    std::vector<QTreeWidgetItem*> m_stepItems;
+    std::vector<int> m_stepCompleted;
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     InfoPanel* m_info;
