@@ -110,7 +110,7 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DecorationRole)
             return look->icon.isNull() ? QVariant() : QVariant(look->icon);
         if (role == Qt::FontRole)
-            return look->font == QFont() ? QVariant() : QVariant(look->font);
+            return look->font ? QVariant(*look->font) : QVariant();
         return look->color.isValid() ? QVariant(look->color) : QVariant();
     }
     default:

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <optional>
 #include <vector>
 
 // A read-only tree of captioned entries (folders, courses, tests, documents) for the catalogue
@@ -83,7 +84,7 @@ private:
     struct Look
     {
         QIcon icon;
-        QFont font;
+        std::optional<QFont> font;
         QColor color;
     };
     const std::vector<int>& children(int entry) const
