@@ -682,6 +682,28 @@ private slots:
         QVERIFY(actual.first == expected.first);
     }
 
+    // The same blobs from a device that can seek, which inflates a document whole: the same
+    // document, or the same error (a refused write then leaves nothing written).
+    void blobWholeAgreesWithBlocks_data() { blobReadAheadAgreesWithBlocks_data(); }
+    void blobWholeAgreesWithBlocks()
+    {
+        QFETCH(QByteArray, blob);
+        QFETCH(qint64, failAt);
+        QFETCH(qint64, writeLimit);
+        if (failAt != std::numeric_limits<qint64>::max())
+            QSKIP("a read error needs a device that fails; it streams");
+        QBuffer a(&blob), b(&blob);
+        a.open(QIODevice::ReadOnly);
+        b.open(QIODevice::ReadOnly);
+        const auto expected = decipherBlobByBlocks(a, "Blob/Key", writeLimit);
+        const auto actual = decipherBlobOf(b, "Blob/Key", writeLimit);
+        QCOMPARE(actual.second, expected.second);
+        if (writeLimit == std::numeric_limits<qint64>::max())
+            QVERIFY(actual.first == expected.first);
+        else
+            QVERIFY(expected.first.startsWith(actual.first));
+    }
+
     void brokenBlobs_data()
     {
         QTest::addColumn<QByteArray>("blob");

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <libdeflate.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <zlib.h>
@@ -97,19 +99,60 @@ namespace {
 //
 // One inflater per thread, reset for each text, with an output buffer that grows as needed
 // and is given back after a large text.
+//
+// A whole value is inflated by libdeflate in one call, which sets up far less per stream than
+// zlib; when that does not succeed (corrupt or cut data, a text longer than the largest buffer
+// tried) zlib inflates it as described above, so what comes out is the same either way.
 struct Inflater
 {
     z_stream z{};
     bool ready = false;
+    libdeflate_decompressor* whole = nullptr;
     QByteArray out;
     ~Inflater()
     {
         if (ready)
             inflateEnd(&z);
+        if (whole)
+            libdeflate_free_decompressor(whole);
     }
 };
 thread_local Inflater t_inflater;
 constexpr qsizetype kKeptBuffer = 1 << 20;
+// The largest text libdeflate is given a buffer for; longer ones are left to zlib.
+constexpr qsizetype kWholeTextBound = 64 << 20;
+
+// libdeflate's inflate of the whole stream into `out`: the size of the text, or -1 when it
+// did not succeed within min(limit, kWholeTextBound) + 1 bytes of buffer.
+qsizetype inflateWhole(Inflater& inflater, const std::uint8_t* data, qsizetype size,
+                       qsizetype limit)
+{
+    // Only a stream with zlib's usual 32 KB window: zlib refuses a distance beyond a smaller
+    // window a header declares, which libdeflate does not check.
+    if (size < 2 || data[0] != 0x78)
+        return -1;
+    if (!inflater.whole)
+        inflater.whole = libdeflate_alloc_decompressor();
+    if (!inflater.whole)
+        return -1;
+    const qsizetype cap = std::min(limit, kWholeTextBound) + 1;
+    QByteArray& out = inflater.out;
+    // Texts compress three to eight times; the buffer kept from earlier texts often fits.
+    qsizetype room = std::min(cap, std::max<qsizetype>(out.size(), 8 * size + 256));
+    for (;;) {
+        if (out.size() < room)
+            out.resize(room);
+        size_t used = 0;
+        size_t got = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+            inflater.whole, data, size_t(size), out.data(), size_t(room), &used, &got);
+        if (rc == LIBDEFLATE_SUCCESS)
+            return qsizetype(got);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap)
+            return -1;
+        room = std::min(cap, 2 * room);
+    }
+}
 
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
 // call on the thread; null when decipherText gives the null text. `problem`, when given, is
@@ -140,6 +183,16 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
     applyChaos(cipher, cipher, cipherSize, 0, state);
 
     Inflater& inflater = t_inflater;
+    if (const qsizetype whole = inflateWhole(inflater, cipher, cipherSize, limit); whole >= 0) {
+        if (whole > limit) {
+            inflater.out = QByteArray();
+            throw TextTooLongError(limit);
+        }
+        produced = whole;
+        if (problem)
+            problem->clear();
+        return inflater.out.constData();
+    }
     z_stream& z = inflater.z;
     if (!inflater.ready) {
         if (inflateInit(&z) != Z_OK) {
@@ -505,6 +558,63 @@ public:
 };
 } // namespace
 
+namespace {
+// A blob read whole, deciphered and inflated by libdeflate in one call, then written in one
+// piece: for a document of up to kWholeDocumentBound bytes from a device that can seek back.
+// False, with `source` back where it was and nothing written, when that does not succeed
+// (corrupt or cut data, a larger document); the blob then streams through zlib, which tells
+// what is wrong as before.
+constexpr qint64 kWholeDocumentBound = 64 << 20;
+
+bool decipherBlobWhole(QIODevice& source, QIODevice& target, const ChaosState& start)
+{
+    const qint64 at = source.pos();
+    const qint64 size = source.size() - at;
+    // A compressed stream at least as large as the bound stands for a larger document.
+    if (source.isSequential() || size <= 2 || size >= kWholeDocumentBound)
+        return false;
+    std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[size_t(size)]);
+    const qint64 got = readFull(source, reinterpret_cast<char*>(compressed.get()), size);
+    ChaosState state = start;
+    for (qint64 pos = 0; pos < got; pos += kBlobBlock)
+        applyChaos(compressed.get() + pos, compressed.get() + pos, std::min(kBlobBlock, got - pos),
+                   0, state);
+    bool done = false;
+    if (got == size && compressed[0] == 0x78) {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        if (d) {
+            struct Free
+            {
+                libdeflate_decompressor* d;
+                ~Free() { libdeflate_free_decompressor(d); }
+            } release{d};
+            // Documents compress two to ten times; the buffer grows until the bound.
+            qint64 room = std::min(kWholeDocumentBound, std::max<qint64>(4 * size, 1 << 20));
+            for (;;) {
+                // Not filled in advance: pages the inflater does not reach stay unused.
+                std::unique_ptr<char[]> plain(new char[size_t(room)]);
+                size_t used = 0;
+                size_t produced = 0;
+                const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+                    d, compressed.get(), size_t(size), plain.get(), size_t(room), &used, &produced);
+                if (rc == LIBDEFLATE_SUCCESS) {
+                    compressed.reset();
+                    writeAll(target, plain.get(), qint64(produced));
+                    done = true;
+                    break;
+                }
+                if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= kWholeDocumentBound)
+                    break;
+                room = std::min(kWholeDocumentBound, 2 * room);
+            }
+        }
+    }
+    if (!done && !source.seek(at))
+        throw ZarvicError(tr("Не удалось прочитать файл документа"));
+    return done;
+}
+} // namespace
+
 void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
 {
     char salt[kBlobSalt];
@@ -512,6 +622,8 @@ void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
         throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
     ChaosState state;
     initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+    if (decipherBlobWhole(source, target, state))
+        return;
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK)

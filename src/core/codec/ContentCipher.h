@@ -56,8 +56,10 @@ QByteArray encipherField(const QString& text, const QByteArray& key, int chaosLe
 // the key prefix followed by the salt as key.
 
 // Reads the blob from `source` (at its current position) and writes the plain document to
-// `target`, block by block without holding the whole document. Throws ZarvicError when the
-// blob is shorter than its salt, its compressed data is corrupt or it ends early; `target`
+// `target`. From a device that can seek, a document of up to 64 MB is inflated whole in memory
+// and written in one piece; a larger one, one from a sequential device, and one whose data is
+// damaged stream block by block without holding the whole document. Throws ZarvicError when
+// the blob is shorter than its salt, its compressed data is corrupt or it ends early; `target`
 // may then hold part of the document.
 void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
 // File form: creates or replaces `targetFile` (never through a symbolic link).
