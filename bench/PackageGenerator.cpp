@@ -106,7 +106,7 @@ QByteArray picture(SyntheticText& t)
 
 QString PackageRecipe::stamp() const
 {
-    QString s = QStringLiteral("v%1 q%2 t%3 c%4 T%5 d%6 i%7 s%8 ec%9 et%10 ed%11 ch%12")
+    QString s = QStringLiteral("v%1 q%2 t%3 c%4 T%5 d%6 i%7 s%8 ec%9 et%10 ed%11 ch%12 S%13")
                     .arg(kGeneratorVersion)
                     .arg(questions)
                     .arg(questionsPerTheme)
@@ -118,7 +118,8 @@ QString PackageRecipe::stamp() const
                     .arg(catalogueCourses)
                     .arg(catalogueTests)
                     .arg(catalogueDocs)
-                    .arg(folderChain);
+                    .arg(folderChain)
+                    .arg(since);
     for (const Doc& d : extraDocs)
         s += QStringLiteral(" doc%1:%2:%3").arg(d.id).arg(int(d.kind)).arg(d.bytes);
     return s;
@@ -136,7 +137,8 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
     QByteArray x;
     x.reserve(qsizetype(recipe.questions) * 1600 + (1 << 20));
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<root>\r\n";
-    x += "<LOCATION><![CDATA[SINCE=46000\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY="
+    x += "<LOCATION><![CDATA[SINCE=" + QByteArray::number(recipe.since) +
+         "\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY="
          "1\r\nTITLE=" +
          t.courseName().toUtf8() + "]]></LOCATION>\r\n";
     x +=

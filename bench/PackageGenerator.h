@@ -47,6 +47,9 @@ struct PackageRecipe
     // A chain of this many nested course folders, test folders and library categories, with
     // one course, test and document at its bottom.
     int folderChain = 0;
+    // The content's date (days since 30 December 1899). The player warns of content older
+    // than 90 days and offers the publisher's site; the window figures use a later date.
+    int since = 46000;
     std::uint64_t seed = 1;
 
     // A line that identifies the recipe, to tell whether a package made earlier still fits.

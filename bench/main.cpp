@@ -2,6 +2,7 @@
 // taken in the same run (see bench/README.md).
 #include "BenchPackages.h"
 #include "PeakMemory.h"
+#include "PlayerRun.h"
 #include "Summary.h"
 
 #include "core/archive/ZipArchive.h"
@@ -360,6 +361,89 @@ void benchPeakDocument(benchmark::State& state, int docId)
     state.counters["peak_MB"] = growth / kMB;
 }
 
+// The player started with `package` and ended as soon as its main window's tabs are shown
+// (with `extra`, for example a learning window shown on top).
+PlayerRun playerShown(const GeneratedPackage& package, const QStringList& extra = {})
+{
+    return PlayerRun::run(QStringLiteral(ZARVIC_PLAYER),
+                          QStringList{QStringLiteral("--quit-when-shown")} + extra +
+                              QStringList{QStringLiteral("open=") + package.path},
+                          BenchPackages::config().dataDir + QStringLiteral("/player-home"));
+}
+
+enum WindowPackage
+{
+    Catalogues,
+    Chains
+};
+
+// 7. The player from start to its main window shown (and ended) with a large package, less the
+// same with a small package, over the open of the large package alone; in turns. The peak
+// resident size of the player with the large package, less that with the small one, over the
+// large package's index size.
+void benchWindow(benchmark::State& state, WindowPackage which)
+{
+    const GeneratedPackage& big =
+        which == Catalogues ? BenchPackages::catalogues() : BenchPackages::chains();
+    const GeneratedPackage& small = BenchPackages::small();
+    double bigTime = 0, smallTime = 0, open = 0;
+    qint64 bigPeak = 0, smallPeak = 0;
+    for (auto _ : state) {
+        const PlayerRun s = playerShown(small);
+        const PlayerRun b = playerShown(big);
+        if (!s.ok || !b.ok) {
+            state.SkipWithError(qPrintable(s.ok ? b.error : s.error));
+            return;
+        }
+        open += openSeconds(big.path);
+        smallTime += s.seconds;
+        bigTime += b.seconds;
+        smallPeak = std::max(smallPeak, s.peakBytes);
+        bigPeak = std::max(bigPeak, b.peakBytes);
+        state.SetIterationTime(b.seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["window_over_open"] = (bigTime - smallTime) / open;
+    state.counters["shown_ms"] = bigTime / n * 1e3;
+    state.counters["small_shown_ms"] = smallTime / n * 1e3;
+    state.counters["open_ms"] = open / n * 1e3;
+    state.counters["peak_over_index"] = double(bigPeak - smallPeak) / double(big.indexBytes);
+    state.counters["process_peak_over_index"] = double(bigPeak) / double(big.indexBytes);
+    state.counters["peak_MB"] = double(bigPeak) / kMB;
+    state.counters["index_MB"] = double(big.indexBytes) / kMB;
+}
+
+// 8. The training window of a long course shown on top of the main window: the player shown
+// with the window less the player shown without it, in turns.
+void benchTrainingWindow(benchmark::State& state)
+{
+    const GeneratedPackage& pkg = BenchPackages::longCourse();
+    int steps = 0;
+    {
+        Content global;
+        global.open(pkg.path);
+        steps = TrainingProcess(global, pkg.firstCourseId).stepCount();
+    }
+    const QStringList show{QStringLiteral("--show"),
+                           QStringLiteral("training:%1").arg(pkg.firstCourseId)};
+    double mainTime = 0, withTraining = 0;
+    for (auto _ : state) {
+        const PlayerRun m = playerShown(pkg);
+        const PlayerRun t = playerShown(pkg, show);
+        if (!m.ok || !t.ok) {
+            state.SkipWithError(qPrintable(m.ok ? t.error : m.error));
+            return;
+        }
+        mainTime += m.seconds;
+        withTraining += t.seconds;
+        state.SetIterationTime(t.seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["training_ms"] = (withTraining - mainTime) / n * 1e3;
+    state.counters["shown_ms"] = mainTime / n * 1e3;
+    state.counters["steps"] = steps;
+}
+
 // Runs a benchmark body; a failure of the program under test ends the benchmark with its message.
 template <typename Body, typename... Args>
 void guarded(benchmark::State& state, Body body, Args... args)
@@ -448,6 +532,26 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     add("peak_memory/document/mixed", benchPeakDocument, BenchPackages::kMixedDoc)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    add("window/catalogues", benchWindow, Catalogues)->Iterations(1)->Unit(benchmark::kMillisecond);
+    add("window/chains", benchWindow, Chains)->Iterations(1)->Unit(benchmark::kMillisecond);
+    add("window/training", benchTrainingWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+    const QString items = QString::number(c.catalogueItems);
+    figures.push_back(
+        {str(QStringLiteral("7. main window, %1 courses, tests, documents: (shown - small) / open")
+                 .arg(items)),
+         "window/catalogues", "window_over_open", F::AtMost, 1.5});
+    figures.push_back({str(QStringLiteral("   the same, chains of %1 folders").arg(c.chainDepth)),
+                       "window/chains", "window_over_open", F::Context, 0});
+    figures.push_back(
+        {str(QStringLiteral("7. training window of a %1-question course over the main window, ms")
+                 .arg(c.longCourseQuestions)),
+         "window/training", "training_ms", F::AtMost, 200.0});
+    figures.push_back(
+        {str(QStringLiteral("8. player peak memory, %1 of each (less a small package) / index")
+                 .arg(items)),
+         "window/catalogues", "peak_over_index", F::AtMost, 4.0});
+    figures.push_back({"   whole player process peak / index size", "window/catalogues",
+                       "process_peak_over_index", F::Context, 0});
     figures.push_back({"   peak memory of a text document open / its size",
                        "peak_memory/document/text", "peak_over_document", F::Context, 0});
     figures.push_back({"   peak memory of a mixed document open / its size",
@@ -490,6 +594,10 @@ bool hasPrefix(int argc, char** argv, const char* prefix)
 
 int main(int argc, char** argv)
 {
+    // The document benchmarks open the same 20 MB document hundreds of times in one process:
+    // more than the player lets one run unpack, which is not what they measure.
+    if (!qEnvironmentVariableIsSet("ZARVIC_EXTRACT_LIMIT_MB"))
+        qputenv("ZARVIC_EXTRACT_LIMIT_MB", "1048576");
     QCoreApplication app(argc, argv);
 
     // A child started by the peak-memory benchmarks.

@@ -182,7 +182,14 @@ int main(int argc, char** argv)
             }
             if (quitWhenShown)
                 QObject::connect(
-                    &form, &MainForm::tabsShown, &app, [] { QCoreApplication::exit(0); },
+                    &form, &MainForm::tabsShown, &app,
+                    [showWindow, screenshot] {
+                        // With --show and no picture: the learning window is built and shown
+                        // first (its start-up timing).
+                        if (!showWindow.isEmpty() && screenshot.isEmpty())
+                            showWindowForPicture(showWindow);
+                        QCoreApplication::exit(0);
+                    },
                     Qt::QueuedConnection);
             form.showMaximized();
             rc = app.exec();

@@ -33,7 +33,8 @@ QList<OptionText> optionTexts()
         {{QStringLiteral("show")},
          "ОКНО:ID",
          "со --screenshot: снять одно окно (training:КУРС, test:ТЕСТ,\n"
-         "result:ТЕСТ, certificate:КУРС или card:ТЕСТ)"},
+         "result:ТЕСТ, certificate:КУРС или card:ТЕСТ);\n"
+         "с --quit-when-shown: показать это окно и выйти"},
         {{QStringLiteral("quit-when-shown")},
          nullptr,
          "выйти, как только вкладки главного окна показаны (без окон вопросов)"},
