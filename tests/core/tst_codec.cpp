@@ -609,8 +609,9 @@ private slots:
 
     void blobReadAheadAgreesWithBlocks_data()
     {
-        // Blobs of several blocks, read ahead of the inflating and written behind it: what is
-        // written and the error must be what taking them one block after the other gives.
+        // Blobs of several blocks, inflated whole or (past a read error or damaged data) read
+        // ahead of the inflating and written behind it: what is written and the error must be
+        // what taking them one block after the other gives.
         QTest::addColumn<QByteArray>("blob");
         QTest::addColumn<qint64>("failAt");
         QTest::addColumn<qint64>("writeLimit");
@@ -678,30 +679,10 @@ private slots:
         const auto expected = decipherBlobByBlocks(a, "Blob/Key", writeLimit);
         const auto actual = decipherBlobOf(b, "Blob/Key", writeLimit);
         QCOMPARE(actual.second, expected.second);
-        QCOMPARE(actual.first.size(), expected.first.size());
-        QVERIFY(actual.first == expected.first);
-    }
-
-    // The same blobs from a device that can seek, which inflates a document whole: the same
-    // document, or the same error (a refused write then leaves nothing written).
-    void blobWholeAgreesWithBlocks_data() { blobReadAheadAgreesWithBlocks_data(); }
-    void blobWholeAgreesWithBlocks()
-    {
-        QFETCH(QByteArray, blob);
-        QFETCH(qint64, failAt);
-        QFETCH(qint64, writeLimit);
-        if (failAt != std::numeric_limits<qint64>::max())
-            QSKIP("a read error needs a device that fails; it streams");
-        QBuffer a(&blob), b(&blob);
-        a.open(QIODevice::ReadOnly);
-        b.open(QIODevice::ReadOnly);
-        const auto expected = decipherBlobByBlocks(a, "Blob/Key", writeLimit);
-        const auto actual = decipherBlobOf(b, "Blob/Key", writeLimit);
-        QCOMPARE(actual.second, expected.second);
+        // A document inflated whole is written in one piece: a refused write leaves less of it.
         if (writeLimit == std::numeric_limits<qint64>::max())
-            QVERIFY(actual.first == expected.first);
-        else
-            QVERIFY(expected.first.startsWith(actual.first));
+            QCOMPARE(actual.first.size(), expected.first.size());
+        QVERIFY(expected.first.startsWith(actual.first));
     }
 
     void brokenBlobs_data()

@@ -16,6 +16,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

@@ -559,72 +559,117 @@ public:
 } // namespace
 
 namespace {
-// A blob read whole, deciphered and inflated by libdeflate in one call, then written in one
-// piece: for a document of up to kWholeDocumentBound bytes from a device that can seek back.
-// False, with `source` back where it was and nothing written, when that does not succeed
-// (corrupt or cut data, a larger document); the blob then streams through zlib, which tells
-// what is wrong as before.
+// A blob up to kWholeDocumentBound bytes is read whole, deciphered and inflated by libdeflate
+// in one call, and written in one piece, when it inflates within that bound too. Otherwise
+// (larger, corrupt or cut data, a read error) the blob streams through zlib from its start, so
+// what is written and the error are as before.
 constexpr qint64 kWholeDocumentBound = 64 << 20;
 
-bool decipherBlobWhole(QIODevice& source, QIODevice& target, const ChaosState& start)
+// Inflates the deciphered stream whole and writes it; false when libdeflate cannot.
+bool inflateBlobWhole(const QByteArray& stream, QIODevice& target)
 {
-    const qint64 at = source.pos();
-    const qint64 size = source.size() - at;
-    // A compressed stream at least as large as the bound stands for a larger document.
-    if (source.isSequential() || size <= 2 || size >= kWholeDocumentBound)
+    const auto* data = reinterpret_cast<const std::uint8_t*>(stream.constData());
+    if (stream.size() < 2 || data[0] != 0x78)
+        return false; // see inflateWhole
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d)
         return false;
-    std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[size_t(size)]);
-    const qint64 got = readFull(source, reinterpret_cast<char*>(compressed.get()), size);
-    ChaosState state = start;
-    for (qint64 pos = 0; pos < got; pos += kBlobBlock)
-        applyChaos(compressed.get() + pos, compressed.get() + pos, std::min(kBlobBlock, got - pos),
-                   0, state);
-    bool done = false;
-    if (got == size && compressed[0] == 0x78) {
-        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-        if (d) {
-            struct Free
-            {
-                libdeflate_decompressor* d;
-                ~Free() { libdeflate_free_decompressor(d); }
-            } release{d};
-            // Documents compress two to ten times; the buffer grows until the bound.
-            qint64 room = std::min(kWholeDocumentBound, std::max<qint64>(4 * size, 1 << 20));
-            for (;;) {
-                // Not filled in advance: pages the inflater does not reach stay unused.
-                std::unique_ptr<char[]> plain(new char[size_t(room)]);
-                size_t used = 0;
-                size_t produced = 0;
-                const libdeflate_result rc = libdeflate_zlib_decompress_ex(
-                    d, compressed.get(), size_t(size), plain.get(), size_t(room), &used, &produced);
-                if (rc == LIBDEFLATE_SUCCESS) {
-                    compressed.reset();
-                    writeAll(target, plain.get(), qint64(produced));
-                    done = true;
-                    break;
-                }
-                if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= kWholeDocumentBound)
-                    break;
-                room = std::min(kWholeDocumentBound, 2 * room);
-            }
+    struct Release
+    {
+        libdeflate_decompressor* d;
+        ~Release() { libdeflate_free_decompressor(d); }
+    } release{d};
+    // Documents compress two to ten times; the buffer grows until the bound.
+    qint64 room = std::min(kWholeDocumentBound, std::max<qint64>(4 * stream.size(), 1 << 20));
+    for (;;) {
+        // Not filled in advance: pages the inflater does not reach stay unused.
+        std::unique_ptr<char[]> plain(new char[size_t(room)]);
+        size_t used = 0;
+        size_t produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+            d, data, size_t(stream.size()), plain.get(), size_t(room), &used, &produced);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            writeAll(target, plain.get(), qint64(produced));
+            return true;
         }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= kWholeDocumentBound)
+            return false;
+        room = std::min(kWholeDocumentBound, 2 * room);
     }
-    if (!done && !source.seek(at))
-        throw ZarvicError(tr("Не удалось прочитать файл документа"));
-    return done;
 }
-} // namespace
 
-void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+// Reads the rest of the blob into `held` (up to the bound) and inflates it whole. False when
+// the blob is to stream; `held` then holds the enciphered bytes taken from `source`.
+bool decipherBlobWhole(QIODevice& source, QIODevice& target, const ChaosState& start,
+                       QByteArray& held)
 {
-    char salt[kBlobSalt];
-    if (readFull(source, salt, kBlobSalt) != kBlobSalt)
-        throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
-    ChaosState state;
-    initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
-    if (decipherBlobWhole(source, target, state))
-        return;
+    constexpr qint64 kRead = 1 << 20;
+    for (;;) {
+        const qint64 want = std::min(kRead, kWholeDocumentBound - held.size());
+        if (want <= 0)
+            return false; // larger than the bound
+        const qsizetype at = held.size();
+        if (held.capacity() < at + want)
+            held.reserve(std::max<qsizetype>(2 * held.capacity(), at + want));
+        held.resize(at + want);
+        const qint64 n = source.read(held.data() + at, want);
+        held.resize(at + std::max<qint64>(n, 0));
+        if (n < 0)
+            return false; // the streaming path meets the error where it lies
+        if (n == 0)
+            break;
+    }
+    ChaosState state = start;
+    auto* data = reinterpret_cast<std::uint8_t*>(held.data());
+    for (qint64 pos = 0; pos < held.size(); pos += kBlobBlock)
+        applyChaos(data + pos, data + pos, std::min(kBlobBlock, held.size() - pos), 0, state);
+    if (inflateBlobWhole(held, target)) {
+        held.clear();
+        return true;
+    }
+    // The keystream is its own inverse: the bytes go back to what the source gave.
+    state = start;
+    for (qint64 pos = 0; pos < held.size(); pos += kBlobBlock)
+        applyChaos(data + pos, data + pos, std::min(kBlobBlock, held.size() - pos), 0, state);
+    return false;
+}
 
+// What the streaming path reads when the whole one gave up: the bytes it held, then the rest
+// of the source, with the source's errors.
+class HeldThenSource : public QIODevice
+{
+public:
+    HeldThenSource(const QByteArray& held, QIODevice& source) : m_held(held), m_source(source)
+    {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_pos < m_held.size()) {
+            const qint64 n = std::min(maxSize, qint64(m_held.size()) - m_pos);
+            std::memcpy(data, m_held.constData() + m_pos, size_t(n));
+            m_pos += n;
+            return n;
+        }
+        const qint64 n = m_source.read(data, maxSize);
+        if (n < 0)
+            setErrorString(m_source.errorString());
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& m_held;
+    QIODevice& m_source;
+    qint64 m_pos = 0;
+};
+
+// The blob's compressed stream deciphered block by block and inflated by zlib as it comes.
+void streamBlob(QIODevice& source, QIODevice& target, ChaosState& state)
+{
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw ZarvicError(tr("Недостаточно памяти для распаковки документа"));
@@ -665,6 +710,21 @@ void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
     plain.finish();
     if (!ended)
         throw ZarvicError(tr("Файл документа поврежден: данные обрываются"));
+}
+} // namespace
+
+void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+{
+    char salt[kBlobSalt];
+    if (readFull(source, salt, kBlobSalt) != kBlobSalt)
+        throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
+    ChaosState state;
+    initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+    QByteArray held;
+    if (decipherBlobWhole(source, target, state, held))
+        return;
+    HeldThenSource rest(held, source);
+    streamBlob(rest, target, state);
 }
 
 void decipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix)

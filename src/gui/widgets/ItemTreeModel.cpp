@@ -1,5 +1,7 @@
 #include "gui/widgets/ItemTreeModel.h"
 
+namespace zarvic::gui {
+
 ItemTreeModel::ItemTreeModel(const QString& header, QObject* parent)
     : QAbstractItemModel(parent), m_header(header)
 {
@@ -135,3 +137,5 @@ QVariant ItemTreeModel::headerData(int section, Qt::Orientation orientation, int
         return m_header;
     return QVariant();
 }
+
+} // namespace zarvic::gui

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace zarvic::gui {
+
 // A read-only tree of captioned entries (folders, courses, tests, documents) for the catalogue
 // and library views. Entries are plain records in one array, added in one pass with no look-up
 // that grows with the tree; icon, font and colour belong to the kind of an entry, so thousands
@@ -97,3 +99,5 @@ private:
     std::vector<int> m_top;
     QHash<int, Look> m_looks;
 };
+
+} // namespace zarvic::gui

@@ -1,8 +1,9 @@
 #include "gui/widgets/TreeItems.h"
 
-#include <QStandardItem>
 #include <QTreeWidgetItem>
 #include <vector>
+
+namespace zarvic::gui {
 
 namespace {
 // Every item of the trees in pre-order, walked with an explicit stack.
@@ -39,15 +40,4 @@ void freeTreeItems(const QList<QTreeWidgetItem*>& items)
         delete item;
 }
 
-void freeStandardItems(const QList<QStandardItem*>& items)
-{
-    const std::vector<QStandardItem*> order =
-        preOrder(items, [](QStandardItem* item) { return item->rowCount(); });
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        QStandardItem* item = *it;
-        while (item->rowCount() > 0)
-            qDeleteAll(item->takeRow(item->rowCount() - 1));
-    }
-    for (QStandardItem* item : items)
-        delete item;
-}
+} // namespace zarvic::gui
