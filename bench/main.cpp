@@ -478,7 +478,7 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
         add(name, benchOpen, size)->Unit(benchmark::kMillisecond);
         figures.push_back(
             {str(QStringLiteral("1. open / read+parse floor, %1 questions").arg(size)), name,
-             "open_over_floor", size == base ? F::AtMost : F::Context, 2.5});
+             "open_over_floor", size == base ? F::AtMost : F::Context, 2.0});
     }
     for (int size : c.openSizes) {
         if (size == base)
@@ -501,9 +501,9 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     add("document/text", benchDocument, BenchPackages::kTextDoc)->Unit(benchmark::kMillisecond);
     add("document/mixed", benchDocument, BenchPackages::kMixedDoc)->Unit(benchmark::kMillisecond);
     figures.push_back({"3. text document open / inflate throughput", "document/text",
-                       "throughput_vs_inflate", F::AtLeast, 0.8});
+                       "throughput_vs_inflate", F::AtLeast, 1.3});
     figures.push_back({"3. mixed document open / inflate throughput", "document/mixed",
-                       "throughput_vs_inflate", F::AtLeast, 0.6});
+                       "throughput_vs_inflate", F::AtLeast, 1.0});
     add("keystream", benchKeystream)->Unit(benchmark::kMillisecond);
     figures.push_back({"4. keystream / OpenSSL RC4 throughput", "keystream", "keystream_vs_rc4",
                        F::AtLeast, 1.25});
@@ -552,10 +552,10 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
          "window/catalogues", "peak_over_index", F::AtMost, 4.0});
     figures.push_back({"   whole player process peak / index size", "window/catalogues",
                        "process_peak_over_index", F::Context, 0});
-    figures.push_back({"   peak memory of a text document open / its size",
-                       "peak_memory/document/text", "peak_over_document", F::Context, 0});
-    figures.push_back({"   peak memory of a mixed document open / its size",
-                       "peak_memory/document/mixed", "peak_over_document", F::Context, 0});
+    figures.push_back({"6. peak memory of a text document open / its size",
+                       "peak_memory/document/text", "peak_over_document", F::AtMost, 2.5});
+    figures.push_back({"6. peak memory of a mixed document open / its size",
+                       "peak_memory/document/mixed", "peak_over_document", F::AtMost, 2.5});
     return figures;
 }
 
