@@ -10,10 +10,16 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zarvic::core;
+
 namespace {
 BenchConfig g_config;
 std::map<int, GeneratedPackage> g_questions;
 GeneratedPackage g_documents;
+GeneratedPackage g_small;
+GeneratedPackage g_catalogues;
+GeneratedPackage g_chains;
+GeneratedPackage g_longCourse;
 GeneratedPackage g_searchLibrary;
 std::unique_ptr<Content> g_base;
 
@@ -74,6 +80,17 @@ BenchConfig BenchConfig::forMode(Mode mode, const QString& dataDir)
         c.searchDocBytes = 20 << 10;
         break;
     }
+    // The windows are measured at full size in a quick run too: their figures have no floor
+    // that scales with a smaller package.
+    if (mode == Smoke) {
+        c.catalogueItems = 200;
+        c.chainDepth = 500;
+        c.longCourseQuestions = 100;
+    } else {
+        c.catalogueItems = 50000;
+        c.chainDepth = 100000;
+        c.longCourseQuestions = 5000;
+    }
     return c;
 }
 
@@ -99,6 +116,27 @@ void BenchPackages::prepare(const BenchConfig& config)
                       {kMixedDoc, PackageRecipe::Mixed, config.docBytes}};
     g_documents = make(docs, QStringLiteral("documents"), config.regenerate);
 
+    PackageRecipe small;
+    small.questions = 50;
+    small.seed = 3;
+    small.since = 90000; // no warning of old content in the timed start-ups
+    g_small = make(small, QStringLiteral("small"), config.regenerate);
+    PackageRecipe catalogues = small;
+    catalogues.catalogueCourses = catalogues.catalogueTests = catalogues.catalogueDocs =
+        config.catalogueItems;
+    g_catalogues = make(catalogues, QStringLiteral("catalogues"), config.regenerate);
+    PackageRecipe chains = small;
+    chains.folderChain = config.chainDepth;
+    g_chains = make(chains, QStringLiteral("chains"), config.regenerate);
+    PackageRecipe longCourse;
+    longCourse.questions = config.longCourseQuestions;
+    longCourse.questionsPerTheme = 50;
+    longCourse.themesPerCourse = config.longCourseQuestions / 50;
+    longCourse.questionsPerTest = config.longCourseQuestions;
+    longCourse.seed = 4;
+    longCourse.since = small.since;
+    g_longCourse = make(longCourse, QStringLiteral("long-course"), config.regenerate);
+
     PackageRecipe library;
     library.questions = 100;
     library.questionsPerTheme = 10;
@@ -109,6 +147,26 @@ void BenchPackages::prepare(const BenchConfig& config)
     for (int i = 0; i < config.searchDocs; ++i)
         library.extraDocs.append({20001 + i, PackageRecipe::text, config.searchDocBytes});
     g_searchLibrary = make(library, QStringLiteral("search-library"), config.regenerate);
+}
+
+const GeneratedPackage& BenchPackages::small()
+{
+    return g_small;
+}
+
+const GeneratedPackage& BenchPackages::catalogues()
+{
+    return g_catalogues;
+}
+
+const GeneratedPackage& BenchPackages::chains()
+{
+    return g_chains;
+}
+
+const GeneratedPackage& BenchPackages::longCourse()
+{
+    return g_longCourse;
 }
 
 const GeneratedPackage& BenchPackages::searchLibrary()

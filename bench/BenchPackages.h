@@ -6,7 +6,9 @@
 #include <QString>
 #include <map>
 
+namespace zarvic::core {
 class Content;
+}
 
 // What one run of the benchmark measures and where its packages live.
 struct BenchConfig
@@ -30,6 +32,11 @@ struct BenchConfig
     qint64 docBytes = 0;
     // questions in the assembled test and in the first course.
     int testQuestions = 0;
+    // The windows: courses, tests and documents of the catalogue package (each), the depth of
+    // the folder chains, and the questions of the long course (themes of 50).
+    int catalogueItems = 0;
+    int chainDepth = 0;
+    int longCourseQuestions = 0;
     // The library of the search figures: this many HTML documents of this size.
     int searchDocs = 0;
     qint64 searchDocBytes = 0;
@@ -51,10 +58,16 @@ public:
 
     static const GeneratedPackage& questions(int count);
     static const GeneratedPackage& documents();
+    // For the windows: a small package, a catalogue of many courses, tests and documents,
+    // chains of nested folders, a package whose first course is long.
+    static const GeneratedPackage& small();
+    static const GeneratedPackage& catalogues();
+    static const GeneratedPackage& chains();
+    static const GeneratedPackage& longCourse();
     // The library whose documents the search figures index.
     static const GeneratedPackage& searchLibrary();
     // The base package, opened once and kept for the process benchmarks.
-    static Content& openedBase();
+    static zarvic::core::Content& openedBase();
     // Removes the files that opening documents left in the temporary folder.
     static void clearTempFiles();
 };

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+using namespace zarvic::core;
+
 namespace {
 // Bump when the generated content changes, so packages made by an older generator are remade.
 constexpr int kGeneratorVersion = 1;
@@ -20,6 +22,9 @@ constexpr int kTestBase = 500;
 constexpr int kSectionBase = 50000;
 constexpr int kQuestionBase = 100000;
 constexpr int kSectionSize = 100;
+// Catalogue courses, tests and documents, and the folders of the chains.
+constexpr int kExtraBase = 1000000;
+constexpr int kChainBase = 2000000;
 
 QByteArray attr(const char* name, const QString& value)
 {
@@ -101,7 +106,7 @@ QByteArray picture(SyntheticText& t)
 
 QString PackageRecipe::stamp() const
 {
-    QString s = QStringLiteral("v%1 q%2 t%3 c%4 T%5 d%6 i%7 s%8")
+    QString s = QStringLiteral("v%1 q%2 t%3 c%4 T%5 d%6 i%7 s%8 ec%9 et%10 ed%11 ch%12 S%13")
                     .arg(kGeneratorVersion)
                     .arg(questions)
                     .arg(questionsPerTheme)
@@ -109,7 +114,12 @@ QString PackageRecipe::stamp() const
                     .arg(questionsPerTest)
                     .arg(smallDocs)
                     .arg(images)
-                    .arg(seed);
+                    .arg(seed)
+                    .arg(catalogueCourses)
+                    .arg(catalogueTests)
+                    .arg(catalogueDocs)
+                    .arg(folderChain)
+                    .arg(since);
     for (const Doc& d : extraDocs)
         s += QStringLiteral(" doc%1:%2:%3").arg(d.id).arg(int(d.kind)).arg(d.bytes);
     return s;
@@ -127,7 +137,8 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
     QByteArray x;
     x.reserve(qsizetype(recipe.questions) * 1600 + (1 << 20));
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<root>\r\n";
-    x += "<LOCATION><![CDATA[SINCE=46000\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY="
+    x += "<LOCATION><![CDATA[SINCE=" + QByteArray::number(recipe.since) +
+         "\r\nCOURSES=1\r\nTESTS=1\r\nDOCS=1\r\nIS_AGENCY="
          "1\r\nTITLE=" +
          t.courseName().toUtf8() + "]]></LOCATION>\r\n";
     x +=
@@ -191,6 +202,34 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
         }
     }
 
+    // Catalogue courses: one folder beside the others, each course citing the first question.
+    if (recipe.catalogueCourses > 0)
+        x += "<COURSEFOLDER" + attr("CFOLD_ID", kExtraBase) + attr("PARENT_ID", 0) +
+             attr("NAME", QStringLiteral("Каталог курсов")) + "/>\r\n";
+    for (int c = 0; c < recipe.catalogueCourses; ++c) {
+        const int courseId = kExtraBase + c;
+        x += "<COURSE" + attr("COURSE_ID", courseId) + attr("CFOLD_ID", kExtraBase) +
+             attr("NAME", t.courseName()) + attr("HIDE", 0) + "/>\r\n";
+        x += "<COURSETHEME" + attr("SECT_ID", courseId) + attr("COURSE_ID", courseId) +
+             attr("NAME", t.themeName()) + attr("HAS_QUESTIONS", 1) + "/>\r\n";
+        x += "<C2Q" + attr("COURSE_ID", courseId) + attr("SECT_ID", courseId) +
+             attr("QST_ID", kQuestionBase) + "/>\r\n";
+    }
+    // The chains: each folder inside the one before, one course at the bottom.
+    for (int f = 0; f < recipe.folderChain; ++f)
+        x += "<COURSEFOLDER" + attr("CFOLD_ID", kChainBase + f) +
+             attr("PARENT_ID", f == 0 ? 0 : kChainBase + f - 1) +
+             attr("NAME", QStringLiteral("Уровень %1").arg(f + 1)) + "/>\r\n";
+    if (recipe.folderChain > 0) {
+        x += "<COURSE" + attr("COURSE_ID", kChainBase) +
+             attr("CFOLD_ID", kChainBase + recipe.folderChain - 1) + attr("NAME", t.courseName()) +
+             attr("HIDE", 0) + "/>\r\n";
+        x += "<COURSETHEME" + attr("SECT_ID", kChainBase) + attr("COURSE_ID", kChainBase) +
+             attr("NAME", t.themeName()) + attr("HAS_QUESTIONS", 1) + "/>\r\n";
+        x += "<C2Q" + attr("COURSE_ID", kChainBase) + attr("SECT_ID", kChainBase) +
+             attr("QST_ID", kQuestionBase) + "/>\r\n";
+    }
+
     // Test folders: one top folder with two sub-folders.
     x += "<TESTFOLDER" + attr("TFOLD_ID", 1) + attr("PARENT_ID", 0) +
          attr("NAME", QStringLiteral("Аттестация")) + "/>\r\n";
@@ -214,6 +253,32 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
                 x += "<T2Q" + attr("TEST_ID", testId) + attr("SECT_ID", sectId) +
                      attr("QST_ID", kQuestionBase + q) + "/>\r\n";
         }
+    }
+
+    if (recipe.catalogueTests > 0)
+        x += "<TESTFOLDER" + attr("TFOLD_ID", kExtraBase) + attr("PARENT_ID", 0) +
+             attr("NAME", QStringLiteral("Каталог тестов")) + "/>\r\n";
+    for (int k = 0; k < recipe.catalogueTests; ++k) {
+        const int testId = kExtraBase + k;
+        x += "<TEST" + attr("TEST_ID", testId) + attr("TFOLD_ID", kExtraBase) +
+             attr("NAME", t.courseName()) + "/>\r\n";
+        x += "<TESTSECTION" + attr("SECT_ID", testId) + attr("TEST_ID", testId) +
+             attr("NAME", t.themeName()) + "/>\r\n";
+        x += "<T2Q" + attr("TEST_ID", testId) + attr("SECT_ID", testId) +
+             attr("QST_ID", kQuestionBase) + "/>\r\n";
+    }
+    for (int f = 0; f < recipe.folderChain; ++f)
+        x += "<TESTFOLDER" + attr("TFOLD_ID", kChainBase + f) +
+             attr("PARENT_ID", f == 0 ? 0 : kChainBase + f - 1) +
+             attr("NAME", QStringLiteral("Уровень %1").arg(f + 1)) + "/>\r\n";
+    if (recipe.folderChain > 0) {
+        x += "<TEST" + attr("TEST_ID", kChainBase) +
+             attr("TFOLD_ID", kChainBase + recipe.folderChain - 1) + attr("NAME", t.courseName()) +
+             "/>\r\n";
+        x += "<TESTSECTION" + attr("SECT_ID", kChainBase) + attr("TEST_ID", kChainBase) +
+             attr("NAME", t.themeName()) + "/>\r\n";
+        x += "<T2Q" + attr("TEST_ID", kChainBase) + attr("SECT_ID", kChainBase) +
+             attr("QST_ID", kQuestionBase) + "/>\r\n";
     }
 
     // questions, each followed by its act references.
@@ -265,6 +330,22 @@ void writeSource(const PackageRecipe& recipe, const QString& sourceDir)
         writeFile(sourceDir + QStringLiteral("/docs/%1.%2").arg(d.id).arg(mixed ? "doc" : "html"),
                   bytes);
     }
+    if (recipe.catalogueDocs > 0)
+        x += "<CAT" + attr("CAT_ID", kExtraBase) + attr("PARENT_ID", 0) +
+             attr("NAME", QStringLiteral("Каталог документов")) + "/>\r\n";
+    for (int d = 0; d < recipe.catalogueDocs; ++d)
+        x += "<DOC" + attr("DOC_ID", kExtraBase + d) + attr("CAT_ID", kExtraBase) +
+             attr("NAME", t.lawName().left(60)) + attr("FILETYPE", QStringLiteral("HTML")) +
+             "/>\r\n";
+    for (int f = 0; f < recipe.folderChain; ++f)
+        x += "<CAT" + attr("CAT_ID", kChainBase + f) +
+             attr("PARENT_ID", f == 0 ? 0 : kChainBase + f - 1) +
+             attr("NAME", QStringLiteral("Уровень %1").arg(f + 1)) + "/>\r\n";
+    if (recipe.folderChain > 0)
+        x += "<DOC" + attr("DOC_ID", kChainBase) +
+             attr("CAT_ID", kChainBase + recipe.folderChain - 1) +
+             attr("NAME", t.lawName().left(60)) + attr("FILETYPE", QStringLiteral("HTML")) +
+             "/>\r\n";
     x += "</root>\r\n";
     writeFile(sourceDir + QStringLiteral("/index.xml"), x);
 

@@ -38,6 +38,18 @@ struct PackageRecipe
     // Extra documents (ids from 9001 up, see `extraDocs`).
     QList<Doc> extraDocs;
     int images = 30;
+    // Catalogue packages: this many more courses, tests and library documents, each as small
+    // as the format allows (a course of one theme with one question, a test of one section with
+    // one question, a document record without a file), side by side in one folder of each kind.
+    int catalogueCourses = 0;
+    int catalogueTests = 0;
+    int catalogueDocs = 0;
+    // A chain of this many nested course folders, test folders and library categories, with
+    // one course, test and document at its bottom.
+    int folderChain = 0;
+    // The content's date (days since 30 December 1899). The player warns of content older
+    // than 90 days and offers the publisher's site; the window figures use a later date.
+    int since = 46000;
     std::uint64_t seed = 1;
 
     // A line that identifies the recipe, to tell whether a package made earlier still fits.

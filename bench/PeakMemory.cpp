@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <cstdio>
 
+using namespace zarvic::core;
+
 namespace {
 // A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes; -1 when missing.
 qint64 statusBytes(const char* field)

@@ -4,7 +4,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
+
+using namespace zarvic::core;
 
 int main(int argc, char** argv)
 {
@@ -27,7 +30,24 @@ int main(int argc, char** argv)
     const QCommandLineOption sourceOnly(
         QStringLiteral("source"),
         QStringLiteral("write the plain source folder OUTFILE instead of a package"));
-    parser.addOptions({questions, textDoc, mixedDoc, seed, sourceOnly});
+    const QCommandLineOption themes(QStringLiteral("themes-per-course"),
+                                    QStringLiteral("themes of 50 questions in each course"),
+                                    QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption courses(QStringLiteral("courses"),
+                                     QStringLiteral("add N courses of one question in one folder"),
+                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption tests(QStringLiteral("tests"),
+                                   QStringLiteral("add N tests of one question in one folder"),
+                                   QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption docs(QStringLiteral("docs"),
+                                  QStringLiteral("add N document records in one category"),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption chain(
+        QStringLiteral("chain"),
+        QStringLiteral("add chains of N nested course folders, test folders and categories"),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions(
+        {questions, textDoc, mixedDoc, seed, sourceOnly, themes, courses, tests, docs, chain});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -35,6 +55,11 @@ int main(int argc, char** argv)
     PackageRecipe recipe;
     recipe.questions = parser.value(questions).toInt();
     recipe.seed = parser.value(seed).toULongLong();
+    recipe.themesPerCourse = std::max(1, parser.value(themes).toInt());
+    recipe.catalogueCourses = parser.value(courses).toInt();
+    recipe.catalogueTests = parser.value(tests).toInt();
+    recipe.catalogueDocs = parser.value(docs).toInt();
+    recipe.folderChain = parser.value(chain).toInt();
     if (parser.isSet(textDoc))
         recipe.extraDocs.append(
             {9001, PackageRecipe::text, qint64(parser.value(textDoc).toDouble() * 1048576)});

@@ -2,6 +2,7 @@
 // taken in the same run (see bench/README.md).
 #include "BenchPackages.h"
 #include "PeakMemory.h"
+#include "PlayerRun.h"
 #include "Summary.h"
 #include "SyntheticText.h"
 
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+using namespace zarvic::core;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -363,7 +366,90 @@ void benchPeakDocument(benchmark::State& state, int docId)
     state.counters["peak_MB"] = growth / kMB;
 }
 
-// 7. Search. The index of the generated library, built on this thread as the player's worker
+// The player started with `package` and ended as soon as its main window's tabs are shown
+// (with `extra`, for example a learning window shown on top).
+PlayerRun playerShown(const GeneratedPackage& package, const QStringList& extra = {})
+{
+    return PlayerRun::run(QStringLiteral(ZARVIC_PLAYER),
+                          QStringList{QStringLiteral("--quit-when-shown")} + extra +
+                              QStringList{QStringLiteral("open=") + package.path},
+                          BenchPackages::config().dataDir + QStringLiteral("/player-home"));
+}
+
+enum WindowPackage
+{
+    Catalogues,
+    Chains
+};
+
+// 7. The player from start to its main window shown (and ended) with a large package, less the
+// same with a small package, over the open of the large package alone; in turns. The peak
+// resident size of the player with the large package, less that with the small one, over the
+// large package's index size.
+void benchWindow(benchmark::State& state, WindowPackage which)
+{
+    const GeneratedPackage& big =
+        which == Catalogues ? BenchPackages::catalogues() : BenchPackages::chains();
+    const GeneratedPackage& small = BenchPackages::small();
+    double bigTime = 0, smallTime = 0, open = 0;
+    qint64 bigPeak = 0, smallPeak = 0;
+    for (auto _ : state) {
+        const PlayerRun s = playerShown(small);
+        const PlayerRun b = playerShown(big);
+        if (!s.ok || !b.ok) {
+            state.SkipWithError(qPrintable(s.ok ? b.error : s.error));
+            return;
+        }
+        open += openSeconds(big.path);
+        smallTime += s.seconds;
+        bigTime += b.seconds;
+        smallPeak = std::max(smallPeak, s.peakBytes);
+        bigPeak = std::max(bigPeak, b.peakBytes);
+        state.SetIterationTime(b.seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["window_over_open"] = (bigTime - smallTime) / open;
+    state.counters["shown_ms"] = bigTime / n * 1e3;
+    state.counters["small_shown_ms"] = smallTime / n * 1e3;
+    state.counters["open_ms"] = open / n * 1e3;
+    state.counters["peak_over_index"] = double(bigPeak - smallPeak) / double(big.indexBytes);
+    state.counters["process_peak_over_index"] = double(bigPeak) / double(big.indexBytes);
+    state.counters["peak_MB"] = double(bigPeak) / kMB;
+    state.counters["index_MB"] = double(big.indexBytes) / kMB;
+}
+
+// 8. The training window of a long course shown on top of the main window: the player shown
+// with the window less the player shown without it, in turns.
+void benchTrainingWindow(benchmark::State& state)
+{
+    const GeneratedPackage& pkg = BenchPackages::longCourse();
+    int steps = 0;
+    {
+        Content global;
+        global.open(pkg.path);
+        steps = TrainingProcess(global, pkg.firstCourseId).stepCount();
+    }
+    const QStringList show{QStringLiteral("--show"),
+                           QStringLiteral("training:%1").arg(pkg.firstCourseId)};
+    double mainTime = 0, withTraining = 0;
+    for (auto _ : state) {
+        const PlayerRun m = playerShown(pkg);
+        const PlayerRun t = playerShown(pkg, show);
+        if (!m.ok || !t.ok) {
+            state.SkipWithError(qPrintable(m.ok ? t.error : m.error));
+            return;
+        }
+        mainTime += m.seconds;
+        withTraining += t.seconds;
+        state.SetIterationTime(t.seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["training_ms"] = (withTraining - mainTime) / n * 1e3;
+    state.counters["shown_ms"] = mainTime / n * 1e3;
+    state.counters["steps"] = steps;
+}
+
+// 9. Search. The index of the generated library, built on this thread as the player's worker
 // builds it, against the text it holds.
 QString searchFolder()
 {
@@ -525,7 +611,7 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
         add(name, benchOpen, size)->Unit(benchmark::kMillisecond);
         figures.push_back(
             {str(QStringLiteral("1. open / read+parse floor, %1 questions").arg(size)), name,
-             "open_over_floor", size == base ? F::AtMost : F::Context, 2.5});
+             "open_over_floor", size == base ? F::AtMost : F::Context, 2.0});
     }
     for (int size : c.openSizes) {
         if (size == base)
@@ -548,9 +634,9 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     add("document/text", benchDocument, BenchPackages::kTextDoc)->Unit(benchmark::kMillisecond);
     add("document/mixed", benchDocument, BenchPackages::kMixedDoc)->Unit(benchmark::kMillisecond);
     figures.push_back({"3. text document open / inflate throughput", "document/text",
-                       "throughput_vs_inflate", F::AtLeast, 0.8});
+                       "throughput_vs_inflate", F::AtLeast, 1.3});
     figures.push_back({"3. mixed document open / inflate throughput", "document/mixed",
-                       "throughput_vs_inflate", F::AtLeast, 0.6});
+                       "throughput_vs_inflate", F::AtLeast, 1.0});
     add("keystream", benchKeystream)->Unit(benchmark::kMillisecond);
     figures.push_back({"4. keystream / OpenSSL RC4 throughput", "keystream", "keystream_vs_rc4",
                        F::AtLeast, 1.25});
@@ -579,25 +665,45 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     add("peak_memory/document/mixed", benchPeakDocument, BenchPackages::kMixedDoc)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    figures.push_back({"   peak memory of a text document open / its size",
-                       "peak_memory/document/text", "peak_over_document", F::Context, 0});
-    figures.push_back({"   peak memory of a mixed document open / its size",
-                       "peak_memory/document/mixed", "peak_over_document", F::Context, 0});
+    add("window/catalogues", benchWindow, Catalogues)->Iterations(1)->Unit(benchmark::kMillisecond);
+    add("window/chains", benchWindow, Chains)->Iterations(1)->Unit(benchmark::kMillisecond);
+    add("window/training", benchTrainingWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+    const QString items = QString::number(c.catalogueItems);
+    figures.push_back(
+        {str(QStringLiteral("7. main window, %1 courses, tests, documents: (shown - small) / open")
+                 .arg(items)),
+         "window/catalogues", "window_over_open", F::AtMost, 1.5});
+    figures.push_back({str(QStringLiteral("   the same, chains of %1 folders").arg(c.chainDepth)),
+                       "window/chains", "window_over_open", F::Context, 0});
+    figures.push_back(
+        {str(QStringLiteral("7. training window of a %1-question course over the main window, ms")
+                 .arg(c.longCourseQuestions)),
+         "window/training", "training_ms", F::AtMost, 200.0});
+    figures.push_back(
+        {str(QStringLiteral("8. player peak memory, %1 of each (less a small package) / index")
+                 .arg(items)),
+         "window/catalogues", "peak_over_index", F::AtMost, 4.0});
+    figures.push_back({"   whole player process peak / index size", "window/catalogues",
+                       "process_peak_over_index", F::Context, 0});
+    figures.push_back({"6. peak memory of a text document open / its size",
+                       "peak_memory/document/text", "peak_over_document", F::AtMost, 2.5});
+    figures.push_back({"6. peak memory of a mixed document open / its size",
+                       "peak_memory/document/mixed", "peak_over_document", F::AtMost, 2.5});
     const QString library =
         QStringLiteral("%1 documents / %2 KB").arg(c.searchDocs).arg(c.searchDocBytes >> 10);
     add("search/index", benchSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
     figures.push_back(
-        {str(QStringLiteral("7. search index, MB of text a second on one core, %1").arg(library)),
+        {str(QStringLiteral("9. search index, MB of text a second on one core, %1").arg(library)),
          "search/index", "text_MBps", F::AtLeast, 10.0});
     figures.push_back({"   share of the time in deciphering and extraction", "search/index",
                        "extract_share", F::Context, 0});
     figures.push_back({"   MB of text indexed", "search/index", "text_MB", F::Context, 0});
     add("search/query", benchSearchQuery)->Iterations(1)->Unit(benchmark::kMillisecond);
-    figures.push_back({"7. query with snippets of 20 hits, 95th percentile, ms", "search/query",
+    figures.push_back({"9. query with snippets of 20 hits, 95th percentile, ms", "search/query",
                        "p95_ms", F::AtMost, 10.0});
     figures.push_back({"   median, ms", "search/query", "median_ms", F::Context, 0});
     add("peak_memory/search_index", benchPeakIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
-    figures.push_back({"7. peak memory of the index worker, MB", "peak_memory/search_index",
+    figures.push_back({"9. peak memory of the index worker, MB", "peak_memory/search_index",
                        "peak_MB", F::AtMost, 200.0});
     return figures;
 }
@@ -637,6 +743,10 @@ bool hasPrefix(int argc, char** argv, const char* prefix)
 
 int main(int argc, char** argv)
 {
+    // The document benchmarks open the same 20 MB document hundreds of times in one process:
+    // more than the player lets one run unpack, which is not what they measure.
+    if (!qEnvironmentVariableIsSet("ZARVIC_EXTRACT_LIMIT_MB"))
+        qputenv("ZARVIC_EXTRACT_LIMIT_MB", "1048576");
     QCoreApplication app(argc, argv);
 
     // A child started by the peak-memory benchmarks.

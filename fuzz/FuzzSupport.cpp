@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+using namespace zarvic::core;
+
 namespace {
 QString g_workDir;
 }

@@ -4,6 +4,8 @@
 
 #include "core/text/AnswerOptions.h"
 
+using namespace zarvic::core;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::init();

@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+using namespace zarvic::core;
+
 namespace {
 // Takes any amount and keeps nothing, so an input that inflates hugely costs no memory.
 class CountingSink : public QIODevice

@@ -10,6 +10,8 @@
 #include "core/codec/DataConverter.h"
 #include "core/settings/ContentKeys.h"
 
+using namespace zarvic::core;
+
 namespace {
 struct Outcome
 {

@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+using namespace zarvic::core;
+
 namespace {
 // A file that exists only in memory, reachable by a path for the ZIP reader.
 class MemoryFile

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <limits>
 
+using namespace zarvic::core;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::init();

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+using namespace zarvic::core;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::init();

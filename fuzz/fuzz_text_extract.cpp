@@ -6,6 +6,8 @@
 #include "core/base/ZarvicError.h"
 #include "core/search/TextExtractor.h"
 
+using namespace zarvic::core;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::init();

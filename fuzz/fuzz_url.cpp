@@ -3,6 +3,8 @@
 
 #include "core/text/TextUtils.h"
 
+using namespace zarvic::core;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::init();

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+using namespace zarvic::gui;
+
 int main(int argc, char** argv)
 {
     prepareWebEngine();

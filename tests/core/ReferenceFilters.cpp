@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+using namespace zarvic::core;
+
 void ZLibDecompressor::flush(QByteArray& cache, Stream* target)
 {
     if (cache.isEmpty())

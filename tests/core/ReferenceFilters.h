@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+namespace zarvic::core {
+
 // The filter chain that reads enciphered texts the slow way, one filter per step
 // (Base64 -> CSDecoder -> ZLibDecompressor -> memory). The program deciphers in one pass
 // (decipherText); the tests and the fuzzer hold that pass to the results of this chain.
@@ -50,3 +52,5 @@ public:
 private:
     ChaosState m_state;
 };
+
+} // namespace zarvic::core

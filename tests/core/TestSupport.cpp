@@ -9,6 +9,8 @@
 #include <list>
 #include <zip.h>
 
+using namespace zarvic::core;
+
 namespace TestSupport {
 void usePrivateTemp(const QString& base)
 {

@@ -12,6 +12,8 @@
 #include <limits>
 #include <zlib.h>
 
+using namespace zarvic::core;
+
 namespace {
 QByteArray keystream(const QByteArray& key, const QList<int>& calls)
 {
@@ -254,7 +256,7 @@ QPair<QByteArray, QString> decipherBlobOf(QIODevice& source, const QByteArray& p
     QByteArray out;
     LimitedTarget target(out, writeLimit);
     try {
-        decipherBlob(source, target, prefix);
+        zarvic::core::decipherBlob(source, target, prefix);
         return {out, QString()};
     } catch (const ZarvicError& e) {
         return {out, e.message()};
@@ -267,7 +269,7 @@ QByteArray decipherBlob(const QByteArray& blob, const QByteArray& prefix)
     QBuffer src(&in), dst(&out);
     src.open(QIODevice::ReadOnly);
     dst.open(QIODevice::WriteOnly);
-    decipherBlob(src, dst, prefix);
+    zarvic::core::decipherBlob(src, dst, prefix);
     return out;
 }
 } // namespace
@@ -607,8 +609,9 @@ private slots:
 
     void blobReadAheadAgreesWithBlocks_data()
     {
-        // Blobs of several blocks, read ahead of the inflating and written behind it: what is
-        // written and the error must be what taking them one block after the other gives.
+        // Blobs of several blocks, inflated whole or (past a read error or damaged data) read
+        // ahead of the inflating and written behind it: what is written and the error must be
+        // what taking them one block after the other gives.
         QTest::addColumn<QByteArray>("blob");
         QTest::addColumn<qint64>("failAt");
         QTest::addColumn<qint64>("writeLimit");
@@ -676,8 +679,10 @@ private slots:
         const auto expected = decipherBlobByBlocks(a, "Blob/Key", writeLimit);
         const auto actual = decipherBlobOf(b, "Blob/Key", writeLimit);
         QCOMPARE(actual.second, expected.second);
-        QCOMPARE(actual.first.size(), expected.first.size());
-        QVERIFY(actual.first == expected.first);
+        // A document inflated whole is written in one piece: a refused write leaves less of it.
+        if (writeLimit == std::numeric_limits<qint64>::max())
+            QCOMPARE(actual.first.size(), expected.first.size());
+        QVERIFY(expected.first.startsWith(actual.first));
     }
 
     void brokenBlobs_data()

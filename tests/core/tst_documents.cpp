@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 class TestDocuments : public QObject

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace zarvic::core;
+
 namespace {
 LiveTreeNode* add(LiveTree& tree, LiveTreeNode* parent, int tag, int id,
                   const QString& text = QString())

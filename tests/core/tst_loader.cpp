@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 namespace {
@@ -655,18 +657,59 @@ private slots:
         QCOMPARE(gradeColor(gtGood), 0u);
     }
 
+    // A document is described by its full name, or by its short name when the full name is
+    // empty, with its author and issuer; describing it leaves the record as it is, so the tree,
+    // the card and the search all show the same.
+    void documentDescriptions_data()
+    {
+        QTest::addColumn<int>("docId");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shortName");
+        QTest::newRow("full name, no author") << 1 << "\"Закон о банках\""
+                                              << "Закон о банках"
+                                              << "Закон";
+        QTest::newRow("full name and issuer") << 2 << "\"Положение о кассе\", Банк России"
+                                              << "Положение о кассе"
+                                              << "Положение";
+        QTest::newRow("empty full name: the short name")
+            << 3 << "\"Письмо 12-Т\", Иванов И. И., Банк России"
+            << "Письмо 12-Т"
+            << "Письмо 12-Т";
+        QTest::newRow("blank full name: the short name") << 4 << "\"Памятка\""
+                                                         << "Памятка"
+                                                         << " Памятка ";
+        QTest::newRow("no names") << 5 << "Банк России"
+                                  << ""
+                                  << "";
+    }
     void documentDescriptions()
     {
-        DataBinding doc;
-        doc.setValue(QStringLiteral("FULLNAME"), QStringLiteral(" Закон "));
-        doc.setValue(QStringLiteral("AUTHOR"), QStringLiteral("-"));
-        doc.setValue(QStringLiteral("ISSUER"), QStringLiteral("-"));
-        doc.setValue(QStringLiteral("FILETYPE"), QString());
-        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\""));
-        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\""));
-        QCOMPARE(doc.asInteger(QStringLiteral("BLOB_ID")), 0);
-        doc.setValue(QStringLiteral("ISSUER"), QStringLiteral("Банк России"));
-        QCOMPARE(describeDoc(doc), QStringLiteral("\"Закон\", Банк России"));
+        QFETCH(int, docId);
+        QFETCH(QString, description);
+        QFETCH(QString, title);
+        QFETCH(QString, shortName);
+        static const QString package = packIndex(
+            indexOf(QStringLiteral(
+                "<CAT CAT_ID=\"1\" NAME=\"Акты\"/>"
+                "<DOC DOC_ID=\"1\" CAT_ID=\"1\" NAME=\"Закон\" FULLNAME=\" Закон о банках \" "
+                "AUTHOR=\"-\" ISSUER=\"-\"/>"
+                "<DOC DOC_ID=\"2\" CAT_ID=\"1\" NAME=\"Положение\" FULLNAME=\"Положение о кассе\" "
+                "ISSUER=\"Банк России\" FILETYPE=\"PDF\"/>"
+                "<DOC DOC_ID=\"3\" CAT_ID=\"1\" NAME=\"Письмо 12-Т\" FULLNAME=\"\" "
+                "AUTHOR=\"Иванов И. И.\" ISSUER=\"Банк России\" FILETYPE=\"DOC\"/>"
+                "<DOC DOC_ID=\"4\" CAT_ID=\"1\" NAME=\" Памятка \" FULLNAME=\"  \"/>"
+                "<DOC DOC_ID=\"5\" CAT_ID=\"1\" ISSUER=\"Банк России\"/>")),
+            m_dir.path(), QStringLiteral("descriptions"));
+        Content g;
+        g.open(package);
+        LiveTreeNode* doc = g.getDoc(docId);
+        QVERIFY(doc);
+        DataBinding& record = doc->data();
+        QCOMPARE(describeDoc(record), description);
+        QCOMPARE(describeDoc(record), description); // the tree's, then the card's
+        QCOMPARE(record.asString(QStringLiteral("NAME")), shortName);
+        QCOMPARE(docTitle(record), title);
     }
 
     void largePackageLoadsFast()

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 class TestProcesses : public QObject

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace zarvic::core;
+
 class TestRecords : public QObject
 {
     Q_OBJECT

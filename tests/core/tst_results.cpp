@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace zarvic::core;
+
 namespace {
 QByteArray readAll(const QString& path)
 {

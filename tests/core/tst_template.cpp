@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 namespace {
 const char* kTemplate =
     "before the first marker\r\n"

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zarvic::core;
+
 using namespace TestSupport;
 
 namespace {

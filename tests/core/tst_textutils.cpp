@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace zarvic::core;
+
 class TestTextUtils : public QObject
 {
     Q_OBJECT

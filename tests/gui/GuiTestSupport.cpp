@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
+using namespace zarvic::gui;
+
 namespace {
 QTemporaryDir& work()
 {

@@ -5,8 +5,11 @@
 
 #include <QStringList>
 
-class NavigatorFrame;
 #include <QTest>
+
+namespace zarvic::gui {
+class NavigatorFrame;
+}
 
 // GUI tests run the real windows offscreen. ZARVIC_GUI_TEST_MAIN prepares WebEngine and the
 // program's application object, gives the run private temporary and data folders, and records
@@ -27,7 +30,7 @@ void clearRecords();
 // Clicks (or double-clicks) the element `selector` finds in the frame's page with a real mouse
 // event, as a learner would, after scrolling it into view; inside the iframe `frameSelector`
 // finds when that is given. False when there is no such element.
-bool clickElement(NavigatorFrame* frame, const QString& selector,
+bool clickElement(zarvic::gui::NavigatorFrame* frame, const QString& selector,
                   const QString& frameSelector = QString(), bool doubleClick = false);
 // The run's work folder (the program's private temporary folder and data folder lie inside it).
 QString workDir();
@@ -37,7 +40,7 @@ QString workDir();
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         GuiTestSupport::prepareProcess();                                                          \
-        ZarvicApplication app(argc, argv);                                                         \
+        zarvic::gui::ZarvicApplication app(argc, argv);                                            \
         GuiTestSupport::prepareRun();                                                              \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

@@ -32,6 +32,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

@@ -17,6 +17,9 @@
 #include <QScreen>
 #include <QTimer>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 class TestDialogs : public QObject

@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "core/codec/ContentCipher.h"
+#include "core/learning/AttemptLog.h"
+#include "core/learning/CourseProgress.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
 #include "core/learning/TestingProcess.h"
@@ -19,6 +21,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,6 +33,9 @@
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <QWebEngineView>
+
+using namespace zarvic::core;
+using namespace zarvic::gui;
 
 using namespace GuiTestSupport;
 
@@ -62,6 +70,38 @@ QTreeWidgetItem* stepNode(QTreeWidget* tree, int stepIndex)
             return *it;
     }
     return nullptr;
+}
+
+// The learner's keys on the question page: a digit chooses option `option`, Enter answers.
+// True once the window has moved on (another question, a message or the end of the attempt).
+bool answerWithKeys(TestingForm& form, int option)
+{
+    if (!form.navigator()->waitLoaded())
+        return false;
+    QWidget* page = form.navigator()->navigator()->focusProxy();
+    if (!page)
+        return false;
+    QTest::keyClick(page, Qt::Key(Qt::Key_0 + option));
+    if (!QTest::qWaitFor([&] { return form.getChoice() == option; }))
+        return false;
+    const int stepNo = form.currentProcess()->stepNo();
+    const qsizetype messages = shownMessages().size();
+    QTest::keyClick(page, Qt::Key_Return);
+    return QTest::qWaitFor([&] {
+        return form.currentProcess()->stepNo() != stepNo || shownMessages().size() != messages ||
+               !form.isVisible();
+    });
+}
+
+// The checked option of the question page and whether every option is disabled.
+QString pageChoice(TestingForm& form)
+{
+    return form.navigator()
+        ->evaluateScript(QStringLiteral(
+            "(function(){var c=0,d=true,f=document.forms[0];for(var i=0;i<f.elements.length;++i)"
+            "{var e=f.elements[i];if(e.checked)c=e.value;d=d&&e.disabled;}return c+(d?' fixed':'')"
+            "+(document.querySelector('.fixed-note')?' note':'');})()"))
+        .toString();
 }
 } // namespace
 
@@ -110,6 +150,7 @@ private slots:
         m_global->testingConditions = TestingConditions{0, 0, 3, false, false};
         m_global->scale = Scale{2, 50, 0, 0};
         QFile::remove(resultsFileName());
+        QFile::remove(courseProgressFileName());
     }
 
     void courseWalkWithoutSkipping()
@@ -152,6 +193,44 @@ private slots:
         const TestResult history = loadTestResult(0, 40);
         QCOMPARE(history.count, 1);
         QCOMPARE(history.best, 100.0f);
+    }
+
+    // The course is offered from where the learner left it; the steps passed before are marked
+    // and may be reached through the tree with skipping off.
+    void courseResumed()
+    {
+        {
+            TrainingForm form;
+            form.setCourse(40);
+            form.show();
+            for (int i = 0; i < 3; ++i)
+                form.next();
+            QCOMPARE(form.currentProcess()->stepNo(), 4);
+            QVERIFY(form.display()->waitLoaded());
+        }
+        QVERIFY(shownMessages().isEmpty()); // nothing stored at the first start
+        TrainingForm form;
+        form.setCourse(40);
+        form.show();
+        QCOMPARE(shownMessages(), QStringList{QStringLiteral(
+                                      "Продолжение обучения|Продолжить с шага 4 «Вопрос N 4.2»?")});
+        QCOMPARE(form.currentProcess()->stepNo(), 4);
+        QCOMPARE(form.tree()->currentItem(), stepNode(form.tree(), 3));
+        QVERIFY(!stepNode(form.tree(), 2)->icon(0).isNull());
+        QVERIFY(stepNode(form.tree(), 4)->icon(0).isNull());
+        form.tree()->setCurrentItem(stepNode(form.tree(), 1)); // passed in the earlier run
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+        form.tree()->setCurrentItem(stepNode(form.tree(), 6)); // never shown: skipping is off
+        QCOMPARE(form.currentProcess()->stepNo(), 2);
+
+        // Declined: the first step, the passed steps still marked.
+        clearRecords();
+        queueAnswer(mrNo);
+        TrainingForm again;
+        again.setCourse(40);
+        QCOMPARE(shownMessages().size(), 1);
+        QCOMPARE(again.currentProcess()->stepNo(), 1);
+        QVERIFY(!stepNode(again.tree(), 3)->icon(0).isNull());
     }
 
     void courseWalkWithSkippingAndCompactView()
@@ -250,6 +329,80 @@ private slots:
         QVERIFY(form.goNextButton()->isEnabled());
     }
 
+    // With skipping on, answering the last open question while skipped ones remain names them
+    // and shows the first; an answered question shows its choice fixed, and neither a digit nor
+    // a click changes it. Real keys and clicks.
+    void skippedQuestionsAreNamed_data()
+    {
+        QTest::addColumn<QList<int>>("skipped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two at the start")
+            << QList<int>{1, 2}
+            << QStringLiteral("Информация|Остались без ответа вопросы 1, 2. Ответьте на них, "
+                              "чтобы завершить тестирование.");
+        QTest::newRow("one in the middle")
+            << QList<int>{5}
+            << QStringLiteral("Информация|Остался без ответа вопрос 5. Ответьте на него, чтобы "
+                              "завершить тестирование.");
+        QTest::newRow("three apart")
+            << QList<int>{2, 7, 11}
+            << QStringLiteral("Информация|Остались без ответа вопросы 2, 7, 11. Ответьте на них, "
+                              "чтобы завершить тестирование.");
+    }
+    void skippedQuestionsAreNamed()
+    {
+        QFETCH(QList<int>, skipped);
+        QFETCH(QString, message);
+        m_global->testingConditions.skipping = true;
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TestingProcess* process = form.currentProcess();
+        const int count = process->stepCount();
+        for (int n = 1; n <= count; ++n) {
+            QCOMPARE(process->stepNo(), n);
+            if (skipped.contains(n)) {
+                QVERIFY(form.nextButton()->isVisible());
+                QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+            } else {
+                QVERIFY(answerWithKeys(form, process->currentStep()->mask));
+            }
+        }
+        // The last open question answered: the skipped ones are named, the first is shown.
+        QCOMPARE(shownMessages(), QStringList{message});
+        QCOMPARE(process->stepNo(), skipped.first());
+        QCOMPARE(process->status(), psRunning);
+
+        // On to an answered question: its choice is fixed.
+        while (process->currentStep()->status != ssCompleted)
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        const ProcessStep* answered = process->currentStep();
+        QVERIFY(form.navigator()->waitLoaded());
+        const QString fixed = QString::number(answered->choice) + QStringLiteral(" fixed note");
+        QCOMPARE(pageChoice(form), fixed);
+        const int other = answered->choice % 3 + 1;
+        QTest::keyClick(form.navigator()->navigator()->focusProxy(), Qt::Key(Qt::Key_0 + other));
+        QVERIFY(clickElement(form.navigator(), QStringLiteral("label[for=C%1]").arg(other)));
+        QTest::qWait(300);
+        QCOMPARE(pageChoice(form), fixed);
+        QCOMPARE(form.getChoice(), answered->choice);
+        QCOMPARE(answered->choice, answered->mask);
+
+        // Back to the skipped ones: each answered leads to the next, the last ends the attempt.
+        while (process->stepNo() > skipped.first())
+            QTest::mouseClick(form.prevButton(), Qt::LeftButton);
+        for (int n : skipped) {
+            QCOMPARE(process->stepNo(), n);
+            QVERIFY(answerWithKeys(form, process->currentStep()->mask));
+        }
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(shownMessages().size(), 1);
+        QCOMPARE(m_results.size(), 1);
+        QVERIFY2(m_results.first().startsWith(QStringLiteral("Результаты,Анализ|100% (зачет)")),
+                 qPrintable(m_results.first()));
+    }
+
     void testPassed()
     {
         TestingForm form;
@@ -275,6 +428,42 @@ private slots:
                                             "этот тест. Наилучший результат 100% получен ") +
                              shortDate(QDate::currentDate())),
             qPrintable(history));
+    }
+
+    // The result view saves the history for an organisation: xAPI statements or CSV.
+    void resultViewExports()
+    {
+        QFile::remove(attemptLogFileName());
+        TestingForm form;
+        form.setTest(30);
+        form.show();
+        answerAll(form, true);
+        QVERIFY(resultWindow());
+        const QString json = workDir() + QStringLiteral("/history.json");
+        resultWindow()->exportHistory(json);
+        const QJsonArray statements = QJsonDocument::fromJson(TestSupport::readFile(json)).array();
+        QCOMPARE(statements.size(), 1);
+        const QJsonObject statement = statements[0].toObject();
+        QCOMPARE(statement[QLatin1String("verb")].toObject()[QLatin1String("id")].toString(),
+                 QStringLiteral("http://adlnet.gov/expapi/verbs/passed"));
+        QCOMPARE(statement[QLatin1String("object")]
+                     .toObject()[QLatin1String("definition")]
+                     .toObject()[QLatin1String("name")]
+                     .toObject()[QLatin1String("ru-RU")]
+                     .toString(),
+                 QStringLiteral("Кассир"));
+        QCOMPARE(statement[QLatin1String("context")]
+                     .toObject()[QLatin1String("extensions")]
+                     .toObject()
+                     .begin()
+                     .value()
+                     .toString(),
+                 QStringLiteral("course")); // the package's title
+        const QString csv = workDir() + QStringLiteral("/history.csv");
+        resultWindow()->exportHistory(csv);
+        QCOMPARE(TestSupport::readFile(csv),
+                 QByteArray("test,course,count,best,date\n30,0,1,100.000,\"") +
+                     shortDate(QDate::currentDate()).toUtf8() + "\"\n");
     }
 
     void testFailedUntilAttemptsAreUsed()

@@ -16,13 +16,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QWebEngineView>
+
+using namespace zarvic::core;
+using namespace zarvic::gui;
 
 using namespace GuiTestSupport;
 
@@ -53,7 +58,7 @@ QString packLibrary()
     return out;
 }
 
-QStringList captions(const QStandardItemModel* model, const QModelIndex& parent = QModelIndex(),
+QStringList captions(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex(),
                      int depth = 0)
 {
     QStringList lines;
@@ -103,7 +108,9 @@ private slots:
                               QStringLiteral("  \"Документ без файла\""),
                               QStringLiteral(" Пустая категория"),
                               QStringLiteral("Методички -- 1 документ"),
-                              QStringLiteral(" \"Методичка по вкладам\"")}));
+                              QStringLiteral(" \"Методичка по вкладам\""),
+                              QStringLiteral("Письма -- 1 документ"),
+                              QStringLiteral(" \"Письмо 12-Т\", Банк России")}));
         QVERIFY(form.tree()->isExpanded(form.model()->index(0, 0)));
         QVERIFY(!form.tree()->isExpanded(form.model()->index(0, 0, form.model()->index(0, 0))));
     }
@@ -220,6 +227,48 @@ private slots:
         QCOMPARE(qAbs(wide - narrow) < 0.5, monospace);
         QVERIFY2(qAbs(wide - serif) >= 0.5,
                  qPrintable(QStringLiteral("%1 %2").arg(wide).arg(serif)));
+    }
+
+    // Each kind of document has its icon, one icon shared by every document of the kind; a
+    // document without a full name goes by its short name in the tree, the card and the search.
+    void iconsAndNames()
+    {
+        MainLibForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QMap<int, QIcon> icons;
+        QMap<int, QString> texts;
+        for (QModelIndex index = form.model()->index(0, 0); index.isValid();
+             index = form.tree()->indexBelow(index)) {
+            form.tree()->expand(index);
+            if (index.data(ItemTreeModel::KindRole).toInt() == MainLibForm::kindDocument) {
+                const int id = index.data(ItemTreeModel::IdRole).toInt();
+                icons[id] = index.data(Qt::DecorationRole).value<QIcon>();
+                texts[id] = index.data().toString();
+            }
+        }
+        QCOMPARE(icons.size(), 7);
+        // 701, 706: HTML; 702: PDF; 703: TXT; 704: RTF, 707: DOC; 705: no file.
+        const QList<QList<int>> kinds = {{701, 706}, {702}, {703}, {704, 707}, {705}};
+        QSet<qint64> seen;
+        for (const QList<int>& kind : kinds) {
+            const qint64 key = icons[kind.first()].cacheKey();
+            QVERIFY(!icons[kind.first()].isNull());
+            QVERIFY(!icons[kind.first()].pixmap(16, 16).isNull());
+            for (int id : kind)
+                QCOMPARE(icons[id].cacheKey(), key); // the same icon, not a copy of its pictures
+            QVERIFY2(!seen.contains(key), qPrintable(QString::number(kind.first())));
+            seen.insert(key);
+        }
+
+        const QString letter = QStringLiteral("\"Письмо 12-Т\", Банк России");
+        QCOMPARE(texts[707], letter);
+        QTest::keyClicks(form.fastFindEdit(), QStringLiteral("12-"));
+        QTest::keyClick(form.fastFindEdit(), Qt::Key_Return);
+        QCOMPARE(form.tree()->currentIndex().data().toString(), letter);
+        QVERIFY(form.display()->waitLoaded());
+        QTRY_VERIFY(form.display()->getContents().contains(QStringLiteral("<h1>") + letter));
+        QCOMPARE(form.tree()->currentIndex().data().toString(), letter); // the card changed nothing
     }
 
     void fastFind()

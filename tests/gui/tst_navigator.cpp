@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

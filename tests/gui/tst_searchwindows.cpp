@@ -3,6 +3,7 @@
 // the training window at the step; Ctrl+F finds in pages and in PDF documents.
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "core/learning/CourseProgress.h"
 #include "core/learning/TrainingProcess.h"
 #include "core/package/Content.h"
 #include "gui/library/DocViewerWindow.h"
@@ -21,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QWebEngineView>
+
+using namespace zarvic::core;
+using namespace zarvic::gui;
 
 using namespace GuiTestSupport;
 
@@ -91,7 +95,12 @@ private slots:
         g_content = nullptr;
     }
 
-    void init() { m_opened.clear(); }
+    void init()
+    {
+        m_opened.clear();
+        // Each case opens the course afresh, with no place to continue from.
+        QFile::remove(courseProgressFileName());
+    }
 
     void shortcutLeadsToTheField()
     {

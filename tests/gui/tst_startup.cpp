@@ -17,6 +17,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace zarvic::core;
+using namespace zarvic::gui;
+
 using namespace GuiTestSupport;
 
 namespace {

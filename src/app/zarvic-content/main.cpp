@@ -8,6 +8,7 @@
 #include "core/codec/ContentCipher.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingProcess.h"
+#include "core/learning/XapiExport.h"
 #include "core/package/Content.h"
 #include "core/search/SearchIndex.h"
 #include "core/search/SearchIndexer.h"
@@ -15,6 +16,7 @@
 #include "core/text/AnswerOptions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+
+using namespace zarvic::core;
 
 namespace {
 void out(const QString& line)
@@ -78,7 +82,10 @@ constexpr Command kCommands[] = {
      "snippet with the found words in [ ]. QUERY: words in any of their Russian forms,\n"
      "\"a phrase\", a prefix*. At most N hits (20 by default). Documents that could not be\n"
      "read are named on stderr."},
-    {"results", "[--csv]", "Prints the learner's result history, as a table or as CSV."},
+    {"results", "[--csv | --xapi [--since YYYY-MM-DD]]",
+     "Prints the learner's result history, as a table or as CSV; --xapi prints xAPI 1.0.3\n"
+     "statements (a JSON array): one per attempt of the attempt log and one per history entry\n"
+     "recorded before the log, only those of that day or later with --since."},
     {"encipher-text", "--key content|descriptor|certificate  < text > base64",
      "Enciphers UTF-8 text from stdin with one of the package keys, as Base64."},
     {"decipher-text", "--key content|descriptor|certificate  < base64 > text",
@@ -439,19 +446,34 @@ int cmdSearch(const QStringList& args)
 
 int cmdResults(const QStringList& args)
 {
-    const bool csv = args.size() == 1 && args[0] == QLatin1String("--csv");
-    if (!args.isEmpty() && !csv)
+    bool csv = false, xapi = false;
+    QDateTime since;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--csv") && !csv && !xapi)
+            csv = true;
+        else if (args[i] == QLatin1String("--xapi") && !csv && !xapi)
+            xapi = true;
+        else if (args[i] == QLatin1String("--since") && i + 1 < args.size() && !since.isValid()) {
+            const QDate day = QDate::fromString(args[++i], Qt::ISODate);
+            if (!day.isValid())
+                throw ZarvicError(QCoreApplication::translate(
+                                      "zarvic-content", "Дата должна быть в виде ГГГГ-ММ-ДД: %1")
+                                      .arg(args[i]));
+            since = QDateTime(day, QTime(0, 0));
+        } else
+            return usage();
+    }
+    if (since.isValid() && !xapi)
         return usage();
+    if (xapi) {
+        const QByteArray json = xapiExport(xapiLearner(), since);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        return 0;
+    }
     const QList<TestResult> results = loadAllTestResults();
     if (csv) {
-        out(QStringLiteral("test,course,count,best,date"));
-        for (const TestResult& r : results)
-            out(QStringLiteral("%1,%2,%3,%4,\"%5\"")
-                    .arg(r.testId)
-                    .arg(r.courseId)
-                    .arg(r.count)
-                    .arg(double(r.best), 0, 'f', 3)
-                    .arg(r.date));
+        const QByteArray text = resultsCsv(results);
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
     out(QStringLiteral("%1 %2 %3 %4  %5")

@@ -7,6 +7,7 @@
 #include "gui/library/DocumentViewers.h"
 #include "gui/shell/MainForm.h"
 #include "gui/shell/PlayerCommandLine.h"
+#include "gui/shell/ScriptedRun.h"
 #include "gui/shell/StartUp.h"
 #include "gui/shell/ZarvicApplication.h"
 #include "gui/testing/TestingForm.h"
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <cstdio>
+
+using namespace zarvic::core;
+using namespace zarvic::gui;
 
 namespace {
 // Builds one of the learning windows, filled and shown without a modal loop, for a picture.
@@ -101,7 +105,7 @@ int main(int argc, char** argv)
     const QString showWindow = line.showWindow;
     const bool quitWhenShown = line.quitWhenShown;
     // Runs for tests and pictures answer every question themselves and never ask for a file.
-    const bool unattended = quitWhenShown || !screenshot.isEmpty();
+    const bool unattended = quitWhenShown || !screenshot.isEmpty() || line.scripted;
     if (quitWhenShown)
         MessageDialogs::setAnswerHook([](MessageForm&) { return int(mrOk); });
     if (!screenshot.isEmpty()) {
@@ -170,9 +174,22 @@ int main(int argc, char** argv)
                         });
                     });
             }
+            std::unique_ptr<ScriptedRun> script;
+            if (line.scripted) {
+                script = std::make_unique<ScriptedRun>();
+                QObject::connect(&form, &MainForm::tabsShown, &form,
+                                 [] { ScriptedRun::say(QStringLiteral("ready")); });
+            }
             if (quitWhenShown)
                 QObject::connect(
-                    &form, &MainForm::tabsShown, &app, [] { QCoreApplication::exit(0); },
+                    &form, &MainForm::tabsShown, &app,
+                    [showWindow, screenshot] {
+                        // With --show and no picture: the learning window is built and shown
+                        // first (its start-up timing).
+                        if (!showWindow.isEmpty() && screenshot.isEmpty())
+                            showWindowForPicture(showWindow);
+                        QCoreApplication::exit(0);
+                    },
                     Qt::QueuedConnection);
             form.showMaximized();
             rc = app.exec();

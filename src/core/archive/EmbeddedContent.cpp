@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+namespace zarvic::core {
+
 namespace {
 const QByteArray kMagic("CONTENT1");
 constexpr qint64 kTrailer = 16;
@@ -71,3 +73,5 @@ void write(const QString& player, const QString& package, const QString& outFile
                        QFileDevice::ExeOther);
 }
 } // namespace EmbeddedContent
+
+} // namespace zarvic::core

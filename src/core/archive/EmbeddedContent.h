@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // A player can carry its content: the package appended to a copy of the executable, followed by
 // a 16-byte trailer, "CONTENT1" and the package's length as a little-endian 64-bit number.
 namespace EmbeddedContent {
@@ -21,3 +23,5 @@ bool find(const QString& file, Location& where);
 // Throws ZarvicError naming the file at fault.
 void write(const QString& player, const QString& package, const QString& outFile);
 } // namespace EmbeddedContent
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <zip.h>
 
+namespace zarvic::core {
+
 namespace {
 // The error of an entry that inflates to more than the archive states (a hostile or damaged
 // package): reading stops there rather than filling the disk or the memory.
@@ -270,3 +272,5 @@ bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
     zip_fclose(file);
     return ok;
 }
+
+} // namespace zarvic::core

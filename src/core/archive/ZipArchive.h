@@ -6,8 +6,12 @@
 #include <memory>
 
 class QIODevice;
-class ZipEntryStream;
+
 struct zip;
+
+namespace zarvic::core {
+
+class ZipEntryStream;
 
 // A read-only ZIP archive (libzip) that stays open. Entry names come back exactly as stored
 // ("./Image/x.gif" keeps its "./"); callers check them before using them as paths.
@@ -51,3 +55,5 @@ private:
     QString m_error;
     QHash<QString, int> m_lowerNames;
 };
+
+} // namespace zarvic::core

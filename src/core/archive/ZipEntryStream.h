@@ -4,6 +4,8 @@
 
 struct zip_file;
 
+namespace zarvic::core {
+
 // One entry of an open ZipArchive as a sequential, read-only device: reads give the entry's
 // bytes, inflated when it is compressed, as libzip hands them on. A read fails (returns -1,
 // failed() true, errorString() set) when the entry is damaged (libzip checks the CRC on
@@ -33,3 +35,5 @@ private:
     qint64 m_total = 0;
     bool m_failed = false;
 };
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace zarvic::core {
+
 namespace ContentChecker {
 QStringList check(const QString& packageFile)
 {
@@ -49,3 +51,5 @@ QStringList check(const QString& packageFile)
     return findings;
 }
 } // namespace ContentChecker
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::core {
+
 // An author's report of what the player will drop or misread in a package: references it drops
 // or re-homes, questions without answer option lines, documents with a file type but no blob,
 // values that do not decipher and archive entries it will not extract. One line per finding,
@@ -10,3 +12,5 @@
 namespace ContentChecker {
 QStringList check(const QString& packageFile);
 } // namespace ContentChecker
+
+} // namespace zarvic::core

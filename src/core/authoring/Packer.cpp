@@ -20,6 +20,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -261,3 +263,5 @@ void pack(const QString& sourceDir, const QString& outFile)
     zip.close();
 }
 } // namespace Packer
+
+} // namespace zarvic::core

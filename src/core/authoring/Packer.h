@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // Builds a package from a source folder, the way the authoring system writes one:
 //   index.xml   the index, with the enciphered values (LOCATION's text; INTRO and OUTRO of
 //               COURSETHEME; QUESTION, SLIDE, SLIDE_HINT and SOLUTION of QUESTION) in plain text
@@ -14,3 +16,5 @@ namespace Packer {
 // Throws ZarvicError with a message naming the file at fault.
 void pack(const QString& sourceDir, const QString& outFile);
 } // namespace Packer
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 
+namespace zarvic::core {
+
 namespace DocumentTypes {
 bool isDocumentType(const QString& extension)
 {
@@ -25,3 +27,5 @@ QString listForMessages()
     return QStringLiteral("HTML, MHT, TXT, PDF, RTF, DOC, DOCX, ODT, XLS, XLSX, PPT, PPTX");
 }
 } // namespace DocumentTypes
+
+} // namespace zarvic::core

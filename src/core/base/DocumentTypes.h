@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // The file types the program treats as documents: the only types a library document may have,
 // and the only files it hands to the desktop or an office program. Programs, scripts, desktop
 // entries and anything else are never opened.
@@ -12,3 +14,5 @@ bool isDocumentType(const QString& extension);
 // The types, for messages: "HTML, MHT, TXT, PDF, RTF, DOC, DOCX, ODT, XLS, XLSX, PPT, PPTX".
 QString listForMessages();
 } // namespace DocumentTypes
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+namespace zarvic::core {
+
 namespace {
 std::mt19937_64& engine()
 {
@@ -29,3 +31,5 @@ std::uint8_t byte()
     return static_cast<std::uint8_t>(below(256));
 }
 } // namespace Random
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zarvic::core {
+
 // The one pseudo-random generator of the process. It seeds itself from the clock on
 // first use; tests and tools may seed it for repeatable runs.
 namespace Random {
@@ -11,3 +13,5 @@ std::uint32_t below(std::uint32_t bound);
 // A value in [0, 255].
 std::uint8_t byte();
 } // namespace Random
+
+} // namespace zarvic::core

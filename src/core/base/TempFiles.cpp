@@ -18,6 +18,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace zarvic::core {
+
 namespace {
 QString g_folder;
 bool g_ownFolder = false; // made by this run, removed at its end
@@ -343,3 +345,5 @@ QString freeTempName(const QString& ext)
 {
     return numberedName(ext);
 }
+
+} // namespace zarvic::core

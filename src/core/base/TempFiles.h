@@ -4,6 +4,8 @@
 
 class QFile;
 
+namespace zarvic::core {
+
 // Temporary files of the program live in one private folder per run (mode 0700, owned by the
 // user, never reached through a symbolic link), so that the predictable numbered names
 // ("0.xml", "3.DOC") cannot be planted by anybody else, two runs never mix their files, and
@@ -49,3 +51,5 @@ void deleteRegistered();
 QString tempFileName(const QString& ext);
 // The same, not registered: the file remains until the run's folder is removed.
 QString freeTempName(const QString& ext);
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace zarvic::core {
+
 namespace {
 bool isNumeric(const QVariant& v)
 {
@@ -150,3 +152,5 @@ bool equal(const QVariant& a, const QVariant& b)
     return false;
 }
 } // namespace Variants
+
+} // namespace zarvic::core

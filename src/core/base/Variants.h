@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace zarvic::core {
+
 // Conversions of the loosely typed values of content records. None of them throws.
 namespace Variants {
 // A null value (distinct from an unassigned, invalid QVariant).
@@ -23,3 +25,5 @@ bool equal(const QVariant& a, const QVariant& b);
 // Not a number gives 0; values beyond the 64-bit range give its nearest end.
 qint64 roundHalfEven(double value);
 } // namespace Variants
+
+} // namespace zarvic::core

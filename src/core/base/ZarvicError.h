@@ -4,6 +4,8 @@
 #include <QString>
 #include <exception>
 
+namespace zarvic::core {
+
 // A failure of the program, carrying the message shown to the learner (Russian text).
 class ZarvicError : public std::exception
 {
@@ -26,3 +28,5 @@ class EBreakSignaledException : public ZarvicError
 public:
     EBreakSignaledException() : ZarvicError(QStringLiteral("Break signaked!")) {}
 };
+
+} // namespace zarvic::core

@@ -1,5 +1,7 @@
 #include "core/codec/ChaosCipher.h"
 
+namespace zarvic::core {
+
 void initChaos(const char* key, int keyLength, ChaosState& state)
 {
     const int length = keyLength % 256;
@@ -104,3 +106,5 @@ void applyChaos(QByteArray& data, ChaosState& state)
     auto* p = reinterpret_cast<std::uint8_t*>(data.data());
     applyChaos(p, p, data.size(), 0, state);
 }
+
+} // namespace zarvic::core

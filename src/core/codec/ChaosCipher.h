@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <cstdint>
 
+namespace zarvic::core {
+
 // The chaos-sequence cipher of the content format.
 //
 // The key schedule is RC4's. The keystream differs from RC4 in two ways that packages rely
@@ -26,3 +28,5 @@ void applyChaos(const std::uint8_t* data, std::uint8_t* out, qint64 len, qint64 
 
 // In-place form over a whole buffer, one call.
 void applyChaos(QByteArray& data, ChaosState& state);
+
+} // namespace zarvic::core

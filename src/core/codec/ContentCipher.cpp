@@ -16,9 +16,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <libdeflate.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <zlib.h>
+
+namespace zarvic::core {
 
 namespace {
 constexpr qint64 kBlobBlock = 65536;
@@ -95,19 +99,60 @@ namespace {
 //
 // One inflater per thread, reset for each text, with an output buffer that grows as needed
 // and is given back after a large text.
+//
+// A whole value is inflated by libdeflate in one call, which sets up far less per stream than
+// zlib; when that does not succeed (corrupt or cut data, a text longer than the largest buffer
+// tried) zlib inflates it as described above, so what comes out is the same either way.
 struct Inflater
 {
     z_stream z{};
     bool ready = false;
+    libdeflate_decompressor* whole = nullptr;
     QByteArray out;
     ~Inflater()
     {
         if (ready)
             inflateEnd(&z);
+        if (whole)
+            libdeflate_free_decompressor(whole);
     }
 };
 thread_local Inflater t_inflater;
 constexpr qsizetype kKeptBuffer = 1 << 20;
+// The largest text libdeflate is given a buffer for; longer ones are left to zlib.
+constexpr qsizetype kWholeTextBound = 64 << 20;
+
+// libdeflate's inflate of the whole stream into `out`: the size of the text, or -1 when it
+// did not succeed within min(limit, kWholeTextBound) + 1 bytes of buffer.
+qsizetype inflateWhole(Inflater& inflater, const std::uint8_t* data, qsizetype size,
+                       qsizetype limit)
+{
+    // Only a stream with zlib's usual 32 KB window: zlib refuses a distance beyond a smaller
+    // window a header declares, which libdeflate does not check.
+    if (size < 2 || data[0] != 0x78)
+        return -1;
+    if (!inflater.whole)
+        inflater.whole = libdeflate_alloc_decompressor();
+    if (!inflater.whole)
+        return -1;
+    const qsizetype cap = std::min(limit, kWholeTextBound) + 1;
+    QByteArray& out = inflater.out;
+    // Texts compress three to eight times; the buffer kept from earlier texts often fits.
+    qsizetype room = std::min(cap, std::max<qsizetype>(out.size(), 8 * size + 256));
+    for (;;) {
+        if (out.size() < room)
+            out.resize(room);
+        size_t used = 0;
+        size_t got = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+            inflater.whole, data, size_t(size), out.data(), size_t(room), &used, &got);
+        if (rc == LIBDEFLATE_SUCCESS)
+            return qsizetype(got);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap)
+            return -1;
+        room = std::min(cap, 2 * room);
+    }
+}
 
 // The text's UTF-16LE bytes (`produced` of them) in this thread's buffer, valid until the next
 // call on the thread; null when decipherText gives the null text. `problem`, when given, is
@@ -138,6 +183,16 @@ const char* decipherBytes(const char* data, qsizetype dataSize, const QByteArray
     applyChaos(cipher, cipher, cipherSize, 0, state);
 
     Inflater& inflater = t_inflater;
+    if (const qsizetype whole = inflateWhole(inflater, cipher, cipherSize, limit); whole >= 0) {
+        if (whole > limit) {
+            inflater.out = QByteArray();
+            throw TextTooLongError(limit);
+        }
+        produced = whole;
+        if (problem)
+            problem->clear();
+        return inflater.out.constData();
+    }
     z_stream& z = inflater.z;
     if (!inflater.ready) {
         if (inflateInit(&z) != Z_OK) {
@@ -503,14 +558,118 @@ public:
 };
 } // namespace
 
-void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
-{
-    char salt[kBlobSalt];
-    if (readFull(source, salt, kBlobSalt) != kBlobSalt)
-        throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
-    ChaosState state;
-    initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+namespace {
+// A blob up to kWholeDocumentBound bytes is read whole, deciphered and inflated by libdeflate
+// in one call, and written in one piece, when it inflates within that bound too. Otherwise
+// (larger, corrupt or cut data, a read error) the blob streams through zlib from its start, so
+// what is written and the error are as before.
+constexpr qint64 kWholeDocumentBound = 64 << 20;
 
+// Inflates the deciphered stream whole and writes it; false when libdeflate cannot.
+bool inflateBlobWhole(const QByteArray& stream, QIODevice& target)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(stream.constData());
+    if (stream.size() < 2 || data[0] != 0x78)
+        return false; // see inflateWhole
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d)
+        return false;
+    struct Release
+    {
+        libdeflate_decompressor* d;
+        ~Release() { libdeflate_free_decompressor(d); }
+    } release{d};
+    // Documents compress two to ten times; the buffer grows until the bound.
+    qint64 room = std::min(kWholeDocumentBound, std::max<qint64>(4 * stream.size(), 1 << 20));
+    for (;;) {
+        // Not filled in advance: pages the inflater does not reach stay unused.
+        std::unique_ptr<char[]> plain(new char[size_t(room)]);
+        size_t used = 0;
+        size_t produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+            d, data, size_t(stream.size()), plain.get(), size_t(room), &used, &produced);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            writeAll(target, plain.get(), qint64(produced));
+            return true;
+        }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= kWholeDocumentBound)
+            return false;
+        room = std::min(kWholeDocumentBound, 2 * room);
+    }
+}
+
+// Reads the rest of the blob into `held` (up to the bound) and inflates it whole. False when
+// the blob is to stream; `held` then holds the enciphered bytes taken from `source`.
+bool decipherBlobWhole(QIODevice& source, QIODevice& target, const ChaosState& start,
+                       QByteArray& held)
+{
+    constexpr qint64 kRead = 1 << 20;
+    for (;;) {
+        const qint64 want = std::min(kRead, kWholeDocumentBound - held.size());
+        if (want <= 0)
+            return false; // larger than the bound
+        const qsizetype at = held.size();
+        if (held.capacity() < at + want)
+            held.reserve(std::max<qsizetype>(2 * held.capacity(), at + want));
+        held.resize(at + want);
+        const qint64 n = source.read(held.data() + at, want);
+        held.resize(at + std::max<qint64>(n, 0));
+        if (n < 0)
+            return false; // the streaming path meets the error where it lies
+        if (n == 0)
+            break;
+    }
+    ChaosState state = start;
+    auto* data = reinterpret_cast<std::uint8_t*>(held.data());
+    for (qint64 pos = 0; pos < held.size(); pos += kBlobBlock)
+        applyChaos(data + pos, data + pos, std::min(kBlobBlock, held.size() - pos), 0, state);
+    if (inflateBlobWhole(held, target)) {
+        held.clear();
+        return true;
+    }
+    // The keystream is its own inverse: the bytes go back to what the source gave.
+    state = start;
+    for (qint64 pos = 0; pos < held.size(); pos += kBlobBlock)
+        applyChaos(data + pos, data + pos, std::min(kBlobBlock, held.size() - pos), 0, state);
+    return false;
+}
+
+// What the streaming path reads when the whole one gave up: the bytes it held, then the rest
+// of the source, with the source's errors.
+class HeldThenSource : public QIODevice
+{
+public:
+    HeldThenSource(const QByteArray& held, QIODevice& source) : m_held(held), m_source(source)
+    {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_pos < m_held.size()) {
+            const qint64 n = std::min(maxSize, qint64(m_held.size()) - m_pos);
+            std::memcpy(data, m_held.constData() + m_pos, size_t(n));
+            m_pos += n;
+            return n;
+        }
+        const qint64 n = m_source.read(data, maxSize);
+        if (n < 0)
+            setErrorString(m_source.errorString());
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& m_held;
+    QIODevice& m_source;
+    qint64 m_pos = 0;
+};
+
+// The blob's compressed stream deciphered block by block and inflated by zlib as it comes.
+void streamBlob(QIODevice& source, QIODevice& target, ChaosState& state)
+{
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw ZarvicError(tr("Недостаточно памяти для распаковки документа"));
@@ -551,6 +710,21 @@ void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
     plain.finish();
     if (!ended)
         throw ZarvicError(tr("Файл документа поврежден: данные обрываются"));
+}
+} // namespace
+
+void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix)
+{
+    char salt[kBlobSalt];
+    if (readFull(source, salt, kBlobSalt) != kBlobSalt)
+        throw ZarvicError(tr("Файл документа поврежден: он короче заголовка"));
+    ChaosState state;
+    initChaos(keyPrefix + QByteArray(salt, kBlobSalt), state);
+    QByteArray held;
+    if (decipherBlobWhole(source, target, state, held))
+        return;
+    HeldThenSource rest(held, source);
+    streamBlob(rest, target, state);
 }
 
 void decipherBlob(const QString& sourceFile, const QString& targetFile, const QByteArray& keyPrefix)
@@ -631,3 +805,5 @@ bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chao
     error = problem;
     return false;
 }
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace zarvic::core {
+
 // The enciphered text chain: UTF-16LE text -> zlib -> salt + chaos cipher -> Base64 lines.
 
 // Base64 lines (60 characters, CR LF after each). The compressed text is enciphered in
@@ -54,9 +56,12 @@ QByteArray encipherField(const QString& text, const QByteArray& key, int chaosLe
 // the key prefix followed by the salt as key.
 
 // Reads the blob from `source` (at its current position) and writes the plain document to
-// `target`, block by block without holding the whole document. Throws ZarvicError when the
-// blob is shorter than its salt, its compressed data is corrupt or it ends early; `target`
-// may then hold part of the document.
+// `target`. A blob and document of up to 64 MB each are inflated whole in memory and written in
+// one piece; a larger one, and one whose data is damaged or cannot be read, streams block by
+// block without holding the whole document. Throws ZarvicError when the blob is shorter than
+// its salt, its compressed data is corrupt or it ends early; `target` may then hold part of
+// the document (less of it than when streaming, if the write was refused: a document inflated
+// whole is written in one piece). Reads the source to its end unless the document streams.
 void decipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPrefix);
 // File form: creates or replaces `targetFile` (never through a symbolic link).
 void decipherBlob(const QString& sourceFile, const QString& targetFile,
@@ -71,3 +76,5 @@ void encipherBlob(QIODevice& source, QIODevice& target, const QByteArray& keyPre
 // `text` receives what decipherText returns otherwise.
 bool decipherTextChecked(const QByteArray& data, const QByteArray& key, int chaosLength,
                          QString& text, QString& error, qsizetype limit = kNoTextLimit);
+
+} // namespace zarvic::core

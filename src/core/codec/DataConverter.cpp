@@ -7,6 +7,8 @@
 #include <cstring>
 #include <zlib.h>
 
+namespace zarvic::core {
+
 qint64 Stream::read(char*, qint64)
 {
     return 0;
@@ -258,3 +260,5 @@ qint64 CSEncoder::write(const char* buffer, qint64 count)
                reinterpret_cast<std::uint8_t*>(out.data()), count, 0, m_state);
     return m_target->writeBytes(out);
 }
+
+} // namespace zarvic::core

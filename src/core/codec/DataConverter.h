@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace zarvic::core {
+
 // A write-only byte stream: the sink of a filter chain.
 class Stream
 {
@@ -126,3 +128,5 @@ public:
 private:
     ChaosState m_state;
 };
+
+} // namespace zarvic::core

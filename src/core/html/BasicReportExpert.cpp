@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+namespace zarvic::core {
+
 namespace {
 constexpr auto kOptions =
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
@@ -336,3 +338,5 @@ QString BasicReportExpert::reportText() const
         text += item + QLatin1String("\r\n");
     return text;
 }
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace zarvic::core {
+
 // The bound values of a template: names compared exactly.
 using Binding = DataBinding;
 
@@ -91,3 +93,5 @@ QString decodeTemplateBytes(const QByteArray& bytes);
 // The text of a resource compiled into the program (COMMONCSS, HELP0..HELP4, the templates);
 // empty when there is none.
 QString resourceText(const QString& name);
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include "core/html/BasicReportExpert.h"
 
+namespace zarvic::core {
+
 Detail::Detail(BasicReportExpert* report, const QString& shortName, const QString& fullName,
                QStringList segments, QStringList fields)
     : m_shortName(shortName), m_fullName(fullName), m_segments(std::move(segments)),
@@ -24,3 +26,5 @@ QString Detail::text()
     process();
     return m_result;
 }
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::core {
+
 class BasicReportExpert;
 
 // One detail (named part) of a loaded template: its text cut at the placeholders, and the
@@ -27,3 +29,5 @@ private:
     QStringList m_fields;
     BasicReportExpert* m_report;
 };
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <cstdlib>
 
+namespace zarvic::core {
+
 QString formatCount(int n, const QString& one, const QString& few, const QString& many)
 {
     QString number = QStringLiteral("0");
@@ -19,3 +21,5 @@ QString formatCount(int n, const QString& one, const QString& few, const QString
     const QString& noun = d == 1 ? one : (d >= 2 && d <= 4 ? few : many);
     return number + QLatin1Char(' ') + noun;
 }
+
+} // namespace zarvic::core

@@ -1,5 +1,7 @@
 #include "core/learning/Process.h"
 
+namespace zarvic::core {
+
 QString stepTypeName(StepType type)
 {
     static const char* const names[] = {"stEmpty",       "stIntro",     "stQuestion",  "stSlide",
@@ -89,3 +91,5 @@ ProcessStep* Process::stepAt(int index) const
 {
     return index >= 0 && size_t(index) < m_steps.size() ? m_steps[size_t(index)].get() : nullptr;
 }
+
+} // namespace zarvic::core

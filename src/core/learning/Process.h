@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace zarvic::core {
+
 // An activity as an ordered list of steps with one current step. The process owns its steps;
 // the current step is one of them or none.
 class Process
@@ -64,3 +66,5 @@ protected:
     ProcessStep* m_currentStep = nullptr;
     int m_position = -1;
 };
+
+} // namespace zarvic::core

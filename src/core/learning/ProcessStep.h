@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace zarvic::core {
+
 enum StepStatus : std::uint8_t
 {
     ssReady,
@@ -70,3 +72,5 @@ struct ProcessStep
     double rate = 0.0;
     QString answer;
 };
+
+} // namespace zarvic::core

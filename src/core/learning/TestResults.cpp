@@ -2,6 +2,7 @@
 
 #include "core/base/Variants.h"
 #include "core/base/ZarvicError.h"
+#include "core/learning/AttemptLog.h"
 #include "core/text/IniFile.h"
 #include "core/text/TextUtils.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 #include <vector>
+
+namespace zarvic::core {
 
 namespace {
 const QString kSection = QStringLiteral("RESULTS");
@@ -102,8 +105,9 @@ QString resultsFileName()
     return localDataFolder() + QStringLiteral("RESULTS.dat");
 }
 
-void saveTestResult(int testId, int courseId, float rate)
+void saveTestResult(int testId, int courseId, float rate, const AttemptRecord* attempt)
 {
+    QString logError;
     const QString path = resultsFileName();
     const QString s = stem(testId, courseId);
     QString error;
@@ -122,10 +126,18 @@ void saveTestResult(int testId, int courseId, float rate)
             ini.setValue(kSection, s + QStringLiteral("-COUNT"),
                          QString::number(n < std::numeric_limits<int>::max() ? n + 1 : n));
         },
-        &error);
+        &error,
+        [&](QString*) {
+            // The history is kept also when its log cannot be written.
+            if (attempt)
+                appendAttempt(*attempt, &logError);
+            return true;
+        });
     if (!saved)
         throw ZarvicError(
             tr("Не удалось сохранить результат тестирования в файле %1: %2").arg(path, error));
+    if (!logError.isEmpty())
+        throw ZarvicError(logError);
 }
 
 TestResult loadTestResult(int testId, int courseId)
@@ -192,3 +204,5 @@ QList<TestResult> loadAllTestResults()
     }
     return results;
 }
+
+} // namespace zarvic::core

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -46,6 +48,10 @@ QString buildQuestionPage(TestingProcess& process)
     engine.bind(QStringLiteral("STEP_SLIDE"), lineBreaksToHtml(questionStem(step->content)));
     engine.bind(QStringLiteral("STEP_HINT"), step->hint);
     engine.bind(QStringLiteral("STEP_ADDON"), step->addon);
+    // An answered question cannot be changed: its choice shows fixed.
+    const bool fixed = step->status == ssCompleted;
+    engine.bind(QStringLiteral("ANSWER_STATE"), fixed ? QStringLiteral("fixed") : QString());
+    engine.bind(QStringLiteral("DISABLED"), fixed ? QStringLiteral("disabled") : QString());
     engine.beginOutput();
     engine.process(QStringLiteral("QUESTION_HEADER"));
     const int options = countOptions(step->content);
@@ -295,3 +301,5 @@ QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrde
     engine.endOutput();
     return engine.reportText();
 }
+
+} // namespace zarvic::core

@@ -7,12 +7,15 @@
 #include <QStringList>
 #include <functional>
 
+namespace zarvic::core {
+
 class TestingProcess;
 class Content;
 
 // The question page of the current step (template TPROGRESS): the question's wording and its
 // answer options as radio buttons named CHOICE with the option numbers as values, the chosen
-// one checked.
+// one checked. On a step already answered the options are disabled under a note that the
+// answer cannot be changed.
 QString buildQuestionPage(TestingProcess& process);
 
 // The time line of the testing window: "н/д" when the attempt is not running, else the time
@@ -62,3 +65,5 @@ QString certificateSubject();
 // to stop, which ends the card with EBreakSignaledException.
 QString buildTestCard(TestingProcess& process, int maxQuestions, bool randomOrder,
                       const std::function<bool(int percent)>& progress = {});
+
+} // namespace zarvic::core

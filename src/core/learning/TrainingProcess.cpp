@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -293,3 +295,5 @@ QString buildSolutionPage(TrainingProcess& process)
     engine.endOutput();
     return engine.reportText();
 }
+
+} // namespace zarvic::core

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+namespace zarvic::core {
+
 class Content;
 class LiveTree;
 
@@ -65,3 +67,5 @@ QString buildSolutionPage(TrainingProcess& process);
 
 // The title of the program, as windows and pages show it.
 QString applicationTitle();
+
+} // namespace zarvic::core

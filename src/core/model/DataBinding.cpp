@@ -3,6 +3,8 @@
 #include "core/base/Variants.h"
 #include "core/text/TextUtils.h"
 
+namespace zarvic::core {
+
 void DataBinding::clear()
 {
     m_names.clear();
@@ -101,3 +103,5 @@ QString DataBinding::getAsReadableString(const QString& delim) const
     }
     return trimControls(text).replace(QLatin1String("\r\n"), delim);
 }
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace zarvic::core {
+
 // A content record: an ordered list of named variant values. m_names are unique and compared
 // exactly (letter case counts); entries keep the order in which names were first added.
 class DataBinding
@@ -48,3 +50,5 @@ protected:
     QStringList m_names;
     QList<QVariant> m_values;
 };
+
+} // namespace zarvic::core

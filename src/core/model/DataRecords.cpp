@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace zarvic::core {
+
 DataBinding* DataRecords::insert()
 {
     m_items.push_back(std::make_unique<DataBinding>());
@@ -37,3 +39,5 @@ void DataRecords::sortByStr(const QString& field)
                                            b->asString(field).toLower()) < 0;
     });
 }
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace zarvic::core {
+
 // An owning list of records.
 class DataRecords
 {
@@ -27,3 +29,5 @@ public:
 private:
     std::vector<std::unique_ptr<DataBinding>> m_items;
 };
+
+} // namespace zarvic::core

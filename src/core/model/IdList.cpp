@@ -3,6 +3,8 @@
 #include "core/base/Random.h"
 #include "core/base/Variants.h"
 
+namespace zarvic::core {
+
 void IdList::add(int id)
 {
     if (m_set.contains(id))
@@ -85,3 +87,5 @@ void IdList::merge(const IdList& another)
     for (int id : another.m_ids)
         add(id);
 }
+
+} // namespace zarvic::core

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+namespace zarvic::core {
+
 // Signed 32-bit ids in insertion order, without duplicates.
 class IdList
 {
@@ -39,3 +41,5 @@ private:
     QList<int> m_ids;
     QSet<int> m_set;
 };
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+namespace zarvic::core {
+
 LiveTree::LiveTree() : LiveTree(0, QString(), QVariant(0)) {}
 
 LiveTree::LiveTree(int rootTag, const QString& rootText, const QVariant& rootId)
@@ -208,3 +210,5 @@ QStringList LiveTree::getTree(bool withData) const
     }
     return lines;
 }
+
+} // namespace zarvic::core

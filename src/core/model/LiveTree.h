@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace zarvic::core {
+
 class DataRecords;
 
 // An ordered tree of content nodes under a root that always exists and is never returned by
@@ -72,3 +74,5 @@ public:
 protected:
     std::unique_ptr<LiveTreeNode> m_root;
 };
+
+} // namespace zarvic::core

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace zarvic::core {
+
 LiveTreeNode::LiveTreeNode(LiveTree* tree, LiveTreeNode* parent) : m_tree(tree), m_parent(parent) {}
 
 LiveTreeNode::~LiveTreeNode()
@@ -228,3 +230,5 @@ void LiveTreeNode::sort(const LiveTreeCompare& compare)
         }
     }
 }
+
+} // namespace zarvic::core

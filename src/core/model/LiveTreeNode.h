@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace zarvic::core {
+
 class LiveTree;
 class LiveTreeNode;
 
@@ -106,3 +108,5 @@ private:
     std::vector<std::unique_ptr<LiveTreeNode>> m_childNodes;
     mutable int m_position = -1; // cached exact position, checked before use
 };
+
+} // namespace zarvic::core

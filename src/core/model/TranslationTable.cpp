@@ -1,5 +1,7 @@
 #include "core/model/TranslationTable.h"
 
+namespace zarvic::core {
+
 void TranslationTable::clear()
 {
     m_codes.clear();
@@ -27,3 +29,5 @@ void TranslationTable::setValue(int code, int value)
         m_value.append(value);
     }
 }
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace zarvic::core {
+
 // A map from integer codes to integer values, in insertion order.
 class TranslationTable
 {
@@ -19,3 +21,5 @@ private:
     QList<int> m_codes;
     QList<int> m_value;
 };
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace zarvic::core {
+
 namespace {
 quint64 packed(int tag, int value)
 {
@@ -117,3 +119,5 @@ LiveTreeNode* TreeNodeIndex::find(LiveTreeNode* scope, int tag, const QVariant& 
     }
     return nullptr;
 }
+
+} // namespace zarvic::core

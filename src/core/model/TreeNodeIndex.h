@@ -4,6 +4,8 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+namespace zarvic::core {
+
 class LiveTreeNode;
 
 // A lookup of tree nodes by (tag, id) that answers exactly as LiveTreeNode::find would
@@ -40,3 +42,5 @@ private:
     QHash<quint64, Bucket> m_byInteger;
     QHash<QString, Bucket> m_byText;
 };
+
+} // namespace zarvic::core

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace zarvic::core {
+
 void Config::mergeText(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
@@ -15,3 +17,5 @@ void Config::mergeText(const QString& text)
         setValue(line.left(eq), line.mid(eq + 1));
     }
 }
+
+} // namespace zarvic::core

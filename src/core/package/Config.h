@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace zarvic::core {
+
 // The content descriptor: name=value settings, enciphered in the index's LOCATION element.
 // Every value it holds is a text.
 class Config : public DataBinding
@@ -14,3 +16,5 @@ public:
     // lines are skipped.
     void mergeText(const QString& text);
 };
+
+} // namespace zarvic::core

@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+namespace zarvic::core {
+
 Content* g_content = nullptr;
 
 namespace {
@@ -185,7 +187,7 @@ void Content::open(const QString& fileName, const LoadOptions& options, qint64 o
         throw ZarvicError(tr("Файл обновления %1 был поврежден при скачивании!\r\nПри открытии "
                              "произошла ошибка %2")
                               .arg(fileName, unpacker->errorString()));
-    m_packageFile = fileName;
+    m_packageFile = QFileInfo(fileName).absoluteFilePath();
     m_packageOffset = offset;
     m_packageLength = length;
     const qint64 limit = ProgramSettings::extractLimit();
@@ -373,3 +375,5 @@ void Content::openDoc(int docId, const QString& bookMark)
     if (m_opener)
         m_opener(file, getDoc(docId)->data().asString(QStringLiteral("FILETYPE")), bookMark);
 }
+
+} // namespace zarvic::core

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace zarvic::core {
+
 // What a load reports for authors: every reference dropped or re-homed, every field that does
 // not decipher, every archive entry not extracted. `record` names the index record.
 using LoadReport = std::function<void(const QString& record, const QString& problem)>;
@@ -128,6 +130,11 @@ GradeType gradeOf(int rate, const Scale& scale);
 QString gradeName(int grade);
 // The grade's display colour as 0xRRGGBB.
 unsigned gradeColor(int grade);
-// The description of a document record: quoted FULLNAME, AUTHOR, ISSUER (those not empty and
-// not "-") joined with ", ". Stores it as NAME and sets BLOB_ID; returns it.
-QString describeDoc(DataBinding& data);
+// The name a document record is shown by: its full name (FULLNAME), or its short name (NAME)
+// when the full name is empty.
+QString docTitle(const DataBinding& data);
+// The description of a document record: its title (docTitle) in quotes, AUTHOR and ISSUER (those
+// not empty and not "-") joined with ", ". The record stays as it is.
+QString describeDoc(const DataBinding& data);
+
+} // namespace zarvic::core

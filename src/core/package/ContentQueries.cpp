@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace zarvic::core {
+
 namespace {
 // Copies selected nodes of a source walk into a new tree: each copy goes under the first node
 // of the new tree, in pre-order, with the tag and id of the source node's parent, or to the
@@ -201,20 +203,24 @@ unsigned gradeColor(int grade)
     }
 }
 
-QString describeDoc(DataBinding& data)
+QString docTitle(const DataBinding& data)
+{
+    const QString fullName = data.asString(QStringLiteral("FULLNAME")).trimmed();
+    return fullName.isEmpty() ? data.asString(QStringLiteral("NAME")).trimmed() : fullName;
+}
+
+QString describeDoc(const DataBinding& data)
 {
     QStringList parts;
-    const QString fullName = data.asString(QStringLiteral("FULLNAME")).trimmed();
-    if (!fullName.isEmpty())
-        parts.append(QLatin1Char('"') + fullName + QLatin1Char('"'));
+    const QString title = docTitle(data);
+    if (!title.isEmpty())
+        parts.append(QLatin1Char('"') + title + QLatin1Char('"'));
     for (const char* field : {"AUTHOR", "ISSUER"}) {
         const QString value = data.asString(QLatin1String(field)).trimmed();
         if (!value.isEmpty() && value != QLatin1String("-"))
             parts.append(value);
     }
-    data.setValue(QStringLiteral("NAME"), parts.join(QStringLiteral(", ")));
-    data.setValue(QStringLiteral("BLOB_ID"), data.asString(QStringLiteral("FILETYPE")).isEmpty()
-                                                 ? 0
-                                                 : data.asInteger(QStringLiteral("DOC_ID")));
-    return data.asString(QStringLiteral("NAME"));
+    return parts.join(QStringLiteral(", "));
 }
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zarvic::core {
+
 // The kind of examination of the content.
 enum ExamType : std::uint8_t
 {
@@ -60,3 +62,5 @@ enum NodeTag : int
     tagThemeOutro = 104,
     tagQuestion = 105, // question inside a course or test
 };
+
+} // namespace zarvic::core

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+namespace zarvic::core {
+
 namespace {
 // Fields per unit of work, and how many units the workers may run ahead of the walk.
 constexpr int kChunk = 64;
@@ -164,3 +166,5 @@ bool FieldDecipherer::take(int record, const char* name, QString& text)
                        result.length);
     return true;
 }
+
+} // namespace zarvic::core

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace zarvic::core {
+
 // Deciphers the enciphered values of an index ahead of the record walk that stores them.
 // Deciphering is most of the cost of opening a package, and the values depend on nothing the
 // walk builds, so worker threads take them in walk order while the walk builds the trees. The
@@ -88,3 +90,5 @@ private:
     int m_freedBelow = 0; // chunks below this one have had their texts freed
     bool m_finished = false;
 };
+
+} // namespace zarvic::core

@@ -16,6 +16,8 @@
 
 #include <pugixml.hpp>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -527,3 +529,5 @@ void IndexReader::readRecord(const pugi::xml_node& e)
             d.setValue(QLatin1String(name), text(e, name));
     }
 }
+
+} // namespace zarvic::core

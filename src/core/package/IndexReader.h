@@ -9,10 +9,13 @@
 #include <memory>
 #include <vector>
 
-class FieldDecipherer;
 namespace pugi {
 class xml_node;
 }
+
+namespace zarvic::core {
+
+class FieldDecipherer;
 
 // Reads one content index into the trees of a Content: the descriptor, the examination
 // settings, the records in document order, then the act lists and the questions of courses
@@ -96,3 +99,5 @@ private:
     QHash<LiveTreeNode*, ActInfo> m_acts;
     std::vector<LiveTreeNode*> m_marked;
 };
+
+} // namespace zarvic::core

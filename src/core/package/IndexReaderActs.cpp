@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <algorithm>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -281,3 +283,5 @@ void IndexReader::resolveCourseAndTestQuestions()
     resolve(m_content.courses, true);
     resolve(m_content.tests, false);
 }
+
+} // namespace zarvic::core

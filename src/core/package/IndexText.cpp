@@ -1,6 +1,9 @@
 #include "core/package/IndexText.h"
 
 #include <QtGlobal>
+
+namespace zarvic::core {
+
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,3 +54,5 @@ void IndexText::releaseBefore(const char* position)
     Q_UNUSED(position);
 #endif
 }
+
+} // namespace zarvic::core

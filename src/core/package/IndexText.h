@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace zarvic::core {
+
 // The text of an index as the record walk passes through it. The document is parsed in place,
 // so the values of a record lie within its own span of the text; once the walk has moved past
 // a span, nothing reads it again, and its memory pages are given back to the system (their
@@ -22,3 +24,5 @@ private:
     char* m_end;
     char* m_released;
 };
+
+} // namespace zarvic::core

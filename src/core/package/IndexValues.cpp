@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+namespace zarvic::core {
+
 namespace {
 int unit(QChar c)
 {
@@ -173,3 +175,5 @@ bool replaceCharRefs(const char* text, qsizetype size, QByteArray& out)
     return replaceRefs(text, size, out);
 }
 } // namespace IndexValues
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@ namespace pugi {
 class xml_node;
 }
 
+namespace zarvic::core {
+
 // Reading index values from the parsed document without building texts on the way: the loader
 // uses these where a value has its usual form and goes the general way (IndexReader::rawValue,
 // replaceCharRefs) otherwise.
@@ -55,3 +57,5 @@ qsizetype firstNonXmlChar(const char* data, qsizetype size);
 bool replaceCharRefs(const QChar* text, qsizetype size, QString& out);
 bool replaceCharRefs(const char* text, qsizetype size, QByteArray& out);
 } // namespace IndexValues
+
+} // namespace zarvic::core

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -68,3 +70,5 @@ QString convertToText(const QByteArray& data, const QString& lowerType, qsizetyp
         throw ZarvicError(tr("программа %1 не прочла документ").arg(program));
     return QString::fromUtf8(out.left(maxBytes)).left(maxChars).trimmed();
 }
+
+} // namespace zarvic::core

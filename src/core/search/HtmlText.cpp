@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace zarvic::core {
+
 namespace {
 // Elements whose end (or start) ends a line of text.
 bool isBlock(const char* name)
@@ -295,3 +297,5 @@ QString mhtToText(const QByteArray& mht, qsizetype maxChars)
     }
     return text;
 }
+
+} // namespace zarvic::core

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace zarvic::core {
+
 // The visible text of an HTML page, parsed by libxml2's HTML parser (which mends broken
 // markup): paragraphs, headings, list items, table cells and line breaks end a line; scripts,
 // styles and comments give nothing. The page's own charset decides the encoding; a page without
@@ -15,3 +17,5 @@ QString htmlFragmentToText(const QString& html, qsizetype maxChars);
 // its transfer encoding (quoted-printable, base64) and charset, joined. A file that is no
 // multipart message is taken as HTML as a whole.
 QString mhtToText(const QByteArray& mht, qsizetype maxChars);
+
+} // namespace zarvic::core

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -208,3 +210,5 @@ QList<TextPage> officeToText(const QByteArray& data, const QString& lowerType)
     }
     return pages;
 }
+
+} // namespace zarvic::core

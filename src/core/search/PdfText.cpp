@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -57,3 +59,5 @@ QList<TextPage> pdfToText(const QByteArray& data)
     }
     return pages;
 }
+
+} // namespace zarvic::core

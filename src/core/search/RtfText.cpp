@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace zarvic::core {
+
 namespace {
 // Destinations whose text is no text of the document.
 bool isSkippedDestination(const QByteArray& word)
@@ -258,3 +260,5 @@ QString rtfToText(const QByteArray& rtf, qsizetype maxChars)
 {
     return RtfReader(rtf, maxChars).read().trimmed();
 }
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // What the index holds about one searchable item: a library document or one training step.
 struct SearchItem
 {
@@ -33,3 +35,5 @@ struct SearchHit
     // The index's key of the item, for SearchIndex::matchingWords.
     QString key;
 };
+
+} // namespace zarvic::core

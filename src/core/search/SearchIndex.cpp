@@ -9,6 +9,8 @@
 
 #include <unordered_set>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -218,3 +220,5 @@ QStringList SearchIndex::matchingWords(const QString& query, const QString& key)
     }
     return found;
 }
+
+} // namespace zarvic::core

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace zarvic::core {
+
 // How the found words are marked in snippets.
 struct SnippetMarks
 {
@@ -49,3 +51,5 @@ private:
     struct Private;
     std::unique_ptr<Private> m_d;
 };
+
+} // namespace zarvic::core

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -118,3 +120,5 @@ void SearchIndexWriter::commit()
                               .arg(QString::fromStdString(e.get_msg())));
     }
 }
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+namespace zarvic::core {
+
 // Builds the search index: a Xapian database in a folder of the run's private temporary
 // folder, words stemmed by the Russian stemmer, with positions for phrases. An item's text is
 // stored in passages of about kPassageChars characters (one Xapian document each, the item's
@@ -38,3 +40,5 @@ private:
     qint64 m_chars = 0;
     qint64 m_bytes = 0;
 };
+
+} // namespace zarvic::core

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -135,3 +137,5 @@ void SearchIndexer::run(const ProgressCallback& progress, const std::atomic_bool
     m_indexNs += clock.nsecsElapsed();
     m_textBytes = writer.indexedBytes();
 }
+
+} // namespace zarvic::core

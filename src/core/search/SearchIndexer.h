@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+namespace zarvic::core {
+
 // Builds the search index of one package from its sources: opens the package on its own (so
 // it may run on a worker thread while the program reads the package too), deciphers each
 // library document in memory, extracts its text and adds it, then adds the course steps. Only
@@ -51,3 +53,5 @@ private:
     qint64 m_textChars = 0;
     qint64 m_textBytes = 0;
 };
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <xapian.h>
 
+namespace zarvic::core {
+
 // How the search index is laid out: shared by its writer and its reader.
 namespace SearchSchema {
 // Values of each passage.
@@ -19,3 +21,5 @@ enum Slot : Xapian::valueno
 inline const char* const kKeyPrefix = "Q";
 inline const char* const kLanguage = "russian";
 } // namespace SearchSchema
+
+} // namespace zarvic::core

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace zarvic::core {
+
 namespace {
 // The names of a document's categories from the top down, joined by " / ".
 QString folderPath(const LiveTreeNode* doc)
@@ -70,3 +72,5 @@ SearchSources collectSearchSources(Content& content)
     }
     return sources;
 }
+
+} // namespace zarvic::core

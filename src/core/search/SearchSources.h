@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace zarvic::core {
+
 class Content;
 
 // Everything the index is built from, copied out of the loaded content so that a worker
@@ -35,3 +37,5 @@ struct SearchSources
 // the extractors read, every step of every course (numbered as the training window numbers
 // them). Reads the content only; call it on the thread that owns the content.
 SearchSources collectSearchSources(Content& content);
+
+} // namespace zarvic::core

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -79,3 +81,5 @@ QList<TextPage> extract(const QByteArray& data, const QString& fileType)
     throw ZarvicError(tr("из документов типа «%1» текст не извлекается").arg(fileType.trimmed()));
 }
 } // namespace TextExtractor
+
+} // namespace zarvic::core

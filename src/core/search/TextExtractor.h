@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace zarvic::core {
+
 // One piece of a document's text: a page of a paged document (PDF, a presentation's slide), or
 // the whole text of any other (page 0).
 struct TextPage
@@ -33,3 +35,5 @@ bool canExtract(const QString& fileType);
 // document cannot be read: damaged, enciphered, or of a type without an extractor.
 QList<TextPage> extract(const QByteArray& data, const QString& fileType);
 } // namespace TextExtractor
+
+} // namespace zarvic::core

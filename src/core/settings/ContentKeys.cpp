@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+namespace zarvic::core {
+
 namespace {
 struct Key
 {
@@ -89,3 +91,5 @@ void reload()
         key.value.reset();
 }
 } // namespace ContentKeys
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace zarvic::core {
+
 // The keys of the content format. They ship as the authoring system's values and can be
 // overridden without rebuilding: an environment variable (ZARVIC_CONTENT_KEY,
 // ZARVIC_DESCRIPTOR_KEY, ZARVIC_BLOB_KEY, ZARVIC_CERT_KEY) or the [Keys] section of the
@@ -22,3 +24,5 @@ QByteArray certificate();
 // Drops the values read so far, so the next call reads the environment and file again.
 void reload();
 } // namespace ContentKeys
+
+} // namespace zarvic::core

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace zarvic::core {
+
 namespace {
 QString setting(const char* env, const QString& key, const QString& fallback)
 {
@@ -92,3 +94,5 @@ QString issuerMailbox()
                    QStringLiteral("sertifikat@kestrin-agency.example"));
 }
 } // namespace ProgramSettings
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // Settings of the program that a publisher may change without a new build: an environment
 // variable, else the settings file zarvic.cfg in the user's local data folder, else the default.
 namespace ProgramSettings {
@@ -36,3 +38,5 @@ QString limitSource(Limit limit);
 // The file the settings are read from.
 QString fileName();
 } // namespace ProgramSettings
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace zarvic::core {
+
 namespace {
 // Windows-1251, bytes 0x80 to 0xBF; 0xC0..0xFF are U+0410..U+044F.
 constexpr std::array<char16_t, 64> kHigh = {
@@ -55,3 +57,5 @@ QByteArray fromUnicode(const QString& text)
     return out;
 }
 } // namespace AnsiCodec
+
+} // namespace zarvic::core

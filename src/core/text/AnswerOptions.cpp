@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <vector>
 
+namespace zarvic::core {
+
 namespace {
 // One line break convention for "^" and "$": CR, LF and CR LF all end a line.
 QRegularExpression optionRegex(const QString& pattern, bool lazy)
@@ -109,3 +111,5 @@ QString tagOption(const QString& text, int n, const QString& tag)
     result += text.mid(from);
     return lineBreaksToHtml(trimControls(result));
 }
+
+} // namespace zarvic::core

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::core {
+
 // answer options are lines of a question's text that start with a marker and ")": option n
 // (1..6) is marked by the digit n, the n-th letter of "абвгде" or of "abcdef", in either case.
 
@@ -18,3 +20,5 @@ QString extractOption(const QString& text, int n);
 // Every line of option n wrapped in <tag>...</tag> (marker and text, without the white space
 // before it); the result trimmed and its line breaks turned into "<br>".
 QString tagOption(const QString& text, int n, const QString& tag);
+
+} // namespace zarvic::core

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zarvic::core {
+
 namespace {
 QString tr(const char* text)
 {
@@ -427,7 +429,7 @@ QByteArray IniFile::bytes() const
 }
 
 bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& change,
-                     QString* error)
+                     QString* error, const std::function<bool(QString* error)>& alongside)
 {
     QString reason;
     const auto fail = [&](const QString& text) {
@@ -470,8 +472,12 @@ bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& c
     if (!read(path, ini, &reason))
         return fail(
             tr("файл есть, но не читается (%1), поэтому он не перезаписывается").arg(reason));
+    if (alongside && !alongside(&reason))
+        return fail(reason);
     change(ini);
     if (!replaceFile(path, ini.bytes(), &reason))
         return fail(reason);
     return true;
 }
+
+} // namespace zarvic::core

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace zarvic::core {
+
 // An INI text (sections in brackets, name=value lines) kept as its lines, so an update changes
 // only the values it sets. Section and value names ignore letter case, as the profile files of
 // the format's home platform do; where a section or a name occurs twice, the first counts.
@@ -48,8 +50,12 @@ public:
     // false with `error` set to the reason, and the file untouched, when it cannot be done; an
     // obstacle that will not go away by waiting (the lock path taken by a folder, no right to
     // write in the folder) is reported at once.
+    // `alongside`, when given, runs under the same lock before the file is replaced (a file kept
+    // beside this one and written with it); when it returns false with its reason, the file is
+    // left as it was.
     static bool update(const QString& path, const std::function<void(IniFile&)>& change,
-                       QString* error = nullptr);
+                       QString* error = nullptr,
+                       const std::function<bool(QString* error)>& alongside = {});
 
 private:
     // The lines of a block by name: open addressing over line indices, so an index costs no
@@ -86,3 +92,5 @@ private:
     // folded section name -> 1 + index in m_blocks of its first block
     QHash<QString, qsizetype> m_sections;
 };
+
+} // namespace zarvic::core

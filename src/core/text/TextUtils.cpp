@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zarvic::core {
+
 QString urlDecode(const QString& text)
 {
     QString in = text;
@@ -227,3 +229,5 @@ QString localDataFolder()
         return QString();
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
+
+} // namespace zarvic::core

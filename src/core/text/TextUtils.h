@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace zarvic::core {
+
 // text, HTML, URL and date helpers shared by the pages and windows.
 
 // "+" becomes a space; "%XY" becomes the character with that Latin-1 code (nothing for 0 or
@@ -56,3 +58,5 @@ UrlParts splitUrl(const QString& url);
 
 // The user's local data folder with a trailing "/" (empty when it cannot be found).
 QString localDataFolder();
+
+} // namespace zarvic::core

@@ -4,6 +4,7 @@
 #include "core/package/ContentTypes.h"
 #include "core/text/TextUtils.h"
 #include "gui/web/HelpWindow.h"
+#include "gui/widgets/ItemTreeModel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -11,8 +12,18 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <vector>
+
+namespace {
+// The kind of a line of the details (DetailKind).
+constexpr int kDetailKindRole = Qt::UserRole + 1;
+} // namespace
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 CatalogueForm::CatalogueForm(const QString& treeHeader, const QString& detailsHeader,
                              QWidget* parent)
@@ -22,9 +33,15 @@ CatalogueForm::CatalogueForm(const QString& treeHeader, const QString& detailsHe
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tree = new QTreeWidget(this);
+    m_model = new ItemTreeModel(treeHeader, this);
+    m_model->setKindIcon(kindItem, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QFont folderFont;
+    folderFont.setBold(true);
+    m_model->setKindFont(kindFolder, folderFont);
+    m_model->setKindColor(kindFolder, QColor(0x1C, 0x38, 0xE2));
+    m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("Tree"));
-    m_tree->setHeaderLabels({treeHeader});
+    m_tree->setModel(m_model);
     m_tree->setIconSize(QSize(32, 32));
     m_tree->setWordWrap(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,11 +91,12 @@ CatalogueForm::CatalogueForm(const QString& treeHeader, const QString& detailsHe
             beginProcess(id);
         m_tree->setFocus();
     });
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->data(0, KindRole).toInt() == kindItem)
+    connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.data(ItemTreeModel::KindRole).toInt() == kindItem)
             m_begin->click();
     });
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CatalogueForm::refreshDetails);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CatalogueForm::refreshDetails);
 }
 
 QPushButton* CatalogueForm::addButton(const QString& text, bool right)
@@ -95,68 +113,48 @@ QPushButton* CatalogueForm::addButton(const QString& text, bool right)
 
 void CatalogueForm::readScene(const LiveTree& tree)
 {
-    m_tree->clear();
-    for (LiveTreeNode* node = tree.getFirst(); node; node = node->getNext()) {
+    m_folders.clear();
+    m_model->beginBuild();
+    std::vector<int> expandable;
+    for (LiveTreeNode* node = tree.getFirst(); node;) {
         const int parentId =
             node->parent() && node->parent()->parent() ? node->parent()->id().toInt() : 0;
-        if (node->tag() == tagFolder && parentId > 0)
-            addFolder(parentId, node->id().toInt(), node->text());
-        else if (node->tag() == tagItem)
-            addItem(parentId, node->id().toInt(), node->text());
+        const int parent = m_folders.value(parentId, ItemTreeModel::kNone);
+        if (node->tag() == tagFolder && parentId > 0) {
+            const int folderId = node->id().toInt();
+            if (!m_folders.contains(folderId)) {
+                if (parent != ItemTreeModel::kNone && m_model->childCount(parent) == 0)
+                    expandable.push_back(parent);
+                m_folders.insert(folderId,
+                                 m_model->add(parent, kindFolder, folderId, oneLine(node->text())));
+            }
+        } else if (node->tag() == tagItem) {
+            if (parent != ItemTreeModel::kNone && m_model->childCount(parent) == 0)
+                expandable.push_back(parent);
+            m_model->add(parent, kindItem, node->id().toInt(), oneLine(node->text()));
+            // What an item holds (themes, questions) is not part of the catalogue.
+            node = node->getNextSkippingChildren();
+            continue;
+        }
+        node = node->getNext();
+    }
+    m_model->endBuild();
+    // Folders open as far down as anyone reads; a deeper chain opens a level at a click.
+    for (const int folder : expandable) {
+        if (m_model->depth(folder) < kExpandedLevels)
+            m_tree->expand(m_model->indexOf(folder));
     }
 }
 
-QTreeWidgetItem* CatalogueForm::findFolder(int folderId) const
+QModelIndex CatalogueForm::findFolder(int folderId) const
 {
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        if ((*it)->data(0, KindRole).toInt() == kindFolder &&
-            (*it)->data(0, FolderIdRole).toInt() == folderId)
-            return *it;
-    }
-    return nullptr;
-}
-
-void CatalogueForm::addFolder(int parentId, int folderId, const QString& text)
-{
-    if (findFolder(folderId))
-        return;
-    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
-    item->setData(0, KindRole, kindFolder);
-    item->setData(0, ParentIdRole, parentId);
-    item->setData(0, FolderIdRole, folderId);
-    item->setData(0, ItemIdRole, 0);
-    QFont font = item->font(0);
-    font.setBold(true);
-    item->setFont(0, font);
-    item->setForeground(0, QColor(0x1C, 0x38, 0xE2));
-    if (QTreeWidgetItem* parent = findFolder(parentId)) {
-        parent->addChild(item);
-        parent->setExpanded(true);
-    } else {
-        m_tree->addTopLevelItem(item);
-    }
-}
-
-void CatalogueForm::addItem(int folderId, int itemId, const QString& text)
-{
-    auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
-    item->setData(0, KindRole, kindItem);
-    item->setData(0, FolderIdRole, folderId);
-    item->setData(0, ItemIdRole, itemId);
-    item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    if (QTreeWidgetItem* parent = findFolder(folderId)) {
-        parent->addChild(item);
-        parent->setExpanded(true);
-    } else {
-        m_tree->addTopLevelItem(item);
-    }
+    return m_model->indexOf(m_folders.value(folderId, ItemTreeModel::kNone));
 }
 
 void CatalogueForm::addDetailGroup(const QString& text, DetailKind kind)
 {
     auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
-    item->setData(0, KindRole, int(kind));
+    item->setData(0, kDetailKindRole, int(kind));
     QFont font = item->font(0);
     font.setBold(true);
     item->setFont(0, font);
@@ -172,7 +170,7 @@ void CatalogueForm::addDetailGroup(const QString& text, DetailKind kind)
 void CatalogueForm::addDetailItem(const QString& text)
 {
     auto* item = new QTreeWidgetItem(QStringList{oneLine(text)});
-    item->setData(0, KindRole, int(dkItem));
+    item->setData(0, kDetailKindRole, int(dkItem));
     item->setToolTip(0, oneLine(text, 4 * kLabelChars));
     const int groups = m_details->topLevelItemCount();
     if (groups > 0) {
@@ -186,9 +184,9 @@ void CatalogueForm::addDetailItem(const QString& text)
 
 int CatalogueForm::focusedItemId() const
 {
-    const QTreeWidgetItem* item = m_tree->currentItem();
-    return item && item->data(0, KindRole).toInt() == kindItem ? item->data(0, ItemIdRole).toInt()
-                                                               : 0;
+    const int entry = m_model->entryOf(m_tree->currentIndex());
+    return entry != ItemTreeModel::kNone && m_model->kind(entry) == kindItem ? m_model->id(entry)
+                                                                             : 0;
 }
 
 QStringList CatalogueForm::detailLines() const
@@ -214,8 +212,8 @@ void CatalogueForm::showEvent(QShowEvent* event)
     AbstractForm::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (m_tree->topLevelItemCount() > 0)
-            m_tree->setCurrentItem(m_tree->topLevelItem(0));
+        if (m_model->rowCount() > 0)
+            m_tree->setCurrentIndex(m_model->index(0, 0));
         refreshDetails();
         m_tree->setFocus();
     }
@@ -233,3 +231,5 @@ void CatalogueForm::restoreProperties(const QMap<QString, QString>& values)
     if (ok && height >= 100)
         m_splitter->setSizes({height, std::max(100, m_splitter->height() - height)});
 }
+
+} // namespace zarvic::gui

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 Q_LOGGING_CATEGORY(lcDesktop, "zarvic.desktop", QtWarningMsg)
 
@@ -117,3 +120,5 @@ void setHandler(Handler h)
     handler() = std::move(h);
 }
 } // namespace DesktopServices
+
+} // namespace zarvic::gui

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <functional>
 
+namespace zarvic::gui {
+
 // Everything the program hands to the desktop: web addresses to the browser, documents to the
 // application registered for them or to an outside viewer. Only documents leave the program:
 // a program, a script, a desktop entry, a folder or a file of another type is never handed over.
@@ -27,3 +29,5 @@ bool startDetached(const QString& program, const QStringList& arguments);
 using Handler = std::function<bool(const QString& request)>;
 void setHandler(Handler handler);
 } // namespace DesktopServices
+
+} // namespace zarvic::gui

@@ -5,6 +5,7 @@
 #include "core/learning/TrainingProcess.h"
 #include "core/package/Content.h"
 #include "core/text/AnsiCodec.h"
+#include "gui/library/PagePrinting.h"
 #include "gui/web/NavigatorFrame.h"
 
 #include <QAction>
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStringDecoder>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
 {
@@ -25,21 +29,36 @@ DocViewerWindow::DocViewerWindow(QWidget* parent) : AbstractForm(parent)
     QAction* save = file->addAction(tr("Сохранить в файле"));
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     save->setToolTip(tr("Сохранить страницу как документ PDF"));
-    connect(save, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Сохранить в файле"), QString(),
-                                                          tr("Документы PDF (*.pdf)"));
-        if (path.isEmpty())
-            return;
-        if (!m_navigator->savePdf(path))
-            throw ZarvicError(tr("Не удалось сохранить файл %1").arg(path));
-    });
+    connect(save, &QAction::triggered, this, &DocViewerWindow::saveAsPdf);
     QAction* print = menuBar()->addAction(tr("Печать"));
+    print->setObjectName(QStringLiteral("actPrint"));
     print->setToolTip(tr("Напечатать отчет"));
-    connect(print, &QAction::triggered, m_navigator, &NavigatorFrame::printPreview);
+    connect(print, &QAction::triggered, this, [this] { showPrintPreview(*m_navigator, this); });
     closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     menuBar()->addAction(closeAction());
     addAction(closeAction());
     resize(1000, 760);
+}
+
+QString DocViewerWindow::pdfFileName(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".pdf");
+}
+
+void DocViewerWindow::saveAsPdf()
+{
+    QFileDialog dialog(this, tr("Сохранить в файле"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(tr("Документы PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // A dialog of the desktop may hand back the name as typed.
+    const QString path = pdfFileName(dialog.selectedFiles().first());
+    if (!m_navigator->savePdf(path))
+        throw ZarvicError(tr("Не удалось сохранить файл %1").arg(path));
 }
 
 QString DocViewerWindow::translateResourceDir(const QString& html)
@@ -83,3 +102,5 @@ void DocViewerWindow::showText(const QStringList& lines)
 {
     m_navigator->loadStrings(lines);
 }
+
+} // namespace zarvic::gui

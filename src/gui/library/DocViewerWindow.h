@@ -2,6 +2,8 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+namespace zarvic::gui {
+
 class NavigatorFrame;
 
 // The HTML document viewer window.
@@ -14,6 +16,11 @@ public:
     void showHtml(const QString& fileName, const QString& anchor);
     void showText(const QStringList& lines);
     NavigatorFrame* navigator() const { return m_navigator; }
+    // Asks for a file name and writes the page there as a PDF document with margins (Ctrl+S).
+    void saveAsPdf();
+
+    // The name a saved page gets: ".pdf" added when the file name has no extension.
+    static QString pdfFileName(const QString& path);
 
     // The page with its image references pointed into the images folder.
     static QString translateResourceDir(const QString& html);
@@ -24,3 +31,5 @@ public:
 private:
     NavigatorFrame* m_navigator;
 };
+
+} // namespace zarvic::gui

@@ -15,6 +15,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 QString tr(const char* text)
 {
@@ -128,3 +131,5 @@ void installDocumentOpener(Content& global)
 {
     global.setDocumentOpener(openDocumentFile);
 }
+
+} // namespace zarvic::gui

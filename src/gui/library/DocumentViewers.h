@@ -3,7 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::core {
 class Content;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // Opens each document by its type: PDF in the program's PDF viewer, HTM/HTML/MHT in the HTML
 // viewer, TXT as text inside the program, DOC/RTF/DOT read-only in an outside word processor,
@@ -30,3 +35,5 @@ void showPdfDocument(const QString& fileName, const QString& anchor);
 // application. Throws ZarvicError "Не могу открыть файл %s\r\nВозможная причина: %s" when nothing
 // can open it.
 void showWordDocument(const QString& fileName, const QString& bookmark);
+
+} // namespace zarvic::gui

@@ -5,6 +5,9 @@
 #include "core/search/SearchSources.h"
 #include "gui/library/SearchIndexThread.h"
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 LibrarySearch* LibrarySearch::s_instance = nullptr;
 
 LibrarySearch::LibrarySearch(Content& content, QObject* parent) : QObject(parent)
@@ -48,3 +51,5 @@ QStringList LibrarySearch::matchingWords(const QString& query, const QString& ke
 {
     return m_index->matchingWords(query, key);
 }
+
+} // namespace zarvic::gui

@@ -6,8 +6,14 @@
 #include <QStringList>
 #include <memory>
 
+namespace zarvic::core {
 class Content;
 class SearchIndex;
+} // namespace zarvic::core
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class SearchIndexThread;
 
 // The full-text search of the loaded content for the windows: starts the index worker, reports
@@ -52,3 +58,5 @@ private:
     bool m_finished = false;
     static LibrarySearch* s_instance;
 };
+
+} // namespace zarvic::gui

@@ -6,10 +6,12 @@
 #include "core/package/Content.h"
 #include "core/search/SearchHit.h"
 #include "core/text/TextUtils.h"
+#include "gui/library/DocumentIcons.h"
 #include "gui/library/DocumentViewers.h"
 #include "gui/library/LibrarySearch.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/web/NavigatorFrame.h"
+#include "gui/widgets/ItemTreeModel.h"
 #include "gui/widgets/MessageDialogs.h"
 
 #include <QAction>
@@ -22,11 +24,14 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTextDocumentFragment>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <vector>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
 {
@@ -37,8 +42,7 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_model = new QStandardItemModel(this);
-    m_model->setHorizontalHeaderLabels({tr("Выберите материал")});
+    m_model = new ItemTreeModel(tr("Выберите материал"), this);
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("Tree"));
     m_tree->setModel(m_model);
@@ -161,7 +165,7 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
     });
     // A double click or Enter on a document opens it.
     connect(m_tree, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        if (index.data(KindRole).toInt() == kindDocument)
+        if (index.data(ItemTreeModel::KindRole).toInt() == kindDocument)
             m_beginProcess->trigger();
     });
     m_tree->setExpandsOnDoubleClick(true);
@@ -171,103 +175,53 @@ MainLibForm::MainLibForm(QWidget* parent) : AbstractForm(parent)
 
 void MainLibForm::readScene()
 {
-    m_model->removeRows(0, m_model->rowCount());
-    auto* root = new QStandardItem(tr("Библиотека"));
-    root->setData(kindFolder, KindRole);
-    root->setData(-1, ParentIdRole);
-    root->setData(0, FolderIdRole);
-    root->setData(0, DocIdRole);
     QFont bold = m_tree->font();
     bold.setBold(true);
-    root->setFont(bold);
-    root->setForeground(QColor(0x1C, 0x38, 0xE2));
-    m_model->appendRow(root);
-    if (!g_content)
-        return;
-    const std::unique_ptr<LiveTree> catalogue = g_content->getCatalogue();
-    for (LiveTreeNode* node = catalogue->getFirst(); node; node = node->getNext()) {
-        const int parentId =
-            node->parent() && node->parent()->parent() ? node->parent()->id().toInt() : 0;
-        if (node->tag() == tagFolder) {
-            if (parentId > 0) {
-                int count = 0;
-                for (int i = 0; i < node->childrenCount(); ++i)
-                    count += node->children(i)->tag() == tagItem ? 1 : 0;
-                addFolder(parentId, node->id().toInt(), node->text(), count);
+    m_model->setKindFont(kindFolder, bold);
+    m_model->setKindColor(kindFolder, QColor(0x1C, 0x38, 0xE2));
+    m_folders.clear();
+    m_model->beginBuild();
+    m_root = m_model->add(ItemTreeModel::kNone, kindFolder, 0, tr("Библиотека"));
+    if (g_content) {
+        for (LiveTreeNode* node = g_content->docs.getFirst(); node;) {
+            const int parentId =
+                node->parent() && node->parent()->parent() ? node->parent()->id().toInt() : 0;
+            if (node->tag() == tagFolder) {
+                const int folderId = node->id().toInt();
+                if (parentId > 0 && findFolder(folderId) == ItemTreeModel::kNone) {
+                    int count = 0;
+                    for (int i = 0; i < node->childrenCount(); ++i)
+                        count += node->children(i)->tag() == tagItem ? 1 : 0;
+                    QString caption = oneLine(node->text());
+                    if (count != 0)
+                        caption +=
+                            QStringLiteral(" -- ") +
+                            formatCount(count, tr("документ"), tr("документа"), tr("документов"));
+                    m_folders.insert(folderId, m_model->add(findFolder(parentId), kindFolder,
+                                                            folderId, caption));
+                }
+            } else if (node->tag() == tagItem) {
+                // The record of the content itself, so the description stays with the document.
+                if (LiveTreeNode* doc = g_content->getDoc(node->id().toInt()))
+                    m_model->add(findFolder(parentId), kindDocument, node->id().toInt(),
+                                 oneLine(describeDoc(doc->data())),
+                                 &documentIcon(doc->data().asString(QStringLiteral("FILETYPE"))));
+                node = node->getNextSkippingChildren();
+                continue;
             }
-        } else if (node->tag() == tagItem) {
-            // The record of the content itself, so the description stays with the document.
-            if (LiveTreeNode* doc = g_content->getDoc(node->id().toInt()))
-                addDoc(parentId, node->id().toInt(), doc->data());
+            node = node->getNext();
         }
     }
-    m_tree->expand(root->index());
+    m_model->endBuild();
+    m_tree->expand(m_model->indexOf(m_root));
 }
 
-QStandardItem* MainLibForm::findFolder(int folderId) const
+int MainLibForm::findFolder(int folderId) const
 {
-    if (folderId == 1 || folderId == 2)
-        return m_model->item(0);
-    for (QStandardItem* item = m_model->item(0); item; item = nextInTreeOrder(item)) {
-        if (item->data(KindRole).toInt() == kindFolder &&
-            item->data(FolderIdRole).toInt() == folderId)
-            return item;
-    }
-    return nullptr;
-}
-
-void MainLibForm::addFolder(int parentId, int folderId, const QString& text, int count)
-{
-    if (findFolder(folderId))
-        return;
-    QString caption = oneLine(text);
-    if (count != 0)
-        caption += QStringLiteral(" -- ") +
-                   formatCount(count, tr("документ"), tr("документа"), tr("документов"));
-    auto* item = new QStandardItem(caption);
-    item->setData(kindFolder, KindRole);
-    item->setData(parentId, ParentIdRole);
-    item->setData(folderId, FolderIdRole);
-    item->setData(0, DocIdRole);
-    QFont bold = m_tree->font();
-    bold.setBold(true);
-    item->setFont(bold);
-    item->setForeground(QColor(0x1C, 0x38, 0xE2));
-    if (QStandardItem* parent = findFolder(parentId))
-        parent->appendRow(item);
-    else
-        m_model->appendRow(item);
-}
-
-void MainLibForm::addDoc(int folderId, int docId, DataBinding& data)
-{
-    auto* item =
-        new QStandardItem(style()->standardIcon(QStyle::SP_FileIcon), oneLine(describeDoc(data)));
-    item->setData(kindDocument, KindRole);
-    item->setData(folderId, FolderIdRole);
-    item->setData(docId, DocIdRole);
-    QStandardItem* parent = findFolder(folderId);
-    if (parent) {
-        parent->appendRow(item);
-        m_tree->collapse(parent->index());
-    } else {
-        m_model->appendRow(item);
-    }
-}
-
-QStandardItem* MainLibForm::nextInTreeOrder(QStandardItem* item) const
-{
-    if (item->hasChildren())
-        return item->child(0);
-    for (QStandardItem* node = item; node;) {
-        QStandardItem* parent = node->parent();
-        const int row = node->row();
-        const int count = parent ? parent->rowCount() : m_model->rowCount();
-        if (row + 1 < count)
-            return parent ? parent->child(row + 1) : m_model->item(row + 1);
-        node = parent;
-    }
-    return nullptr;
+    // Folders 0, 1 and 2 are the library's own top: their documents are at its root.
+    if (folderId == 0 || folderId == 1 || folderId == 2)
+        return m_root;
+    return m_folders.value(folderId, ItemTreeModel::kNone);
 }
 
 QStringList MainLibForm::cardLines(DataBinding& data)
@@ -322,9 +276,10 @@ QStringList MainLibForm::cardLines(DataBinding& data)
 void MainLibForm::showCard()
 {
     const QModelIndex index = m_tree->currentIndex();
-    if (!index.isValid() || index.data(KindRole).toInt() != kindDocument || !g_content)
+    if (!index.isValid() || index.data(ItemTreeModel::KindRole).toInt() != kindDocument ||
+        !g_content)
         return;
-    LiveTreeNode* doc = g_content->getDoc(index.data(DocIdRole).toInt());
+    LiveTreeNode* doc = g_content->getDoc(index.data(ItemTreeModel::IdRole).toInt());
     if (!doc)
         return;
     m_display->loadStrings(cardLines(doc->data()));
@@ -333,15 +288,17 @@ void MainLibForm::showCard()
 void MainLibForm::actionsUpdate()
 {
     const QModelIndex index = m_tree->currentIndex();
-    m_beginProcess->setEnabled(index.isValid() && index.data(KindRole).toInt() == kindDocument);
+    m_beginProcess->setEnabled(index.isValid() &&
+                               index.data(ItemTreeModel::KindRole).toInt() == kindDocument);
 }
 
 void MainLibForm::beginProcessActionExecute()
 {
     const QModelIndex index = m_tree->currentIndex();
-    if (!index.isValid() || index.data(KindRole).toInt() != kindDocument || !g_content)
+    if (!index.isValid() || index.data(ItemTreeModel::KindRole).toInt() != kindDocument ||
+        !g_content)
         return;
-    const int docId = index.data(DocIdRole).toInt();
+    const int docId = index.data(ItemTreeModel::IdRole).toInt();
     if (!g_content->hasDocFile(docId)) {
         informUser(tr("Документ «%1» нельзя открыть: его файла нет в этом пакете.")
                        .arg(index.data(Qt::DisplayRole).toString()),
@@ -359,31 +316,37 @@ void MainLibForm::fastFind(const QString& text)
         if (text.isEmpty())
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QStandardItem* found = nullptr;
+        int found = ItemTreeModel::kNone;
         {
             const QString needle = text.toUpper();
-            QStandardItem* start = m_model->itemFromIndex(m_tree->currentIndex());
-            if (!start)
-                start = m_model->item(0);
-            for (QStandardItem* item = start ? nextInTreeOrder(start) : nullptr; item;
-                 item = nextInTreeOrder(item)) {
-                if (item->text().toUpper().contains(needle)) {
-                    found = item;
+            int start = m_model->entryOf(m_tree->currentIndex());
+            if (start == ItemTreeModel::kNone)
+                start = m_root;
+            for (int entry = m_model->nextInTreeOrder(start); entry != ItemTreeModel::kNone;
+                 entry = m_model->nextInTreeOrder(entry)) {
+                if (m_model->caption(entry).toUpper().contains(needle)) {
+                    found = entry;
                     break;
                 }
             }
         }
         QApplication::restoreOverrideCursor();
-        if (found) {
-            for (QStandardItem* p = found->parent(); p; p = p->parent())
-                m_tree->expand(p->index());
-            m_tree->setCurrentIndex(found->index());
-            m_tree->scrollTo(found->index(), QAbstractItemView::EnsureVisible);
+        if (found != ItemTreeModel::kNone) {
+            // The folders above it open from the top down, so each one the view lays out has
+            // only its own rows to add.
+            std::vector<int> path;
+            for (int p = m_model->parentOf(found); p != ItemTreeModel::kNone;
+                 p = m_model->parentOf(p))
+                path.push_back(p);
+            for (auto p = path.rbegin(); p != path.rend(); ++p)
+                m_tree->expand(m_model->indexOf(*p));
+            m_tree->setCurrentIndex(m_model->indexOf(found));
+            m_tree->scrollTo(m_model->indexOf(found), QAbstractItemView::EnsureVisible);
             return;
         }
         if (askUser(tr("Текст не найден. Возобновить поиск с начала списка?")) != mrYes)
             return;
-        m_tree->setCurrentIndex(m_model->item(0)->index());
+        m_tree->setCurrentIndex(m_model->indexOf(m_root));
     }
 }
 
@@ -553,7 +516,7 @@ void MainLibForm::showEvent(QShowEvent* event)
     AbstractForm::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        m_tree->setCurrentIndex(m_model->index(0, 0));
+        m_tree->setCurrentIndex(m_model->indexOf(m_root));
         m_tree->setFocus();
     }
 }
@@ -572,3 +535,5 @@ void MainLibForm::restoreProperties(const QMap<QString, QString>& values)
         m_splitter->setSizes({height, total - height});
     }
 }
+
+} // namespace zarvic::gui

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "gui/widgets/AbstractForm.h"
+#include "gui/widgets/ItemTreeModel.h"
+
+#include <QHash>
 
 #include <functional>
 
@@ -9,13 +12,19 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
-class LibrarySearch;
 class QModelIndex;
 class QSplitter;
-class QStandardItem;
-class QStandardItemModel;
 class QTreeView;
+
+namespace zarvic::core {
 class DataBinding;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
+class LibrarySearch;
+
 class NavigatorFrame;
 
 // The library: categories and documents as one tree under "Библиотека", the card of the
@@ -26,13 +35,6 @@ class MainLibForm : public AbstractForm
 {
     Q_OBJECT
 public:
-    enum Role
-    {
-        KindRole = Qt::UserRole + 1,
-        ParentIdRole,
-        FolderIdRole,
-        DocIdRole
-    };
     enum Kind
     {
         kindFolder = 1,
@@ -44,9 +46,9 @@ public:
     int helpTopic() const override { return 1; }
 
     void readScene();
-    QStandardItem* findFolder(int folderId) const;
-    void addFolder(int parentId, int folderId, const QString& text, int count);
-    void addDoc(int folderId, int docId, DataBinding& data);
+    // The entry of the shown folder with this id (the library's root for its own top
+    // folders), or ItemTreeModel::kNone.
+    int findFolder(int folderId) const;
     // Renders the card of the focused document; other nodes leave the card as it is.
     void showCard();
     // Finds the next node after the focused one whose caption holds `text` (any case).
@@ -54,7 +56,7 @@ public:
     void beginProcessActionExecute();
 
     QTreeView* tree() const { return m_tree; }
-    QStandardItemModel* model() const { return m_model; }
+    ItemTreeModel* model() const { return m_model; }
     NavigatorFrame* display() const { return m_display; }
     QLineEdit* fastFindEdit() const { return m_findText; }
     QAction* beginProcessAction() const { return m_beginProcess; }
@@ -99,10 +101,12 @@ protected:
 private:
     void actionsUpdate();
     void updateResultsStatus();
-    QStandardItem* nextInTreeOrder(QStandardItem* item) const;
 
     QTreeView* m_tree;
-    QStandardItemModel* m_model;
+    ItemTreeModel* m_model;
+    int m_root = -1;
+    // Folder id -> its entry in the model.
+    QHash<int, int> m_folders;
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     QLineEdit* m_findText;
@@ -116,3 +120,5 @@ private:
     QAction* m_help;
     bool m_shownOnce = false;
 };
+
+} // namespace zarvic::gui

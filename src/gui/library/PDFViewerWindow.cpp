@@ -15,6 +15,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 PDFViewerWindow::PDFViewerWindow(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("PDFViewerWindow"));
@@ -125,3 +128,5 @@ void PDFViewerWindow::updatePageLabel()
     m_pageLabel->setText(
         tr("Страница %1 из %2").arg(currentPage() + 1).arg(m_document->pageCount()));
 }
+
+} // namespace zarvic::gui

@@ -2,11 +2,14 @@
 
 #include "gui/widgets/AbstractForm.h"
 
-class FindBar;
 class QPdfDocument;
 class QPdfSearchModel;
 class QPdfView;
 class QLabel;
+
+namespace zarvic::gui {
+
+class FindBar;
 
 // The PDF viewer: one page at a time, opened at the page a link names; Ctrl+F finds text and
 // goes from page to page of the matches.
@@ -35,3 +38,5 @@ private:
     int m_match = -1;
     bool m_pendingJump = false;
 };
+
+} // namespace zarvic::gui

@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 SearchIndexThread::SearchIndexThread(SearchSources sources, QString folder, QObject* parent)
     : QThread(parent), m_sources(std::move(sources)), m_folder(std::move(folder))
 {
@@ -39,3 +42,5 @@ void SearchIndexThread::run()
     }
     emit indexed(indexer.problems(), QString());
 }
+
+} // namespace zarvic::gui

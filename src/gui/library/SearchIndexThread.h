@@ -6,6 +6,9 @@
 #include <QThread>
 #include <atomic>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 // The worker that builds the search index while the program runs: a thread of its own, at low
 // priority, that reads the package itself (SearchIndexer), so the user-interface thread never
 // waits for it. Its signals reach the owner's thread queued.
@@ -33,3 +36,5 @@ private:
     QString m_folder;
     std::atomic_bool m_stop = false;
 };
+
+} // namespace zarvic::gui

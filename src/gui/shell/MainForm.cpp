@@ -8,6 +8,7 @@
 #include "gui/library/LibrarySearch.h"
 #include "gui/library/MainLibForm.h"
 #include "gui/testing/MainTestingForm.h"
+#include "gui/testing/TestingForm.h"
 #include "gui/training/MainTrainingForm.h"
 #include "gui/training/TrainingForm.h"
 #include "gui/widgets/MessageDialogs.h"
@@ -19,6 +20,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 MainForm::MainForm(QWidget* parent) : AbstractForm(parent)
 {
@@ -97,6 +101,14 @@ void MainForm::formShow()
         informUser(tr("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
     else
         m_tabs->setCurrentIndex(0);
+    // A test of a run that died is offered once the window is up.
+    QTimer::singleShot(0, this, [] {
+        try {
+            recoverInterruptedAttempts();
+        } catch (const std::exception& error) {
+            showException(error);
+        }
+    });
 }
 
 void MainForm::startSearch()
@@ -167,11 +179,13 @@ void MainForm::closeEvent(QCloseEvent* event)
 
 void MainForm::tabsChange()
 {
-    try {
+    // Showing a catalogue may read the content; its error is shown, not lost.
+    runShowingError([this] {
         if (QWidget* page = m_tabs->currentWidget()) {
             page->show();
             page->setFocus();
         }
-    } catch (...) {
-    }
+    });
 }
+
+} // namespace zarvic::gui

@@ -7,6 +7,9 @@
 class QLabel;
 class QProgressBar;
 class QTabWidget;
+
+namespace zarvic::gui {
+
 class LibrarySearch;
 
 // The main window: one tab per kind of content the package offers, in the order training,
@@ -44,3 +47,5 @@ private:
     QProgressBar* m_indexProgress = nullptr;
     bool m_formShown = false;
 };
+
+} // namespace zarvic::gui

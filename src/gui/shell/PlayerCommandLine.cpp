@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace zarvic::gui {
+
 namespace {
 QString tr(const char* text)
 {
@@ -31,10 +33,15 @@ QList<OptionText> optionTexts()
         {{QStringLiteral("show")},
          "ОКНО:ID",
          "со --screenshot: снять одно окно (training:КУРС, test:ТЕСТ,\n"
-         "result:ТЕСТ, certificate:КУРС или card:ТЕСТ)"},
+         "result:ТЕСТ, certificate:КУРС или card:ТЕСТ);\n"
+         "с --quit-when-shown: показать это окно и выйти"},
         {{QStringLiteral("quit-when-shown")},
          nullptr,
          "выйти, как только вкладки главного окна показаны (без окон вопросов)"},
+        {{QStringLiteral("scripted")},
+         nullptr,
+         "для автоматических проверок: действия ученика читать со стандартного\n"
+         "ввода, о ходе тестирования сообщать в стандартный вывод"},
     };
 }
 
@@ -82,6 +89,7 @@ PlayerCommandLine PlayerCommandLine::parse(const QStringList& arguments)
     line.screenshot = parser.value(QStringLiteral("screenshot"));
     line.showWindow = parser.value(QStringLiteral("show"));
     line.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
+    line.scripted = parser.isSet(QStringLiteral("scripted"));
     if (parser.isSet(QStringLiteral("tab"))) {
         bool ok = false;
         line.tab = parser.value(QStringLiteral("tab")).toInt(&ok);
@@ -120,3 +128,5 @@ QString PlayerCommandLine::helpText()
     }
     return text;
 }
+
+} // namespace zarvic::gui

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zarvic::gui {
+
 // The player's command line, read with QCommandLineParser:
 //   zarvic [OPTIONS] [FILE | open=FILE]...
 // A plain argument names a content file (what a desktop passes); "name=value" arguments are the
@@ -20,6 +22,8 @@ struct PlayerCommandLine
     int tab = 0;
     QString showWindow;
     bool quitWhenShown = false;
+    // --scripted: actions from standard input, reports on standard output (ScriptedRun).
+    bool scripted = false;
     // Empty when the line was understood; otherwise a Russian sentence for stderr.
     QString error;
 
@@ -28,3 +32,5 @@ struct PlayerCommandLine
     // The Russian help text of `zarvic --help`, ending with a line feed.
     static QString helpText();
 };
+
+} // namespace zarvic::gui

@@ -11,6 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 Params::Params(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -97,3 +100,5 @@ OpenedContent openContent(const QStringList& arguments, const ContentSource& sou
         opened.loadError.clear();
     return opened;
 }
+
+} // namespace zarvic::gui

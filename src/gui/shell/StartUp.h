@@ -7,7 +7,12 @@
 #include <functional>
 #include <memory>
 
+namespace zarvic::core {
 class Content;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The command line: each argument "name=value" (or a bare name with an empty value). m_names are
 // compared exactly; a repeated name keeps its first place and takes the last value.
@@ -44,3 +49,5 @@ struct OpenedContent
 OpenedContent openContent(const QStringList& arguments, const ContentSource& source);
 // The dialog the program uses to ask for a content file.
 QString askContentFile();
+
+} // namespace zarvic::gui

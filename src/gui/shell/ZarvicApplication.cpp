@@ -12,6 +12,9 @@
 
 #include <unistd.h>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 ZarvicApplication::ZarvicApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("zarvic"));
@@ -68,3 +71,5 @@ void prepareWebEngine()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
+
+} // namespace zarvic::gui

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace zarvic::gui {
+
 // The application object: every error that reaches the event loop is shown in the program's
 // error dialog (an operation that has already told the user why it stops is ignored), so no
 // exception crosses the event loop.
@@ -21,3 +23,5 @@ void installQtTranslations(QCoreApplication& app);
 // program's page scheme; the browser sandbox is turned off only for root, where it cannot run
 // (said once on the log); GPU use is off for offscreen and virtual displays.
 void prepareWebEngine();
+
+} // namespace zarvic::gui

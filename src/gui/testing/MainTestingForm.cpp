@@ -7,8 +7,12 @@
 #include "gui/testing/ReportTestCardWindow.h"
 #include "gui/testing/TestingForm.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 MainTestingForm::MainTestingForm(QWidget* parent)
     : CatalogueForm(tr("Выберите тест"), tr("Сведения о тесте"), parent)
@@ -21,11 +25,11 @@ MainTestingForm::MainTestingForm(QWidget* parent)
         if (const int id = focusedItemId())
             showTestCard(id);
     });
-    connect(tree(), &QTreeWidget::currentItemChanged, this,
+    connect(tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { m_print->setEnabled(focusedItemId() != 0); });
     m_print->setEnabled(false);
     if (g_content)
-        readScene(*g_content->getTesting());
+        readScene(g_content->tests);
 }
 
 void MainTestingForm::readDetails(int testId)
@@ -75,3 +79,5 @@ void MainTestingForm::beginProcess(int testId)
     runTest(testId);
     refreshDetails();
 }
+
+} // namespace zarvic::gui

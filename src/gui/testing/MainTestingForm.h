@@ -2,6 +2,8 @@
 
 #include "gui/catalogue/CatalogueForm.h"
 
+namespace zarvic::gui {
+
 // The test catalogue behind the tab "Тестирование".
 class MainTestingForm : public CatalogueForm
 {
@@ -18,3 +20,5 @@ protected:
 private:
     QPushButton* m_print;
 };
+
+} // namespace zarvic::gui

@@ -20,6 +20,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 std::function<void(const QString&)>& cardHook()
 {
@@ -198,3 +201,5 @@ void showTestCard(int testId)
     window->setTest(testId);
     window->showModal();
 }
+
+} // namespace zarvic::gui

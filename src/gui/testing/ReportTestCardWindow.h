@@ -10,7 +10,13 @@ class QProgressBar;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+
+namespace zarvic::core {
 class TestingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The progress of a report, with a stop button; one window for the run, hidden between reports.
 class ReportProgressWindow : public AbstractForm
@@ -68,3 +74,5 @@ private:
 
 // Opens the test card dialog for `testId` (one window for the run).
 void showTestCard(int testId);
+
+} // namespace zarvic::gui

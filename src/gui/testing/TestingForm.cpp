@@ -1,6 +1,8 @@
 #include "gui/testing/TestingForm.h"
 
 #include "core/base/ZarvicError.h"
+#include "core/learning/AttemptJournal.h"
+#include "core/learning/AttemptLog.h"
 #include "core/learning/TestResults.h"
 #include "core/learning/TestingPages.h"
 #include "core/learning/TestingProcess.h"
@@ -15,13 +17,39 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+namespace {
+Q_LOGGING_CATEGORY(lcJournal, "zarvic.journal", QtWarningMsg)
+
+std::function<void(const QString&)>& observer()
+{
+    static std::function<void(const QString&)> o;
+    return o;
+}
+
+void tell(const QString& event)
+{
+    if (observer())
+        observer()(event);
+}
+} // namespace
+
+void TestingForm::setObserver(std::function<void(const QString& event)> o)
+{
+    observer() = std::move(o);
+}
 
 TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
 {
@@ -70,6 +98,8 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
         m_choice = m_process && m_process->currentStep() ? m_process->currentStep()->choice : 0;
         updateCommands();
         updateInfo();
+        if (m_process && m_process->status() == psRunning)
+            tell(QStringLiteral("page %1").arg(m_process->stepNo()));
     });
     // A link the learner follows in the question, or a double click on an option, answers it.
     connect(m_navigator, &NavigatorFrame::linkActivated, this, &TestingForm::answer);
@@ -85,7 +115,86 @@ TestingForm::TestingForm(QWidget* parent) : AbstractForm(parent)
 
 TestingForm::~TestingForm()
 {
+    // The window closes or the program ends normally: nothing is left to recover.
+    dropJournal();
     saveBeforeDestruction();
+}
+
+namespace {
+QString questionOrder(const TestingProcess& process)
+{
+    QStringList order;
+    for (int i = 0; i < process.stepCount(); ++i)
+        order.append(QString::number(process.stepAt(i)->contentId));
+    return order.join(QLatin1Char(','));
+}
+} // namespace
+
+void TestingForm::startAttempt()
+{
+    m_process->start();
+    writeJournal();
+    tell(QStringLiteral("started ") + questionOrder(*m_process));
+    refreshPage();
+}
+
+void TestingForm::writeJournal()
+{
+    // The test goes on without a journal when none can be written; only a crash would lose it.
+    QString error;
+    const JournalStart start = m_process->journalStart();
+    if (m_journal && !m_journal->restart(start, &error)) {
+        qCWarning(lcJournal) << "attempt journal:" << error;
+        m_journal->remove();
+        m_journal.reset();
+    } else if (!m_journal) {
+        m_journal = AttemptJournal::create(start, &error);
+        if (!m_journal)
+            qCWarning(lcJournal) << "attempt journal:" << error;
+    }
+}
+
+void TestingForm::dropJournal()
+{
+    if (m_journal)
+        m_journal->remove();
+    m_journal.reset();
+}
+
+bool TestingForm::resumeAttempt(std::unique_ptr<AttemptJournal> journal,
+                                const JournalContents& contents)
+{
+    QString why;
+    std::unique_ptr<TestingProcess> process = TestingProcess::resume(*g_content, contents, &why);
+    if (!process) {
+        qCWarning(lcJournal) << "attempt journal not resumed:" << why;
+        return false;
+    }
+    m_process = std::move(process);
+    m_testId = contents.start.testId;
+    m_courseId = contents.start.courseId;
+    m_journal = std::move(journal);
+    if (nowDays() > m_process->TTL) {
+        // Time ran on while no program did: the answers journaled are graded, nothing else.
+        m_process->stop(psTimedOut, m_process->TTL);
+        m_lastAttempt = true;
+        QTimer::singleShot(0, this, &TestingForm::complete);
+        return true;
+    }
+    QStringList answers;
+    for (int i = 0; i < m_process->stepCount(); ++i)
+        if (m_process->stepAt(i)->status == ssCompleted)
+            answers.append(QStringLiteral("%1:%2").arg(i).arg(m_process->stepAt(i)->choice));
+    tell(QStringLiteral("resumed %1 %2")
+             .arg(questionOrder(*m_process), answers.join(QLatin1Char(','))));
+    if (m_process->canStop()) {
+        // Every question was answered before the run died: the attempt ends as it would have.
+        m_process->stop(psCompleted);
+        QTimer::singleShot(0, this, &TestingForm::complete);
+        return true;
+    }
+    refreshPage();
+    return true;
 }
 
 void TestingForm::setTest(int testId)
@@ -96,8 +205,7 @@ void TestingForm::setTest(int testId)
     if (m_process->stepCount() == 0)
         throw ZarvicError(
             tr("К сожалению, тестирование невозможно. Обратитесь к разработчикам курса"));
-    m_process->start();
-    refreshPage();
+    startAttempt();
 }
 
 void TestingForm::setCourse(int courseId)
@@ -111,8 +219,7 @@ void TestingForm::setCourse(int courseId)
             tr("Информация"), mkInformation);
         throw EBreakSignaledException();
     }
-    m_process->start();
-    refreshPage();
+    startAttempt();
 }
 
 void TestingForm::refreshPage()
@@ -142,11 +249,15 @@ int TestingForm::getChoice()
 
 void TestingForm::selectOption(int option)
 {
+    const ProcessStep* step = m_process ? m_process->currentStep() : nullptr;
+    if (step && step->status == ssCompleted)
+        return; // an answered question keeps its choice
     const int page = m_pageSerial;
     m_navigator->evaluate(
         QStringLiteral(
             "(function(n){var f=document.forms[0];if(f){for(var i=0;i<f.elements.length;++i){"
-            "var e=f.elements[i];if(parseInt(e.value,10)===n)e.checked=true;}}return %2;})(%1)")
+            "var e=f.elements[i];if(!e.disabled&&parseInt(e.value,10)===n)e.checked=true;}}return "
+            "%2;})(%1)")
             .arg(option)
             .arg(QString::fromLatin1(kChoiceScript)),
         [this, page](const QVariant& sum) {
@@ -160,8 +271,20 @@ void TestingForm::selectOption(int option)
 void TestingForm::answerSteps()
 {
     ProcessStep* step = m_process->currentStep();
-    if (step && step->status != ssCompleted)
+    if (step && step->status != ssCompleted) {
         m_process->answer(*step, m_choice);
+        if (m_journal && m_choice > 0) {
+            QString error;
+            const int index = m_process->position();
+            if (m_journal->append({index, step->contentId, m_choice}, &error))
+                tell(QStringLiteral("answer %1 %2 %3")
+                         .arg(index)
+                         .arg(step->contentId)
+                         .arg(m_choice));
+            else
+                qCWarning(lcJournal) << "attempt journal:" << error;
+        }
+    }
     if (m_process->canStop()) {
         m_process->stop(psCompleted);
         complete();
@@ -169,9 +292,28 @@ void TestingForm::answerSteps()
         m_process->stop(psTimedOut);
         informUser(tr("Истекло время, отведенное для прохождения теста!"), mkWarning);
         complete();
+    } else if (ProcessStep* next = m_process->nextOpenStep()) {
+        m_process->setCurrentStep(next);
+        refreshPage();
     } else {
-        if (m_process->canMoveNext())
-            m_process->nextStep();
+        // The questions left open lie before this one (skipped): the learner is told which,
+        // over the question just answered, and then taken to the first of them.
+        const QList<int> open = m_process->openStepNumbers();
+        QStringList numbers;
+        for (int number : open)
+            numbers.append(QString::number(number));
+        const int attempt = m_process->attempts;
+        informUser(open.size() == 1
+                       ? tr("Остался без ответа вопрос %1. Ответьте на него, чтобы завершить "
+                            "тестирование.")
+                             .arg(numbers.first())
+                       : tr("Остались без ответа вопросы %1. Ответьте на них, чтобы завершить "
+                            "тестирование.")
+                             .arg(numbers.join(QStringLiteral(", "))),
+                   tr("Информация"), mkInformation);
+        if (m_process->attempts != attempt || m_process->status() != psRunning || m_completing)
+            return; // the time ran out meanwhile
+        m_process->setCurrentStep(m_process->stepAt(open.first() - 1));
         refreshPage();
     }
 }
@@ -229,23 +371,25 @@ void TestingForm::complete()
     hide();
     showTestingResult(*m_process);
     try {
-        saveTestResult(m_testId, m_courseId, m_process->rate);
+        const AttemptRecord attempt =
+            AttemptRecord::of(*m_process, QFileInfo(g_content->packageFile()).completeBaseName());
+        saveTestResult(m_testId, m_courseId, m_process->rate, &attempt);
     } catch (const std::exception& error) {
         // The result was shown; the learner is told the history could not be written.
         showException(error);
     }
     m_completing = false;
     const int allowed = g_content->testingConditions.attempts;
-    if (float(g_content->scale.poor) > m_process->rate) {
+    if (float(g_content->scale.poor) > m_process->rate && !m_lastAttempt) {
         if (allowed <= 0 || m_process->attempts < allowed) {
-            m_process->start();
-            refreshPage();
+            startAttempt();
             show();
             m_timer->start();
             return;
         }
         informUser(tr("Исчерпаны все попытки, но тестирование не пройдено"), tr("Результат"));
     }
+    dropJournal();
     m_ok = true;
     m_closeConfirmed = true;
     close();
@@ -312,6 +456,8 @@ void TestingForm::closeEvent(QCloseEvent* event)
         return;
     }
     m_timer->stop();
+    // A test the learner stops is neither counted nor recorded, and not offered again.
+    dropJournal();
     AbstractForm::closeEvent(event);
 }
 
@@ -334,3 +480,57 @@ bool runCourseTest(int courseId, float* rate)
         *rate = form.currentProcess()->rate;
     return form.closedWithOk();
 }
+
+void recoverInterruptedAttempts()
+{
+    if (!g_content)
+        return;
+    std::vector<AttemptJournal::Orphan> orphans = AttemptJournal::takeOrphans();
+    for (AttemptJournal::Orphan& orphan : orphans) {
+        // Another package's test, or one that changed since: the journal stays for that package.
+        if (!TestingProcess::resume(*g_content, orphan.contents)) {
+            orphan.journal->release();
+            continue;
+        }
+        const JournalStart& start = orphan.contents.start;
+        const QString started =
+            dateTimeToText(dateTimeToDays(QDateTime::fromMSecsSinceEpoch(start.started)));
+        const int answered = int(orphan.contents.answers.size());
+        const int total = int(start.questions.size());
+        const bool late = QDateTime::currentMSecsSinceEpoch() > start.deadline;
+        if (!late) {
+            const QString text =
+                QCoreApplication::translate(
+                    "TestingForm",
+                    "Тестирование «%1», начатое %2, было прервано: программа завершилась, не "
+                    "закончив его. Дано ответов: %3 из %4.\r\nПродолжить тестирование с теми же "
+                    "вопросами и ответами? Время продолжает отсчитываться от начала попытки.\r\n"
+                    "При отказе попытка не засчитывается.")
+                    .arg(start.name, started)
+                    .arg(answered)
+                    .arg(total);
+            if (askUser(text, QCoreApplication::translate("TestingForm", "Прерванное тестирование"),
+                        mkConfirmation) != mrYes) {
+                orphan.journal->remove();
+                continue;
+            }
+        }
+        TestingForm form(QApplication::activeWindow());
+        form.setWindowFlag(Qt::Window, true);
+        if (!form.resumeAttempt(std::move(orphan.journal), orphan.contents))
+            continue;
+        if (late)
+            informUser(
+                QCoreApplication::translate(
+                    "TestingForm",
+                    "Тестирование «%1», начатое %2, было прервано: программа завершилась, не "
+                    "закончив его. Отведенное время истекло, поэтому попытка оценена по данным "
+                    "ответам (%3 из %4) и записана в историю результатов.")
+                    .arg(start.name, started)
+                    .arg(answered)
+                    .arg(total),
+                QCoreApplication::translate("TestingForm", "Прерванное тестирование"), mkWarning);
+        form.showModal(true);
+    }
+}
+} // namespace zarvic::gui

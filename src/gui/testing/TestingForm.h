@@ -2,14 +2,24 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
 class QTimer;
 class QToolButton;
+
+namespace zarvic::core {
+class AttemptJournal;
+struct JournalContents;
+class TestingProcess;
+} // namespace zarvic::core
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class InfoPanel;
 class NavigatorFrame;
-class TestingProcess;
 
 // The window in which a learner takes a test: one question at a time, the clock, the result
 // view after each attempt, new attempts while allowed.
@@ -28,13 +38,29 @@ public:
     // (EBreakSignaledException).
     void setCourse(int courseId);
     void refreshPage();
+    // Continues an attempt of a run that died, from its journal (taken over by this window):
+    // the same questions in the same order with the answers given, on the journal's clock.
+    // When its deadline has passed it is graded with those answers and recorded, and the
+    // window closes. False, the journal left alone, when the content does not hold the test
+    // as journaled.
+    bool resumeAttempt(std::unique_ptr<AttemptJournal> journal, const JournalContents& contents);
+    // The journal of the running attempt; null when none could be written.
+    AttemptJournal* journal() const { return m_journal.get(); }
+
+    // For scripted runs of the player: told "page N" when question N is on screen and
+    // "answer STEP QUESTION CHOICE" when an answer is recorded and journaled.
+    static void setObserver(std::function<void(const QString& event)> observer);
 
     // The number of the checked option as the page last reported it (0 for none).
     int getChoice();
     // Checks the option with value `option` in the page; the choice follows once the page answers.
+    // Nothing on a question already answered, whose choice is fixed.
     void selectOption(int option);
-    // Asks the page for the checked option, then records it for the current question and moves
-    // on or ends the attempt; nothing while a page loads or when no option is checked.
+    // Asks the page for the checked option, then records it for the current question (an answered
+    // one keeps its choice) and ends the attempt when every question is answered, else moves on
+    // to the next open question; when the open ones all lie before (skipped), tells the learner
+    // their numbers and shows the first of them. Nothing while a page loads or when no option is
+    // checked.
     void answer();
     void next();
     void prev();
@@ -57,6 +83,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void startAttempt();
+    void writeJournal();
+    void dropJournal();
     void answerSteps();
     void updateCommands();
     void updateInfo();
@@ -71,6 +100,8 @@ private:
     bool m_ok = false;
     bool m_completing = false;
     bool m_closeConfirmed = false;
+    bool m_lastAttempt = false; // a recovered attempt that ran out of time: no new one follows
+    std::unique_ptr<AttemptJournal> m_journal;
     NavigatorFrame* m_navigator;
     InfoPanel* m_info;
     QToolButton* m_prev;
@@ -81,7 +112,13 @@ private:
     QTimer* m_timer;
 };
 
+// Looks for attempts of runs that died and offers to continue each that the loaded content
+// holds; one whose time ran out meanwhile is graded and recorded.
+void recoverInterruptedAttempts();
+
 // Takes catalogue test `testId`; true when the window closed with OK (passed, or attempts used up).
 bool runTest(int testId);
 // Takes the final test of course `courseId`; `rate` receives the last attempt's rate.
 bool runCourseTest(int courseId, float* rate = nullptr);
+
+} // namespace zarvic::gui

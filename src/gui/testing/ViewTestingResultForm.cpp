@@ -1,27 +1,39 @@
 #include "gui/testing/ViewTestingResultForm.h"
 
+#include "core/base/ZarvicError.h"
 #include "core/learning/TestingProcess.h"
+#include "core/learning/XapiExport.h"
 #include "core/package/Content.h"
 #include "core/settings/ProgramSettings.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/web/HelpWindow.h"
 #include "gui/widgets/MessageDialogs.h"
+#include "gui/widgets/TreeItems.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <vector>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 namespace {
+// Act groups deeper than this are shown collapsed.
+constexpr int kExpandedLevels = 32;
+
 QPointer<ViewTestingResultForm>& instance()
 {
     static QPointer<ViewTestingResultForm> form;
@@ -129,13 +141,31 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
     auto* help = new QPushButton(tr("Справка"), bottom);
     auto* close = new QPushButton(tr("Закрыть"), bottom);
     close->setObjectName(QStringLiteral("bnCancel"));
+    auto* exportButton = new QPushButton(tr("Выгрузить историю…"), bottom);
+    exportButton->setObjectName(QStringLiteral("bnExport"));
+    exportButton->setToolTip(tr("Сохранить историю результатов в файле: утверждения xAPI для "
+                                "системы учета обучения или таблица CSV"));
     row->addWidget(help);
     row->addStretch(1);
+    row->addWidget(exportButton);
     row->addWidget(close);
     layout->addWidget(bottom);
     setCentralWidget(central);
     connect(help, &QPushButton::clicked, this, [] { showHelp(4); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Выгрузить историю результатов"), QStringLiteral("zarvic-results.json"),
+            tr("Утверждения xAPI (*.json);;Таблица CSV (*.csv)"), &filter);
+        if (path.isEmpty())
+            return;
+        try {
+            exportHistory(path);
+        } catch (const std::exception& error) {
+            showException(error);
+        }
+    });
     closeAction()->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(closeAction());
     resize(760, 560);
@@ -145,6 +175,39 @@ ViewTestingResultForm::ViewTestingResultForm(QWidget* parent) : AbstractForm(par
 ViewTestingResultForm::~ViewTestingResultForm()
 {
     saveBeforeDestruction();
+    freeTreeItems(m_advices->invisibleRootItem()->takeChildren());
+}
+
+void ViewTestingResultForm::exportHistory(const QString& path)
+{
+    QByteArray bytes;
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        bytes = resultsCsv(loadAllTestResults());
+    } else {
+        const CertificateFields f = fields();
+        QStringList name;
+        for (const QString& part : {f.lastName, f.firstName, f.patronymic})
+            if (!part.trimmed().isEmpty())
+                name.append(part.trimmed());
+        // Entries recorded before the attempt log get their OID and name from the package.
+        const XapiLookup lookup = [](int testId, int courseId, QString& code, QString& title) {
+            if (!g_content)
+                return false;
+            const int id = testId != 0 ? testId : courseId;
+            const std::unique_ptr<LiveTree> tree =
+                testId != 0 ? g_content->getTest(id) : g_content->getCourse(id);
+            const LiveTreeNode* node = tree ? tree->find(tagItem, id) : nullptr;
+            if (!node)
+                return false;
+            code = node->data().asString(QStringLiteral("OID"));
+            title = node->text();
+            return true;
+        };
+        bytes = xapiExport(xapiLearner(name.join(QLatin1Char(' '))), QDateTime(), lookup);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ZarvicError(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
 }
 
 QLineEdit* ViewTestingResultForm::edit(const QString& name) const
@@ -215,7 +278,9 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
         m_analysis->addTopLevelItem(item);
     }
 
-    m_advices->clear();
+    // The acts can nest deeply: the tree is linked before the view sees it, opened only as
+    // far down as anyone reads, and freed from the leaves up.
+    freeTreeItems(m_advices->invisibleRootItem()->takeChildren());
     IdList wrong;
     bool anyWrong = false;
     for (int i = 0; i < process.stepCount(); ++i) {
@@ -228,6 +293,8 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
     if (anyWrong && g_content) {
         const std::unique_ptr<LiveTree> advice = g_content->getAdvice(wrong);
         QHash<int, QTreeWidgetItem*> rows;
+        QList<QTreeWidgetItem*> top;
+        std::vector<QTreeWidgetItem*> expandable;
         for (LiveTreeNode* node = advice->getFirst(); node; node = node->getNext()) {
             const int count = int(node->weight());
             auto* item = new QTreeWidgetItem(QStringList{
@@ -237,17 +304,21 @@ void ViewTestingResultForm::fill(const TestingProcess& process)
                                           ? rows.value(node->parent()->id().toInt())
                                           : nullptr;
             if (parent) {
+                if (parent->childCount() == 0 && node->parent()->level() <= kExpandedLevels)
+                    expandable.push_back(parent);
                 parent->addChild(item);
-                parent->setExpanded(true);
             } else {
                 QFont font = item->font(0);
                 font.setBold(true);
                 item->setFont(0, font);
-                m_advices->addTopLevelItem(item);
+                top.append(item);
             }
             if (!rows.contains(node->id().toInt()))
                 rows.insert(node->id().toInt(), item);
         }
+        m_advices->addTopLevelItems(top);
+        for (QTreeWidgetItem* item : expandable)
+            item->setExpanded(true);
     }
 
     m_pages->setTabVisible(1, m_analysis->topLevelItemCount() > 0);
@@ -385,3 +456,5 @@ ViewTestingResultForm* resultWindow()
 {
     return instance().data();
 }
+
+} // namespace zarvic::gui

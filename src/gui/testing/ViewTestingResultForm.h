@@ -9,7 +9,13 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+
+namespace zarvic::core {
 class TestingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The outcome of an attempt: results, analysis by theme, the acts behind wrong answers, and,
 // after a passed final test of a course, the certificate request.
@@ -27,6 +33,11 @@ public:
     // Composes the certificate request as a mail for the learner to send.
     void send();
     CertificateFields fields() const;
+    // Writes the learner's result history to `path`: CSV for a name ending in ".csv", else xAPI
+    // statements (JSON). Throws ZarvicError when the file cannot be written or the history read.
+    void exportHistory(const QString& path);
+    // The process shown last; null before the first.
+    const TestingProcess* process() const { return m_process; }
 
     QTabWidget* pages() const { return m_pages; }
     QTreeWidget* results() const { return m_results; }
@@ -68,3 +79,5 @@ private:
 void showTestingResult(const TestingProcess& process);
 // The result window of the run, once it exists (for tests).
 ViewTestingResultForm* resultWindow();
+
+} // namespace zarvic::gui

@@ -6,13 +6,16 @@
 #include "core/text/TextUtils.h"
 #include "gui/training/TrainingForm.h"
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 MainTrainingForm::MainTrainingForm(QWidget* parent)
     : CatalogueForm(tr("Выберите курс"), tr("Сведения о курсе"), parent)
 {
     setObjectName(QStringLiteral("MainTrainingForm"));
     setWindowTitle(tr("Обучение"));
     if (g_content)
-        readScene(*g_content->getTraining());
+        readScene(g_content->courses);
 }
 
 void MainTrainingForm::readDetails(int courseId)
@@ -64,3 +67,5 @@ void MainTrainingForm::beginProcess(int courseId)
     runTraining(courseId);
     refreshDetails(); // the history may have a new attempt
 }
+
+} // namespace zarvic::gui

@@ -2,6 +2,8 @@
 
 #include "gui/catalogue/CatalogueForm.h"
 
+namespace zarvic::gui {
+
 // The course catalogue behind the tab "Обучение".
 class MainTrainingForm : public CatalogueForm
 {
@@ -14,3 +16,5 @@ protected:
     void readDetails(int courseId) override;
     void beginProcess(int courseId) override;
 };
+
+} // namespace zarvic::gui

@@ -4,11 +4,15 @@
 #include "core/text/TextUtils.h"
 
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 namespace {
 std::function<bool(SelectTrainingStepForm&)>& executeHook()
@@ -52,30 +56,35 @@ void SelectTrainingStepForm::setProcess(const TrainingProcess& process)
     auto* course = new QTreeWidgetItem(QStringList{oneLine(process.courseName())});
     course->setIcon(0, folder);
     course->setData(0, kIndexRole, 0);
-    m_tree->addTopLevelItem(course);
     if (process.stepCount() > 0 && process.stepAt(0)->sectionId == -1) {
         auto* intro = new QTreeWidgetItem(QStringList{oneLine(process.stepAt(0)->title)});
         intro->setIcon(0, page);
         intro->setData(0, kIndexRole, 0);
         course->addChild(intro);
     }
-    QTreeWidgetItem* current = nullptr;
+    // The steps of each section in one pass over the steps.
+    QHash<int, QTreeWidgetItem*> sections;
     for (int k = 0; k < process.sectionCount(); ++k) {
         auto* section = new QTreeWidgetItem(QStringList{oneLine(process.sectionName(k))});
         section->setIcon(0, folder);
         section->setData(0, kIndexRole, 0);
         course->addChild(section);
-        for (int i = 0; i < process.stepCount(); ++i) {
-            if (process.stepAt(i)->sectionId != process.sectionId(k))
-                continue;
-            auto* step = new QTreeWidgetItem(QStringList{oneLine(process.stepAt(i)->title)});
-            step->setIcon(0, page);
-            step->setData(0, kIndexRole, i);
-            section->addChild(step);
-            if (!current && i + 1 == process.stepNo())
-                current = step;
-        }
+        if (!sections.contains(process.sectionId(k)))
+            sections.insert(process.sectionId(k), section);
     }
+    QTreeWidgetItem* current = nullptr;
+    for (int i = 0; i < process.stepCount(); ++i) {
+        QTreeWidgetItem* section = sections.value(process.stepAt(i)->sectionId);
+        if (!section)
+            continue;
+        auto* step = new QTreeWidgetItem(QStringList{oneLine(process.stepAt(i)->title)});
+        step->setIcon(0, page);
+        step->setData(0, kIndexRole, i);
+        section->addChild(step);
+        if (!current && i + 1 == process.stepNo())
+            current = step;
+    }
+    m_tree->addTopLevelItem(course);
     m_tree->expandAll();
     if (current)
         m_tree->setCurrentItem(current);
@@ -102,3 +111,5 @@ bool SelectTrainingStepForm::execute()
     m_tree->setFocus();
     return exec() == QDialog::Accepted;
 }
+
+} // namespace zarvic::gui

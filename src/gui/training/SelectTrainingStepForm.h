@@ -3,7 +3,13 @@
 #include <QDialog>
 
 class QTreeWidget;
+
+namespace zarvic::core {
 class TrainingProcess;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The course map: the course's sections and steps; the learner picks a step to go to.
 class SelectTrainingStepForm : public QDialog
@@ -25,3 +31,5 @@ private:
     void accept() override;
     QTreeWidget* m_tree;
 };
+
+} // namespace zarvic::gui

@@ -1,9 +1,11 @@
 #include "gui/training/TrainingForm.h"
 
+#include "core/learning/CourseProgress.h"
 #include "core/learning/TestingProcess.h"
 #include "core/package/Content.h"
 #include "core/text/TextUtils.h"
 #include "gui/library/DocumentViewers.h"
+#include "gui/library/PagePrinting.h"
 #include "gui/testing/TestingForm.h"
 #include "gui/training/SelectTrainingStepForm.h"
 #include "gui/web/HelpWindow.h"
@@ -14,11 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -26,7 +31,12 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
+Q_LOGGING_CATEGORY(lcProgress, "zarvic.progress", QtWarningMsg)
+
 enum NodeRole
 {
     StepRole = Qt::UserRole + 1,
@@ -39,6 +49,12 @@ enum NodeKind
     kindSection = 1,
     kindStep = 2
 };
+
+QIcon passedMark()
+{
+    static const QIcon mark = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    return mark;
+}
 
 QTreeWidgetItem* makeNode(const QString& text, int step, int section, int kind)
 {
@@ -130,7 +146,7 @@ TrainingForm::TrainingForm(QWidget* parent) : AbstractForm(parent)
     });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_help, &QPushButton::clicked, this, [] { showHelp(2); });
-    connect(m_print, &QPushButton::clicked, m_display, &NavigatorFrame::printPreview);
+    connect(m_print, &QPushButton::clicked, this, [this] { showPrintPreview(*m_display, this); });
     connect(m_map, &QPushButton::clicked, this, &TrainingForm::courseMap);
     connect(m_solution, &QPushButton::clicked, this, &TrainingForm::showSolution);
     connect(m_compactLink, &QLabel::linkActivated, this, &TrainingForm::toggleCompact);
@@ -161,34 +177,44 @@ void TrainingForm::setCourse(int courseId)
     m_process = std::make_unique<TrainingProcess>(*g_content, courseId);
     m_syncing = true;
     m_tree->clear();
+    m_stepItems.clear();
+    m_stepCompleted.clear();
+    // The nodes are linked before the view sees them: it then lays them out once.
     auto* course = makeNode(m_process->courseName(), -1, -1, kindCourse);
-    m_tree->addTopLevelItem(course);
+    QHash<int, QTreeWidgetItem*> sections;
     for (int i = 0; i < m_process->stepCount(); ++i) {
         const ProcessStep* step = m_process->stepAt(i);
-        QTreeWidgetItem* parent = nullptr;
-        if (step->sectionId == -1) {
-            parent = course;
-        } else {
-            for (int k = 0; k < course->childCount() && !parent; ++k) {
-                QTreeWidgetItem* child = course->child(k);
-                if (child->data(0, KindRole).toInt() == kindSection &&
-                    child->data(0, SectionRole).toInt() == step->sectionId)
-                    parent = child;
-            }
+        QTreeWidgetItem* parent = course;
+        if (step->sectionId != -1) {
+            parent = sections.value(step->sectionId);
             if (!parent) {
                 parent = makeNode(m_process->sectionNameById(step->sectionId), -1, step->sectionId,
                                   kindSection);
                 course->addChild(parent);
+                sections.insert(step->sectionId, parent);
             }
         }
-        parent->addChild(makeNode(stepNodeText(*step), i, step->sectionId, kindStep));
-        parent->setExpanded(false);
+        auto* item = makeNode(stepNodeText(*step), i, step->sectionId, kindStep);
+        parent->addChild(item);
+        m_stepItems.push_back(item);
     }
+    m_stepCompleted.assign(m_stepItems.size(), -1);
+    m_tree->addTopLevelItem(course);
     course->setExpanded(true);
     m_syncing = false;
     std::unique_ptr<TestingProcess> test = TestingProcess::create(*g_content, courseId);
     m_canTest = test->stepCount() > 0;
     m_process->firstStep();
+    // Where the learner was: the steps shown before count as shown, and the learner may go
+    // on from the last one.
+    const CourseResumePoint resume = loadCourseProgress(*m_process);
+    if (resume.step > 0) {
+        m_process->setCurrentStep(m_process->stepAt(resume.step));
+        const QString text =
+            tr("Продолжить с шага %1 «%2»?").arg(resume.step + 1).arg(stepCaption());
+        if (askUser(text, tr("Продолжение обучения"), mkConfirmation) != mrYes)
+            m_process->firstStep();
+    }
     syncTree();
     showStep();
 }
@@ -198,6 +224,12 @@ void TrainingForm::showStep()
     if (!m_process || !m_process->currentStep())
         return;
     m_display->loadHtml(buildStepPage(*m_process));
+    try {
+        saveCourseProgress(*m_process);
+    } catch (const std::exception& error) {
+        // The course goes on; only the place to continue from next time is not kept.
+        qCWarning(lcProgress) << error.what();
+    }
     const ProcessStep* step = m_process->currentStep();
     m_solution->setVisible(step->stepType == stQuestion && !step->solution.isEmpty());
     m_solution->move(m_display->width() - 75, 12);
@@ -210,18 +242,13 @@ void TrainingForm::syncTree()
 {
     if (!m_process)
         return;
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, KindRole).toInt() == kindStep &&
-            item->data(0, StepRole).toInt() + 1 == m_process->stepNo()) {
-            m_syncing = true;
-            m_tree->setCurrentItem(item);
-            m_tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-            m_syncing = false;
-            return;
-        }
-    }
+    const int index = m_process->stepNo() - 1;
+    if (index < 0 || index >= int(m_stepItems.size()))
+        return;
+    m_syncing = true;
+    m_tree->setCurrentItem(m_stepItems[size_t(index)]);
+    m_tree->scrollToItem(m_stepItems[size_t(index)], QAbstractItemView::PositionAtCenter);
+    m_syncing = false;
 }
 
 void TrainingForm::treeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
@@ -368,17 +395,22 @@ void TrainingForm::updateCommands()
     m_next->setVisible(canNext);
     m_prev->setVisible(canPrev);
     m_goNext->setText(canNext ? tr("Дальше") : (m_canTest ? tr("Тестирование") : tr("Завершить")));
-    // Steps not yet shown are drawn in a dimmer colour.
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, KindRole).toInt() != kindStep || !m_process)
+    // Steps not yet shown are drawn in a dimmer colour; only the steps whose state changed
+    // are drawn again.
+    if (!m_process)
+        return;
+    for (size_t i = 0; i < m_stepItems.size(); ++i) {
+        const ProcessStep* step = m_process->stepAt(int(i));
+        const int completed = step && step->status == ssCompleted ? 1 : 0;
+        if (m_stepCompleted[i] == completed)
             continue;
-        const ProcessStep* step = m_process->stepAt(item->data(0, StepRole).toInt());
-        item->setForeground(0, step && step->status == ssCompleted ? palette().text().color()
-                                                                   : QColor(51, 51, 51));
+        m_stepCompleted[i] = completed;
+        QTreeWidgetItem* item = m_stepItems[i];
+        item->setForeground(0, completed ? palette().text().color() : QColor(51, 51, 51));
+        // Steps passed, in this run or an earlier one, carry a mark.
+        item->setIcon(0, completed ? passedMark() : QIcon());
         QFont font = item->font(0);
-        font.setItalic(step && step->status != ssCompleted);
+        font.setItalic(!completed);
         item->setFont(0, font);
     }
 }
@@ -466,7 +498,10 @@ void runTrainingAt(int courseId, int stepNo)
     TrainingProcess* process = form.currentProcess();
     if (process && stepNo > 1 && stepNo <= process->stepCount()) {
         ProcessStep* step = process->stepAt(stepNo - 1);
-        if (g_content && g_content->trainingConditions.skipping && process->canMove(step)) {
+        // Without skipping, only a step already passed can be reached out of its turn.
+        const bool reachable =
+            g_content && (g_content->trainingConditions.skipping || step->status == ssCompleted);
+        if (reachable && process->canMove(step)) {
             process->setCurrentStep(step);
             form.showStep();
             form.syncTree();
@@ -474,8 +509,7 @@ void runTrainingAt(int courseId, int stepNo)
             informUser(QCoreApplication::translate("TrainingForm",
                                                    "Шаг %1 курса «%2» откроется, когда Вы дойдете "
                                                    "до него по порядку: в этом курсе шаги "
-                                                   "проходятся один за другим. Курс открыт с "
-                                                   "начала.")
+                                                   "проходятся один за другим.")
                            .arg(stepNo)
                            .arg(process->courseName()),
                        mkInformation);
@@ -483,3 +517,5 @@ void runTrainingAt(int courseId, int stepNo)
     }
     form.showModal(true);
 }
+
+} // namespace zarvic::gui

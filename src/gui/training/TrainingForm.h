@@ -3,6 +3,7 @@
 #include "gui/widgets/AbstractForm.h"
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -11,10 +12,18 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+
+namespace zarvic::core {
+class ProcessStep;
+class TrainingProcess;
+} // namespace zarvic::core
+
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 class InfoPanel;
 class NavigatorFrame;
 class StepBar;
-class TrainingProcess;
 
 // The window in which a learner studies one course step by step.
 class TrainingForm : public AbstractForm
@@ -49,8 +58,9 @@ public:
     QToolButton* nextButton() const { return m_next; }
     QToolButton* prevButton() const { return m_prev; }
     QPushButton* solutionButton() const { return m_solution; }
+    QPushButton* printButton() const { return m_print; }
     // The text of a step's node in the tree.
-    static QString stepNodeText(const class ProcessStep& step);
+    static QString stepNodeText(const ProcessStep& step);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +80,9 @@ private:
     bool m_compact = false;
     bool m_syncing = false;
     QTreeWidget* m_tree;
+    // The tree's node of each step, and whether it was last drawn as completed (-1: not yet).
+    std::vector<QTreeWidgetItem*> m_stepItems;
+    std::vector<int> m_stepCompleted;
     QSplitter* m_splitter;
     NavigatorFrame* m_display;
     InfoPanel* m_info;
@@ -88,6 +101,8 @@ private:
 // Studies course `courseId` in a modal training window.
 void runTraining(int courseId);
 // The same, at step `stepNo` (one-based) when the course's rule lets the learner reach it now:
-// with skipping off, a new window reaches only its first step, so the learner is told that the
-// step opens in its turn and the course starts at its beginning.
+// with skipping off, only a step already passed can be reached out of its turn; otherwise the
+// learner is told that the step opens in its turn, and the course opens where it would anyway.
 void runTrainingAt(int courseId, int stepNo);
+
+} // namespace zarvic::gui

@@ -19,6 +19,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 Q_LOGGING_CATEGORY(lcContentPages, "zarvic.pages", QtWarningMsg)
 
 namespace {
@@ -337,3 +340,5 @@ bool requestAllowed(const QUrl& url, bool mainFrame)
     return false;
 }
 } // namespace ContentScheme
+
+} // namespace zarvic::gui

@@ -7,6 +7,8 @@
 
 class QWebEngineProfile;
 
+namespace zarvic::gui {
+
 Q_DECLARE_LOGGING_CATEGORY(lcContentPages)
 
 // What a package shows is untrusted. Every page of the program is served from the program's
@@ -51,3 +53,5 @@ QString resolveContentFile(const QUrl& url, const QString& imagesDir);
 // True when a request for `url` may leave the page at all (the guard of the profile).
 bool requestAllowed(const QUrl& url, bool mainFrame);
 } // namespace ContentScheme
+
+} // namespace zarvic::gui

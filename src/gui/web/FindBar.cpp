@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+namespace zarvic::gui {
+
 FindBar::FindBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FindBar"));
@@ -104,3 +106,5 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace zarvic::gui

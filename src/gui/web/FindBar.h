@@ -6,6 +6,8 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+namespace zarvic::gui {
+
 // The find bar of a page or document viewer (Ctrl+F): a field, "previous" and "next", the
 // number of matches and a close button; Esc closes it. The owner does the finding: it listens
 // to searchRequested and answers with showResult.
@@ -36,3 +38,5 @@ private:
     QLineEdit* m_edit;
     QLabel* m_count;
 };
+
+} // namespace zarvic::gui

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QScreen>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 HelpForm::HelpForm(QWidget* parent) : AbstractForm(parent)
 {
     setObjectName(QStringLiteral("HelpForm"));
@@ -33,3 +36,5 @@ void showHelp(int topic)
     form.loadTopic(topic);
     form.showModal();
 }
+
+} // namespace zarvic::gui

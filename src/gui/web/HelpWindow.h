@@ -2,6 +2,8 @@
 
 #include "gui/widgets/AbstractForm.h"
 
+namespace zarvic::gui {
+
 class NavigatorFrame;
 
 // The help window: one of the built-in help pages (topics 0 to 4) in a browser.
@@ -20,3 +22,5 @@ private:
 
 // Shows help topic `topic` modally.
 void showHelp(int topic);
+
+} // namespace zarvic::gui

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+namespace zarvic::gui {
+
 // The program's end of the channel; only the page script in the program's isolated world holds
 // the other end.
 class LinkBridge : public QObject
@@ -27,3 +29,5 @@ public:
 private:
     NavigatorFrame* m_frame;
 };
+
+} // namespace zarvic::gui

@@ -20,8 +20,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPointer>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -32,6 +31,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 namespace {
 QWebEngineScript makeScript(const QString& name, const QString& source)
@@ -467,37 +469,45 @@ QString NavigatorFrame::getContents()
     return pending->value.toString().trimmed();
 }
 
-bool NavigatorFrame::savePdf(const QString& path)
+QPageLayout NavigatorFrame::printLayout()
 {
-    bool ok = false;
-    bool done = false;
-    QEventLoop loop;
-    auto connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-                              [&](const QString&, bool success) {
-                                  ok = success;
-                                  done = true;
-                                  loop.quit();
-                              });
-    m_page->printToPdf(path);
-    if (!done) {
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    disconnect(connection);
-    return ok;
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
 }
 
-void NavigatorFrame::printPreview()
+QByteArray NavigatorFrame::printPdf(const QPageLayout& layout, int timeoutMs)
 {
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setResolution(300);
-    printer.setPageMargins(QMarginsF(19.05, 19.05, 19.05, 19.05), QPageLayout::Millimeter);
-    QPrintPreviewDialog preview(&printer, window());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+    // On paper a long word or line of text wraps rather than running past the page's side.
+    evaluateScript(
+        QStringLiteral("(function(){if(document.getElementById('zarvic-print'))return;"
+                       "var s=document.createElement('style');s.id='zarvic-print';s.textContent="
+                       "'@media print{body{overflow-wrap:break-word}pre{white-space:pre-wrap}}';"
+                       "(document.head||document.documentElement).appendChild(s);})()"));
+    auto pending = std::make_shared<PendingResult>();
+    m_page->printToPdf(
+        [pending](const QByteArray& pdf) {
+            pending->value = pdf;
+            pending->done = true;
+            if (pending->loop)
+                pending->loop->quit();
+        },
+        layout);
+    if (!pending->done) {
         QEventLoop loop;
-        connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-        m_view->print(p);
+        pending->loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
-    });
-    preview.exec();
+    }
+    return pending->value.toByteArray();
 }
+
+bool NavigatorFrame::savePdf(const QString& path)
+{
+    const QByteArray pdf = printPdf(printLayout());
+    if (pdf.isEmpty())
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit();
+}
+
+} // namespace zarvic::gui

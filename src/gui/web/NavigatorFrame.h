@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QFrame>
+#include <QPageLayout>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
-class FindBar;
 class QKeyEvent;
 class QWebEngineView;
 class QWebChannel;
+
+namespace zarvic::gui {
+
+class FindBar;
+
 class NavigatorPage;
 class LinkBridge;
 
@@ -58,9 +63,15 @@ public:
 
     // The current document as HTML (waits for the browser). For tests: windows use evaluate().
     QString getContents();
-    // Writes the page as PDF; false on failure.
+    // The paper of saved pages, and the margins of printed ones unless the learner chooses
+    // others: A4 upright with even margins of 19.05 mm.
+    static QPageLayout printLayout();
+    // The page as a PDF document on the paper of `layout`: the browser lays the page out at the
+    // width of the paper inside the margins (shrinking what is wider) and leaves the margins
+    // blank. Empty on failure or after `timeoutMs`.
+    QByteArray printPdf(const QPageLayout& layout, int timeoutMs = 60000);
+    // Writes the page as a PDF document on printLayout() to `path`; false on failure.
     bool savePdf(const QString& path);
-    void printPreview();
 
     QWebEngineView* navigator() const { return m_view; }
     // The find bar under the page (Ctrl+F in the page opens it).
@@ -118,3 +129,5 @@ QString localFileLinkPath(const QString& url);
 // The document id of a "doc:" link: the host, or the text before "#" or "?" when there is no
 // slash after the id; -1 when it is not a number.
 int docLinkId(const QString& url);
+
+} // namespace zarvic::gui

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+namespace zarvic::gui {
+
 // The page of a NavigatorFrame: the program's profile, and no navigation but the ones the
 // program starts itself.
 class NavigatorPage : public QWebEnginePage
@@ -40,3 +42,5 @@ protected:
         qCDebug(lcContentPages) << "console" << source << line << message;
     }
 };
+
+} // namespace zarvic::gui

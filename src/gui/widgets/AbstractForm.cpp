@@ -11,12 +11,17 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 // The zarvic.cfg section of a form's placement. The files written by earlier versions of the
-// player name it after the form's class with a "T" in front ("[TMainLibForm]"); the name stays.
+// player name it after the form's class with a "T" in front ("[TMainLibForm]"); the name stays,
+// without the namespace the class now lives in.
 QString placementSection(const QObject* form)
 {
-    return QLatin1Char('T') + QLatin1String(form->metaObject()->className());
+    const QString name = QLatin1String(form->metaObject()->className());
+    return QLatin1Char('T') + name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
 QString rectText(const QRect& r)
@@ -221,3 +226,5 @@ void centreOnOwner(QWidget* window, const QWidget* owner)
     }
     window->move(placed.topLeft());
 }
+
+} // namespace zarvic::gui

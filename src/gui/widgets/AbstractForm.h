@@ -6,7 +6,13 @@
 
 class QAction;
 class QEventLoop;
+
+namespace zarvic::core {
 class IniFile;
+}
+
+namespace zarvic::gui {
+using namespace zarvic::core;
 
 // The base of the program's windows: a close action, and the window's placement (state,
 // normal position) and listed properties kept between runs in the program's settings file
@@ -68,3 +74,5 @@ QWidget* ownerWindow(const QWidget* except = nullptr);
 // Moves `window`, not yet shown, so that it is centred on `owner`, or on the primary screen when
 // there is no owner, and lies within the available area of that screen.
 void centreOnOwner(QWidget* window, const QWidget* owner);
+
+} // namespace zarvic::gui

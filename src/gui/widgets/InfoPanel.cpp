@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace zarvic::gui {
+
 InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -36,3 +38,5 @@ void InfoPanel::paintEvent(QPaintEvent*)
                                             width() - columnWidth - 4));
     }
 }
+
+} // namespace zarvic::gui

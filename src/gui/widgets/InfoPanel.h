@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace zarvic::gui {
+
 // The information grid under a step page: rows of a caption and a value, 21 pixels high, the
 // first column 100 pixels wide, rows 0 and 2 on the button-face colour.
 class InfoPanel : public QWidget
@@ -19,3 +21,5 @@ protected:
 private:
     QList<QPair<QString, QString>> m_rows;
 };
+
+} // namespace zarvic::gui

@@ -1,5 +1,7 @@
 #include "gui/widgets/Layout.h"
 
+namespace zarvic::gui {
+
 void Layout::setColumns(int columns)
 {
     if (columns >= 1 && columns <= 4)
@@ -20,3 +22,5 @@ void Layout::calculateBounds(int width, int height)
     for (int c = 0; c < m_columns; ++c)
         m_columnPositions += QString::number(getColumnPosition(c)) + QLatin1Char(';');
 }
+
+} // namespace zarvic::gui

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace zarvic::gui {
+
 // An invisible grid that places equally wide entry fields in columns and lines, each with a
 // caption line above it, from the size of the area it covers.
 class Layout
@@ -43,3 +45,5 @@ private:
     QString m_entryPositions;
     QString m_columnPositions;
 };
+
+} // namespace zarvic::gui

@@ -17,6 +17,9 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 MessageDialogs::AnswerHook& hook()
 {
@@ -293,3 +296,5 @@ void showException(const std::exception& error)
     else
         informUser(QString::fromLocal8Bit(error.what()), mkError);
 }
+
+} // namespace zarvic::gui

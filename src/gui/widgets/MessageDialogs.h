@@ -9,6 +9,8 @@
 class QLabel;
 class QPushButton;
 
+namespace zarvic::gui {
+
 enum MessageKind
 {
     mkWarning,
@@ -91,6 +93,19 @@ MessageForm* createMessageForm(const QString& text, MessageKind kind,
 // an operation that already told the user why it stops (EBreakSignaledException) shows nothing.
 void showException(const std::exception& error);
 
+// Runs a call into the core from an event handler and stops its exception there: the error is
+// shown as showException shows it. True when the call ended normally.
+template <class Call> bool runShowingError(Call&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception& error) {
+        showException(error);
+        return false;
+    }
+}
+
 void informUser(const QString& text);
 void informUser(const QString& text, const QString& caption, MessageKind kind = mkCustom);
 void informUser(const QString& text, MessageKind kind);
@@ -105,3 +120,5 @@ namespace MessageDialogs {
 using AnswerHook = std::function<int(MessageForm& dialog)>;
 void setAnswerHook(AnswerHook hook);
 } // namespace MessageDialogs
+
+} // namespace zarvic::gui

@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace zarvic::gui {
+using namespace zarvic::core;
+
 namespace {
 QPointer<SplashScreenForm>& splash()
 {
@@ -95,3 +98,5 @@ SplashScreenForm* splashWindow()
 {
     return splash().data();
 }
+
+} // namespace zarvic::gui

@@ -4,6 +4,8 @@
 
 class QTimer;
 
+namespace zarvic::gui {
+
 // The borderless window shown while the package loads; closed one second after the main window
 // is ready, by a click after that moment, by Escape at any time, and at once before any dialog
 // (a message, the file dialog) is shown, so that it never covers one.
@@ -32,3 +34,5 @@ void closeSplash();
 void armSplashClose();
 // The splash window while it exists (for tests).
 SplashScreenForm* splashWindow();
+
+} // namespace zarvic::gui

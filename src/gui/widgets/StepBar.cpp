@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace zarvic::gui {
+
 StepBar::StepBar(QWidget* parent, int margin) : QWidget(parent)
 {
     setFixedHeight(54);
@@ -44,3 +46,5 @@ void StepBar::addRight(QWidget* widget)
 {
     m_row->insertWidget(m_row->indexOf(m_help), widget);
 }
+
+} // namespace zarvic::gui

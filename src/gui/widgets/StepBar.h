@@ -6,6 +6,8 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
+namespace zarvic::gui {
+
 // The row of commands under a learning window's page: the back and forward arrows on the left,
 // then the help, go-on ("Дальше") and close buttons on the right. A window adds its own
 // commands beside the arrows or before the help button.
@@ -36,3 +38,5 @@ private:
     QPushButton* m_goNext;
     QPushButton* m_close;
 };
+
+} // namespace zarvic::gui
