@@ -255,6 +255,13 @@ private slots:
             << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xED\xA0\x80z\"/>") << false;
         QTest::newRow("malformed UTF-8")
             << QByteArray("<CAT CAT_ID=\"1\" NAME=\"a\xC3(b\"/>") << false;
+        // Long ASCII runs are checked eight bytes at a time: a bad byte at every place of a word.
+        for (int at = 0; at < 16; ++at) {
+            QByteArray name(40, 'A');
+            name[8 + at] = '\x0B';
+            QTest::addRow("U+000B at %d of an ASCII run", at)
+                << "<CAT CAT_ID=\"1\"><NAME>" + name + "</NAME></CAT>" << false;
+        }
         QTest::newRow("tab, line breaks, U+FFFD, U+10000 and U+10FFFF")
             << QByteArray("<CAT "
                           "CAT_ID=\"1\"><NAME>"

@@ -91,6 +91,24 @@ void stateSize(QByteArray& zip, const QByteArray& name, quint32 size)
     }
 }
 
+// Sets the CRC-32 that the local and central headers of entry `name` state.
+void stateCrc(QByteArray& zip, const QByteArray& name, quint32 crc)
+{
+    auto* p = reinterpret_cast<uchar*>(zip.data());
+    for (qsizetype i = 0; i + 46 <= zip.size(); ++i) {
+        const quint32 signature = qFromLittleEndian<quint32>(p + i);
+        if (signature == 0x04034b50) {
+            const quint16 length = qFromLittleEndian<quint16>(p + i + 26);
+            if (zip.mid(i + 30, length) == name)
+                qToLittleEndian<quint32>(crc, p + i + 14);
+        } else if (signature == 0x02014b50) {
+            const quint16 length = qFromLittleEndian<quint16>(p + i + 28);
+            if (zip.mid(i + 46, length) == name)
+                qToLittleEndian<quint32>(crc, p + i + 16);
+        }
+    }
+}
+
 // Every file and folder under `dir`.
 QSet<QString> entriesUnder(const QString& dir)
 {
@@ -400,6 +418,22 @@ private slots:
             p = fileOf(QStringLiteral("xmlbomb"), bytes);
             QTest::newRow("index entry inflating far beyond its stated size")
                 << p << zipError.arg(p) + beyondStated << QString() << none << none << 0;
+            // A compressed index is inflated in one call; what does not match goes to the
+            // archive library's own read, which decides as it always did: an entry shorter
+            // than stated but whole by its CRC loads, a wrong CRC is named.
+            bytes = readFile(
+                zipOf(QStringLiteral("xmlshort"), {{QStringLiteral("index.xml"), indexOf("")}}));
+            stateSize(bytes, "index.xml", quint32(indexOf("").size() + 1000));
+            p = fileOf(QStringLiteral("xmlshort"), bytes);
+            QTest::newRow("compressed index shorter than its stated size")
+                << p << QString() << QString() << none << none << 0;
+            bytes = readFile(
+                zipOf(QStringLiteral("xmlcrc"), {{QStringLiteral("index.xml"), indexOf("")}}));
+            stateCrc(bytes, "index.xml", 0x12345678);
+            p = fileOf(QStringLiteral("xmlcrc"), bytes);
+            QTest::newRow("compressed index with a wrong CRC")
+                << p << zipError.arg(p) + QStringLiteral("контрольная сумма (CRC) не совпадает")
+                << QString() << none << none << 0;
         }
         const QString tooBig =
             QStringLiteral("Изображения пакета %1 занимают при распаковке больше %2 МБ");

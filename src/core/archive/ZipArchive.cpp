@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <iterator>
+#include <libdeflate.h>
 #include <zip.h>
 
 namespace zarvic::core {
@@ -223,9 +224,57 @@ bool ZipArchive::extract(int index, QIODevice& target, qint64 limit)
     return ok;
 }
 
+namespace {
+// Entries up to this size are inflated in one call when they can be.
+constexpr qint64 kWholeEntryBound = qint64(512) << 20;
+} // namespace
+
+bool ZipArchive::readWhole(int index, QByteArray& out, qint64 limit)
+{
+    // The package's index is read this way at every open: libdeflate inflates a whole buffer
+    // about three times as fast as zlib's streaming, and its CRC-32 is faster too. Anything out
+    // of the ordinary (not deflated, encrypted, sizes not stated, data that do not inflate to
+    // the stated size or do not match the stated CRC) is left to libzip's own read, so every
+    // error reads as it always did.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 ||
+        (st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE || st.size == 0 ||
+        qint64(st.size) > kWholeEntryBound || (limit >= 0 && qint64(st.size) > limit) ||
+        qint64(st.comp_size) > kWholeEntryBound ||
+        ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        return false;
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!file)
+        return false;
+    QByteArray compressed(qsizetype(st.comp_size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(file, compressed.data(), st.comp_size);
+    zip_fclose(file);
+    if (n != zip_int64_t(st.comp_size))
+        return false;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater)
+        return false;
+    out.resize(qsizetype(st.size));
+    size_t produced = 0;
+    const libdeflate_result rc = libdeflate_deflate_decompress(
+        inflater, compressed.constData(), compressed.size(), out.data(), out.size(), &produced);
+    libdeflate_free_decompressor(inflater);
+    if (rc != LIBDEFLATE_SUCCESS || produced != st.size ||
+        libdeflate_crc32(0, out.constData(), produced) != st.crc) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 bool ZipArchive::read(int index, QByteArray& out, qint64 limit)
 {
     out.clear();
+    if (readWhole(index, out, limit))
+        return true;
     const qint64 stated = statedSize(index);
     if (stated > 0 && stated < (qint64(1) << 31) && (limit < 0 || stated <= limit))
         out.reserve(stated);

@@ -50,6 +50,9 @@ public:
     bool read(int index, QByteArray& out, qint64 limit = -1);
 
 private:
+    // read() in one libdeflate call; false (out empty) when the entry is left to libzip.
+    bool readWhole(int index, QByteArray& out, qint64 limit);
+
     zip* m_zip = nullptr;
     int m_count = 0;
     QString m_error;

@@ -1,5 +1,6 @@
 #include "core/package/IndexValues.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -123,6 +124,19 @@ qsizetype firstNonXmlChar(const char* data, qsizetype size)
     auto continuation = [&](qsizetype at) { return at < size && (s[at] & 0xC0) == 0x80; };
     qsizetype i = 0;
     while (i < size) {
+        // An index is mostly Base64 and markup: eight printable ASCII bytes (0x20-0x7F) at a
+        // time pass at once; a word with anything else goes byte by byte.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & kHigh) != 0 || ((word - 0x20 * kOnes) & ~word & kHigh) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const unsigned c = s[i];
         if (c < 0x80) {
             if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
