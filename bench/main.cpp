@@ -9,14 +9,17 @@
 #include "core/archive/ZipArchive.h"
 #include "core/base/ZarvicError.h"
 #include "core/codec/ChaosCipher.h"
+#include "core/codec/ContentCipher.h"
 #include "core/learning/TestingProcess.h"
 #include "core/learning/TrainingProcess.h"
 #include "core/package/Content.h"
+#include "core/package/IndexValues.h"
 #include "core/search/SearchIndex.h"
 #include "core/search/SearchIndexer.h"
 #include "core/settings/ContentKeys.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <pugixml.hpp>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace zarvic::core;
 
@@ -86,6 +90,43 @@ bool readAndParse(const QString& package, double& readSeconds, double& parseSeco
     return ok;
 }
 
+// The enciphered values of a package's index as the loader deciphers them (character
+// references replaced): the question texts and the pages of questions and themes.
+QList<QByteArray> indexValues(const QString& package, double& readSeconds)
+{
+    ZipArchive zip;
+    QByteArray xml;
+    const Clock::time_point t0 = Clock::now();
+    const int entry = zip.open(package) ? zip.indexOfLower(QStringLiteral("index.xml")) : -1;
+    if (entry < 0 || !zip.read(entry, xml))
+        return {};
+    readSeconds += since(t0);
+    pugi::xml_document doc;
+    if (!doc.load_buffer_inplace(xml.data(), size_t(xml.size()), kParseFlags, pugi::encoding_utf8))
+        return {};
+    static const char* const questionFields[] = {"QUESTION", "SLIDE", "SLIDE_HINT", "SOLUTION"};
+    static const char* const themeFields[] = {"INTRO", "OUTRO"};
+    QList<QByteArray> values;
+    QByteArray replaced;
+    for (const pugi::xml_node record : doc.document_element().children()) {
+        const bool question = std::strcmp(record.name(), "QUESTION") == 0;
+        if (!question && std::strcmp(record.name(), "COURSETHEME") != 0)
+            continue;
+        const char* const* names = question ? questionFields : themeFields;
+        for (int i = 0, n = question ? 4 : 2; i < n; ++i) {
+            const char* text = record.child(names[i]).child_value();
+            const qsizetype size = qsizetype(std::strlen(text));
+            if (size == 0)
+                continue;
+            replaced.clear();
+            values.append(IndexValues::replaceCharRefs(text, size, replaced)
+                              ? replaced
+                              : QByteArray(text, size));
+        }
+    }
+    return values;
+}
+
 double openSeconds(const QString& package)
 {
     auto global = std::make_unique<Content>();
@@ -100,7 +141,8 @@ double openSeconds(const QString& package)
 void benchOpen(benchmark::State& state, int questions)
 {
     const GeneratedPackage& pkg = BenchPackages::questions(questions);
-    double open = 0, read = 0, parse = 0;
+    double open = 0, read = 0, parse = 0, ownRead = 0, decipher = 0;
+    const QByteArray key = ContentKeys::content();
     for (auto _ : state) {
         if (!readAndParse(pkg.path, read, parse)) {
             state.SkipWithError("the index does not read or parse");
@@ -109,9 +151,21 @@ void benchOpen(benchmark::State& state, int questions)
         const double t = openSeconds(pkg.path);
         open += t;
         state.SetIterationTime(t);
+        // What no open can go below: our own read of the index, and every value deciphered.
+        const QList<QByteArray> values = indexValues(pkg.path, ownRead);
+        const Clock::time_point t0 = Clock::now();
+        for (const QByteArray& value : values)
+            benchmark::DoNotOptimize(decipherText(value, key, ContentKeys::kContentChaos).size());
+        decipher += since(t0);
     }
     const double n = double(state.iterations());
     state.counters["open_over_floor"] = open / (read + parse);
+    // Deciphering alone on one thread, over the floor; and the least an open could take with
+    // that work split evenly over every core and nothing else to do beside our read and the
+    // parse, over the floor.
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["decipher_over_floor"] = decipher / (read + parse);
+    state.counters["least_over_floor"] = (ownRead + parse + decipher / cores) / (read + parse);
     state.counters["open_over_parse"] = open / parse;
     state.counters["open_ms"] = open / n * 1e3;
     state.counters["ms_per_1000q"] = open / n * 1e3 * 1000.0 / double(questions);
@@ -195,7 +249,11 @@ void benchDocument(benchmark::State& state, int docId)
     }
     Content global;
     global.open(pkg.path);
-    double open = 0, inflateTime = 0;
+    libdeflate_decompressor* whole = libdeflate_alloc_decompressor();
+    QByteArray wholePlain(plainSize, Qt::Uninitialized);
+    QByteArray cipher = stream;
+    const QString written = BenchPackages::config().dataDir + QStringLiteral("/tmp/written.bin");
+    double open = 0, inflateTime = 0, keystream = 0, wholeInflate = 0, write = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         const qint64 size = inflateAll(stream, plain);
@@ -210,9 +268,42 @@ void benchDocument(benchmark::State& state, int docId)
             return;
         }
         BenchPackages::clearTempFiles();
+
+        // The three steps no open of a document can leave out, each alone: the keystream over
+        // the blob, libdeflate's inflate into a buffer of the document's size (reused), and
+        // writing the document to a file.
+        const Clock::time_point t2 = Clock::now();
+        ChaosState chaos;
+        initChaos(ContentKeys::blobPrefix(), chaos);
+        auto* c = reinterpret_cast<std::uint8_t*>(cipher.data());
+        applyChaos(c, c, cipher.size(), 0, chaos);
+        keystream += since(t2);
+        const Clock::time_point t3 = Clock::now();
+        size_t got = 0;
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress(whole, stream.constData(), size_t(stream.size()),
+                                       wholePlain.data(), size_t(wholePlain.size()), &got);
+        wholeInflate += since(t3);
+        const Clock::time_point t4 = Clock::now();
+        QFile out(written);
+        const bool wrote = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                           out.write(wholePlain) == wholePlain.size();
+        out.close();
+        write += since(t4);
+        QFile::remove(written);
+        if (rc != LIBDEFLATE_SUCCESS || qint64(got) != plainSize || !wrote) {
+            state.SkipWithError("libdeflate or the file write failed");
+            return;
+        }
     }
+    libdeflate_free_decompressor(whole);
     const double n = double(state.iterations());
     state.counters["throughput_vs_inflate"] = inflateTime / open;
+    state.counters["keystream_ms"] = keystream / n * 1e3;
+    state.counters["libdeflate_ms"] = wholeInflate / n * 1e3;
+    state.counters["write_ms"] = write / n * 1e3;
+    // The best any open could reach on one thread: the floor over those three together.
+    state.counters["best_vs_inflate"] = inflateTime / (keystream + wholeInflate + write);
     state.counters["open_MBps"] = double(plainSize) / kMB / (open / n);
     state.counters["inflate_MBps"] = double(plainSize) / kMB / (inflateTime / n);
     state.counters["blob_over_plain"] = double(stream.size()) / double(plainSize);

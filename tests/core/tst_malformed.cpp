@@ -901,6 +901,16 @@ private slots:
 
         QTest::newRow("missing blob")
             << packageWith(QStringLiteral("doc-missing"), QByteArray()) << QString() << 0;
+        {
+            QByteArray bytes = readFile(packageWith(QStringLiteral("doc-crc"), blob));
+            stateCrc(bytes, "./Blob/00000007.blb", 0x12345678);
+            QTest::newRow("blob whose CRC does not match")
+                << fileOf(QStringLiteral("doc-crc"), bytes)
+                << QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
+                                  "./Blob/00000007.blb произошла ошибка контрольная сумма (CRC) "
+                                  "не совпадает")
+                << 0;
+        }
         QTest::newRow("blob shorter than its salt")
             << packageWith(QStringLiteral("doc-salt"), blob.left(5))
             << damaged + QStringLiteral("он короче заголовка") << 0;

@@ -67,6 +67,15 @@ QString zipErrorText(zip_error_t* error)
     return QCoreApplication::translate("ZipArchive", "ошибка архива ZIP %1").arg(code);
 }
 
+QString crcMismatch()
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, ZIP_ER_CRC);
+    const QString text = zipErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
 QString beyondLimit(qint64 limit)
 {
     return QCoreApplication::translate("ZipArchive",
@@ -79,6 +88,13 @@ ZipEntryStream::ZipEntryStream(zip_file* file, qint64 stated, qint64 limit)
     : m_file(file), m_stated(stated), m_limit(limit)
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+ZipEntryStream::ZipEntryStream(zip_file* file, qint64 stated, qint64 limit, quint32 crc)
+    : ZipEntryStream(file, stated, limit)
+{
+    m_checkCrc = true;
+    m_statedCrc = crc;
 }
 
 ZipEntryStream::~ZipEntryStream()
@@ -105,6 +121,12 @@ qint64 ZipEntryStream::readData(char* data, qint64 maxSize)
         return fail(beyondStatedSize(m_stated));
     if (m_limit >= 0 && m_total > m_limit)
         return fail(beyondLimit(m_limit));
+    if (m_checkCrc) {
+        m_crc = quint32(libdeflate_crc32(m_crc, data, size_t(n)));
+        // As libzip does: a mismatch fails the read that finds the end.
+        if (n == 0 && m_crc != m_statedCrc)
+            return fail(crcMismatch());
+    }
     return n;
 }
 
@@ -175,6 +197,18 @@ int ZipArchive::indexOfLower(const QString& lowerName) const
 
 std::unique_ptr<ZipEntryStream> ZipArchive::openEntry(int index, qint64 limit)
 {
+    // Documents are stored: read raw, with the stream checking the CRC.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 &&
+        (st.valid & kNeeded) == kNeeded && st.comp_method == ZIP_CM_STORE &&
+        st.comp_size == st.size &&
+        (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE)) {
+        if (zip_file_t* raw = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED))
+            return std::make_unique<ZipEntryStream>(raw, qint64(st.size), limit, st.crc);
+    }
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
         m_error = zipErrorText(zip_get_error(m_zip));

@@ -16,6 +16,9 @@ class ZipEntryStream : public QIODevice
 public:
     // Takes `file` over. `stated`: the entry's stated size (-1: unknown); `limit` -1: none.
     ZipEntryStream(zip_file* file, qint64 stated, qint64 limit);
+    // The same for a stored entry opened raw: the stream checks the stated CRC-32 itself (with
+    // libdeflate's, several times as fast as the one libzip uses) when the data end.
+    ZipEntryStream(zip_file* file, qint64 stated, qint64 limit, quint32 crc);
     ~ZipEntryStream() override;
 
     bool isSequential() const override { return true; }
@@ -34,6 +37,9 @@ private:
     qint64 m_limit;
     qint64 m_total = 0;
     bool m_failed = false;
+    bool m_checkCrc = false; // the stream, not libzip, checks the CRC
+    quint32 m_statedCrc = 0;
+    quint32 m_crc = 0;
 };
 
 } // namespace zarvic::core

@@ -579,8 +579,13 @@ bool inflateBlobWhole(const QByteArray& stream, QIODevice& target)
         libdeflate_decompressor* d;
         ~Release() { libdeflate_free_decompressor(d); }
     } release{d};
-    // Documents compress two to ten times; the buffer grows until the bound.
-    qint64 room = std::min(kWholeDocumentBound, std::max<qint64>(4 * stream.size(), 1 << 20));
+    // Documents compress two to twenty times. The first buffer is large enough for most, since
+    // one that proves too small costs an inflate from the start, and it stays well within
+    // 32 MB: the C library keeps freed blocks up to that size for later allocations, so a later
+    // open reuses the pages; past it every buffer is fresh memory, whose first touch costs
+    // about as much as inflating into it. Then it grows until the bound.
+    qint64 room = std::min(std::min(kWholeDocumentBound, qint64(24) << 20),
+                           std::max<qint64>(16 * stream.size(), 1 << 20));
     for (;;) {
         // Not filled in advance: pages the inflater does not reach stay unused.
         std::unique_ptr<char[]> plain(new char[size_t(room)]);
