@@ -556,30 +556,40 @@ void benchSearchQuery(benchmark::State& state)
     state.counters["hits_per_query"] = hits / double(times.size());
 }
 
-// The player shown with the search library (its main window painted, "shown" on its output)
-// with the index worker and with the worker left out (--no-search-index), in turns: how much
-// the indexing delays the first paint.
-void benchSearchFirstPaint(benchmark::State& state, bool catalogues)
+// The player shown (its main window painted, "shown" on its output) with the index worker and
+// with the worker left out (--no-search-index), `pairs` times in turns per iteration: how much
+// the indexing delays the first paint, from the medians of the two kinds of run (a start-up of
+// the library's 150 ms varies by ±20 ms from run to run here).
+void benchSearchFirstPaint(benchmark::State& state, bool catalogues, int pairs)
 {
     const GeneratedPackage& pkg =
         catalogues ? BenchPackages::catalogues() : BenchPackages::searchLibrary();
-    double with = 0, without = 0;
+    std::vector<double> with, without;
     for (auto _ : state) {
-        const PlayerRun off = playerShown(pkg, {QStringLiteral("--no-search-index")});
-        const PlayerRun on = playerShown(pkg);
-        if (!off.ok || !on.ok || off.shownSeconds == 0 || on.shownSeconds == 0) {
-            state.SkipWithError(!off.ok || !on.ok ? qPrintable(off.ok ? on.error : off.error)
-                                                  : "the player did not say it was shown");
-            return;
+        double iteration = 0;
+        for (int i = 0; i < pairs; ++i) {
+            const PlayerRun off = playerShown(pkg, {QStringLiteral("--no-search-index")});
+            const PlayerRun on = playerShown(pkg);
+            if (!off.ok || !on.ok || off.shownSeconds == 0 || on.shownSeconds == 0) {
+                state.SkipWithError(!off.ok || !on.ok ? qPrintable(off.ok ? on.error : off.error)
+                                                      : "the player did not say it was shown");
+                return;
+            }
+            with.push_back(on.shownSeconds);
+            without.push_back(off.shownSeconds);
+            iteration += on.shownSeconds;
         }
-        with += on.shownSeconds;
-        without += off.shownSeconds;
-        state.SetIterationTime(on.shownSeconds);
+        state.SetIterationTime(iteration);
     }
-    const double n = double(state.iterations());
-    state.counters["delay_share"] = (with - without) / without;
-    state.counters["shown_ms"] = with / n * 1e3;
-    state.counters["shown_without_index_ms"] = without / n * 1e3;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double on = median(with), off = median(without);
+    state.counters["delay_share"] = (on - off) / off;
+    state.counters["shown_ms"] = on * 1e3;
+    state.counters["shown_without_index_ms"] = off * 1e3;
+    state.counters["runs"] = double(with.size());
 }
 
 // What the user-interface thread does before the worker starts, for the package of 50,000
@@ -745,7 +755,7 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     figures.push_back({"9. query with snippets of 20 hits, 95th percentile, ms", "search/query",
                        "p95_ms", F::AtMost, 10.0});
     figures.push_back({"   median, ms", "search/query", "median_ms", F::Context, 0});
-    add("search/first_paint/library", benchSearchFirstPaint, false)
+    add("search/first_paint/library", benchSearchFirstPaint, false, 10)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     figures.push_back(
@@ -755,7 +765,7 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
                        "shown_ms", F::Context, 0});
     figures.push_back({"   main window painted without it, ms", "search/first_paint/library",
                        "shown_without_index_ms", F::Context, 0});
-    add("search/first_paint/catalogues", benchSearchFirstPaint, true)
+    add("search/first_paint/catalogues", benchSearchFirstPaint, true, 3)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     figures.push_back(
