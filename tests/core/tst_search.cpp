@@ -362,6 +362,14 @@ void SearchTest::growingIndex()
     QCOMPARE(reader.matchingWords(QStringLiteral("облигация"), hits.first().key),
              QStringList{QStringLiteral("облигациями")});
     QCOMPARE(reader.search(QStringLiteral("слово"), 20).size(), 1); // passages collapsed
+
+    // Thousands of short steps without a commit of ours: what Xapian commits on its own
+    // (after 10,000 documents) has its text in the passage file too.
+    for (int step = 1; step <= 10000; ++step)
+        writer.add({SearchItem::Step, 9, step, QStringLiteral("Шаг"), QString()}, 0,
+                   step == 10000 ? QStringLiteral("Ипотека") : QStringLiteral("Кредит"));
+    QCOMPARE(targets(reader.search(QStringLiteral("ипотека"), 20)),
+             QStringList{QStringLiteral("step 9 s10000")});
 }
 
 void SearchTest::tool()

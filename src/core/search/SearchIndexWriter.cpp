@@ -13,6 +13,8 @@ namespace {
 using SearchSchema::tr;
 using SearchSchema::utf8;
 
+constexpr int kMaxUncommitted = 5000;
+
 // Where the passage that starts at `from` ends: at a line end or a blank at most
 // kPassageChars on, so that no word is cut.
 qsizetype passageEnd(const QString& text, qsizetype from)
@@ -36,6 +38,7 @@ struct SearchIndexWriter::Private
     Xapian::WritableDatabase db;
     Xapian::TermGenerator terms;
     std::optional<PassageFileWriter> passages;
+    int uncommitted = 0;
 };
 
 SearchIndexWriter::SearchIndexWriter(const QString& folder) : m_d(std::make_unique<Private>())
@@ -82,6 +85,11 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
             doc.add_boolean_term(keyTerm);
             doc.add_value(SearchSchema::slotKey, key);
             m_d->passages->append(m_d->db.add_document(doc), item, page, text);
+            // Xapian commits on its own after XAPIAN_FLUSH_THRESHOLD documents (10,000 by
+            // default), and a reader must not see a passage before its text is in the file:
+            // many short course steps commit here first.
+            if (++m_d->uncommitted >= kMaxUncommitted)
+                commit();
             m_chars += passage.size();
             m_bytes += qint64(text.size());
             first = false;
@@ -97,6 +105,7 @@ void SearchIndexWriter::commit()
     try {
         m_d->passages->flush(); // before the commit: what readers find must be there
         m_d->db.commit();
+        m_d->uncommitted = 0;
     } catch (const Xapian::Error& e) {
         throw ZarvicError(tr("Не удалось сохранить поисковый индекс: %1")
                               .arg(QString::fromStdString(e.get_msg())));
