@@ -411,25 +411,34 @@ void benchTestAssembly(benchmark::State& state, bool catalogue)
     state.counters["questions"] = expected;
 }
 
+// Runs the peak-memory child with `option` once per iteration, timing it: the largest growth
+// (peak less the resident size before) and the largest whole-process peak, in bytes. False,
+// with the benchmark ended by the child's error, when a run failed.
+bool peakOfChild(benchmark::State& state, const QString& option, double& growth, double& process)
+{
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const PeakMemory::Result r = PeakMemory::measure(
+            {option, QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
+                         QStringLiteral("/tmp-child")});
+        state.SetIterationTime(since(t0));
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return false;
+        }
+        growth = std::max(growth, double(r.peak - r.before));
+        process = std::max(process, double(r.peak));
+    }
+    return true;
+}
+
 // 6. Peak memory of an open package over its index size, in a fresh process.
 void benchPeakOpen(benchmark::State& state, int questions)
 {
     const GeneratedPackage& pkg = BenchPackages::questions(questions);
     double growth = 0, process = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        const PeakMemory::Result r =
-            PeakMemory::measure({QStringLiteral("--peak-open=") + pkg.path,
-                                 QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
-                                     QStringLiteral("/tmp-child")});
-        state.SetIterationTime(since(t0));
-        if (!r.ok) {
-            state.SkipWithError(qPrintable(r.error));
-            return;
-        }
-        growth = std::max(growth, double(r.peak - r.before));
-        process = std::max(process, double(r.peak));
-    }
+    if (!peakOfChild(state, QStringLiteral("--peak-open=") + pkg.path, growth, process))
+        return;
     state.counters["peak_over_index"] = growth / double(pkg.indexBytes);
     state.counters["process_peak_over_index"] = process / double(pkg.indexBytes);
     state.counters["peak_MB"] = growth / kMB;
@@ -439,20 +448,10 @@ void benchPeakOpen(benchmark::State& state, int questions)
 void benchPeakDocument(benchmark::State& state, int docId)
 {
     const GeneratedPackage& pkg = BenchPackages::documents();
-    double growth = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        const PeakMemory::Result r =
-            PeakMemory::measure({QStringLiteral("--peak-doc=%1:%2").arg(pkg.path).arg(docId),
-                                 QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
-                                     QStringLiteral("/tmp-child")});
-        state.SetIterationTime(since(t0));
-        if (!r.ok) {
-            state.SkipWithError(qPrintable(r.error));
-            return;
-        }
-        growth = std::max(growth, double(r.peak - r.before));
-    }
+    double growth = 0, process = 0;
+    if (!peakOfChild(state, QStringLiteral("--peak-doc=%1:%2").arg(pkg.path).arg(docId), growth,
+                     process))
+        return;
     state.counters["peak_over_document"] = growth / double(BenchPackages::config().docBytes);
     state.counters["peak_MB"] = growth / kMB;
 }
@@ -648,23 +647,77 @@ void benchSearchQuery(benchmark::State& state)
     state.counters["hits_per_query"] = hits / double(times.size());
 }
 
+// The player shown (its main window painted, "shown" on its output) with the index worker and
+// with the worker left out (--no-search-index), `pairs` times in turns per iteration: how much
+// the indexing delays the first paint, from the medians of the two kinds of run (a start-up of
+// the library's 150 ms varies by ±20 ms from run to run here).
+void benchSearchFirstPaint(benchmark::State& state, bool catalogues, int pairs)
+{
+    const GeneratedPackage& pkg =
+        catalogues ? BenchPackages::catalogues() : BenchPackages::searchLibrary();
+    std::vector<double> with, without;
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int i = 0; i < pairs; ++i) {
+            const PlayerRun off = playerShown(pkg, {QStringLiteral("--no-search-index")});
+            const PlayerRun on = playerShown(pkg);
+            if (!off.ok || !on.ok || off.shownSeconds == 0 || on.shownSeconds == 0) {
+                state.SkipWithError(!off.ok || !on.ok ? qPrintable(off.ok ? on.error : off.error)
+                                                      : "the player did not say it was shown");
+                return;
+            }
+            with.push_back(on.shownSeconds);
+            without.push_back(off.shownSeconds);
+            iteration += on.shownSeconds;
+        }
+        state.SetIterationTime(iteration);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double on = median(with), off = median(without);
+    state.counters["delay_share"] = (on - off) / off;
+    state.counters["shown_ms"] = on * 1e3;
+    state.counters["shown_without_index_ms"] = off * 1e3;
+    state.counters["runs"] = double(with.size());
+}
+
+// What the user-interface thread does before the worker starts, for the package of 50,000
+// courses: the list of sources (one training process per course) in all, and the longest of
+// the slices the player does it in.
+void benchSearchSources(benchmark::State& state)
+{
+    Content global;
+    global.open(BenchPackages::catalogues().path);
+    double total = 0, longest = 0;
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        SearchSourceCollector collector(global);
+        for (bool done = false; !done;) {
+            const Clock::time_point s0 = Clock::now();
+            done = collector.collectFor(SearchSourceCollector::kSliceMs);
+            longest = std::max(longest, since(s0));
+        }
+        const SearchSources sources = collector.take();
+        const double t = since(t0);
+        total += t;
+        items = sources.documents.size() + sources.steps.size();
+        state.SetIterationTime(t);
+    }
+    state.counters["sources_ms"] = total / double(state.iterations()) * 1e3;
+    state.counters["longest_slice_ms"] = longest * 1e3;
+    state.counters["items"] = double(items);
+}
+
 // The index worker's memory: the growth of a fresh process while it builds the index.
 void benchPeakIndex(benchmark::State& state)
 {
-    double growth = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        const PeakMemory::Result r = PeakMemory::measure(
-            {QStringLiteral("--peak-index=") + BenchPackages::searchLibrary().path,
-             QStringLiteral("--peak-temp=") + BenchPackages::config().dataDir +
-                 QStringLiteral("/tmp-child")});
-        state.SetIterationTime(since(t0));
-        if (!r.ok) {
-            state.SkipWithError(qPrintable(r.error));
-            return;
-        }
-        growth = std::max(growth, double(r.peak - r.before));
-    }
+    double growth = 0, process = 0;
+    if (!peakOfChild(state, QStringLiteral("--peak-index=") + BenchPackages::searchLibrary().path,
+                     growth, process))
+        return;
     state.counters["peak_MB"] = growth / kMB;
 }
 
@@ -793,6 +846,35 @@ std::vector<SummaryReporter::Figure> registerBenchmarks(const BenchConfig& c)
     figures.push_back({"9. query with snippets of 20 hits, 95th percentile, ms", "search/query",
                        "p95_ms", F::AtMost, 10.0});
     figures.push_back({"   median, ms", "search/query", "median_ms", F::Context, 0});
+    add("search/first_paint/library", benchSearchFirstPaint, false, 10)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    figures.push_back(
+        {"9. first paint delayed by the indexing, share (library of " + str(library) + ")",
+         "search/first_paint/library", "delay_share", F::AtMost, 0.05});
+    figures.push_back({"   main window painted with the indexing, ms", "search/first_paint/library",
+                       "shown_ms", F::Context, 0});
+    figures.push_back({"   main window painted without it, ms", "search/first_paint/library",
+                       "shown_without_index_ms", F::Context, 0});
+    add("search/first_paint/catalogues", benchSearchFirstPaint, true, 3)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    figures.push_back(
+        {str(QStringLiteral("9. first paint delayed by the indexing, share (%1 courses, tests, "
+                            "documents)")
+                 .arg(items)),
+         "search/first_paint/catalogues", "delay_share", F::AtMost, 0.05});
+    figures.push_back({"   main window painted with the indexing, ms",
+                       "search/first_paint/catalogues", "shown_ms", F::Context, 0});
+    figures.push_back({"   main window painted without it, ms", "search/first_paint/catalogues",
+                       "shown_without_index_ms", F::Context, 0});
+    add("search/sources", benchSearchSources)->Iterations(1)->Unit(benchmark::kMillisecond);
+    figures.push_back(
+        {str(QStringLiteral("9. list of sources on the interface thread, %1 courses, ms")
+                 .arg(items)),
+         "search/sources", "sources_ms", F::Context, 0});
+    figures.push_back({"   its longest slice between the window's events, ms", "search/sources",
+                       "longest_slice_ms", F::Context, 0});
     add("peak_memory/search_index", benchPeakIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
     figures.push_back({"9. peak memory of the index worker, MB", "peak_memory/search_index",
                        "peak_MB", F::AtMost, 200.0});

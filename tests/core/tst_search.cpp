@@ -7,6 +7,7 @@
 #include "core/search/HtmlText.h"
 #include "core/search/RtfText.h"
 #include "core/search/SearchIndex.h"
+#include "core/search/SearchIndexWriter.h"
 #include "core/search/SearchIndexer.h"
 #include "core/search/TextExtractor.h"
 #include "core/text/AnsiCodec.h"
@@ -77,6 +78,7 @@ private slots:
     void formsFindEachOther();
     void phrasesAndPrefixes();
     void snippetsAndHighlights();
+    void growingIndex();
     void tool();
 
 private:
@@ -329,6 +331,45 @@ void SearchTest::snippetsAndHighlights()
              (QStringList{QStringLiteral("легализации"), QStringLiteral("доходов")}));
     QCOMPARE(m_search->matchingWords(QStringLiteral("инкасс*"), marked.first().key),
              QStringList{QStringLiteral("инкассаторов")});
+}
+
+void SearchTest::growingIndex()
+{
+    // A reader sees what the writer has committed and nothing more; an item longer than one
+    // passage is found by a word of its last passage, with that passage's page and snippet.
+    const QString folder = m_dir.path() + QStringLiteral("/growing");
+    SearchIndexWriter writer(folder);
+    SearchIndex reader(folder);
+    writer.add({SearchItem::Document, 1, 0, QStringLiteral("Первый"), QStringLiteral("Папка")}, 0,
+               QStringLiteral("Вексель простой."));
+    writer.commit();
+    QCOMPARE(targets(reader.search(QStringLiteral("векселя"), 20)),
+             QStringList{QStringLiteral("doc 1 p0")});
+
+    const QString text = QStringLiteral("слово ").repeated(SearchIndexWriter::kPassageChars / 3) +
+                         QStringLiteral("облигациями");
+    const SearchItem second{SearchItem::Document, 2, 0, QStringLiteral("Второй"),
+                            QStringLiteral("Папка / Вложенная")};
+    writer.add(second, 7, text);
+    QVERIFY(reader.search(QStringLiteral("облигация"), 20).isEmpty());
+    writer.commit();
+    QVERIFY2(reader.passageCount() >= 3, "the long text is in one passage");
+    const QList<SearchHit> hits = reader.search(QStringLiteral("облигация"), 20);
+    QCOMPARE(targets(hits), QStringList{QStringLiteral("doc 2 p7")});
+    QCOMPARE(hits.first().item.title, second.title);
+    QCOMPARE(hits.first().item.path, second.path);
+    QCOMPARE(hits.first().snippet, QStringLiteral("[облигациями]")); // the last passage
+    QCOMPARE(reader.matchingWords(QStringLiteral("облигация"), hits.first().key),
+             QStringList{QStringLiteral("облигациями")});
+    QCOMPARE(reader.search(QStringLiteral("слово"), 20).size(), 1); // passages collapsed
+
+    // Thousands of short steps without a commit of ours: what Xapian commits on its own
+    // (after 10,000 documents) has its text in the passage file too.
+    for (int step = 1; step <= 10000; ++step)
+        writer.add({SearchItem::Step, 9, step, QStringLiteral("Шаг"), QString()}, 0,
+                   step == 10000 ? QStringLiteral("Ипотека") : QStringLiteral("Кредит"));
+    QCOMPARE(targets(reader.search(QStringLiteral("ипотека"), 20)),
+             QStringList{QStringLiteral("step 9 s10000")});
 }
 
 void SearchTest::tool()

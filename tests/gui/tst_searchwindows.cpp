@@ -186,6 +186,10 @@ private slots:
         QTest::keyClick(input, Qt::Key_F, Qt::ControlModifier);
         FindBar* bar = frame.findBar();
         QVERIFY(bar->isVisible());
+        frame.resize(1280, 1000); // as a maximized viewer
+        // The bar is one line at the bottom; the page keeps the rest.
+        QTRY_COMPARE(bar->geometry().bottom(), frame.rect().bottom());
+        QCOMPARE(bar->height(), bar->sizeHint().height());
         bar->edit()->setText(QStringLiteral("касс"));
         QTRY_COMPARE(bar->countLabel()->text(), QStringLiteral("1 из 3"));
         QTest::keyClick(bar->edit(), Qt::Key_Return);

@@ -95,7 +95,8 @@ private slots:
             << QStringList{"/tmp/a=b.zarviccontent"} << QStringList{"open=/tmp/a=b.zarviccontent"}
             << "" << 0 << "";
         QTest::newRow("test options around a file")
-            << QStringList{"--screenshot", "s.png", pkg, "--tab", "2", "--quit-when-shown"}
+            << QStringList{"--screenshot",     "s.png", pkg, "--tab", "2", "--quit-when-shown",
+                           "--no-search-index"}
             << QStringList{"open=" + pkg} << "s.png" << 2 << "";
         QTest::newRow("after --, a dash is a file")
             << QStringList{"--", "--help"} << QStringList{"open=--help"} << "" << 0 << "";
@@ -122,6 +123,7 @@ private slots:
         QCOMPARE(line.screenshot, screenshot);
         QCOMPARE(line.tab, tab);
         QCOMPARE(line.quitWhenShown, arguments.contains(QStringLiteral("--quit-when-shown")));
+        QCOMPARE(line.noSearchIndex, arguments.contains(QStringLiteral("--no-search-index")));
     }
 
     // --help and --version are answered without a display, whatever else is on the line.
@@ -378,6 +380,20 @@ private slots:
                  QStringLiteral("Внимание! Нет ни курсов ни тестов ни материалов библиотеки!"));
         QCOMPARE(desktopRequests(),
                  QStringList{QStringLiteral("url:https://kestrin-agency.example/obnovlenie")});
+    }
+
+    // The real program ends once its main window is painted and says so, with the search
+    // left out and with it (what the start-up figures time).
+    void playerQuitsWhenShown()
+    {
+        for (const QStringList& extra : {QStringList{}, QStringList{"--no-search-index"}}) {
+            QProcess player;
+            player.start(QStringLiteral(ZARVIC_PLAYER),
+                         QStringList{"--quit-when-shown", "open=" + m_package} + extra);
+            QVERIFY(player.waitForFinished(60000));
+            QCOMPARE(player.exitCode(), 0);
+            QCOMPARE(player.readAllStandardOutput(), QByteArray("shown\n"));
+        }
     }
 
     // The real program: started with a package, and as a player carrying one.

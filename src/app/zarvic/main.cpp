@@ -15,16 +15,52 @@
 #include "gui/training/TrainingForm.h"
 #include "gui/widgets/MessageDialogs.h"
 
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace zarvic::core;
 using namespace zarvic::gui;
 
 namespace {
+// Calls `then` (queued) once a widget of `window` is painted after arm(): the window as the
+// learner first sees it, for --quit-when-shown.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> then)
+        : m_window(window), m_then(std::move(then))
+    {
+    }
+    void arm()
+    {
+        if (!m_armed) {
+            m_armed = true;
+            qApp->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, m_then);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_then;
+    bool m_armed = false;
+};
+
 // Builds one of the learning windows, filled and shown without a modal loop, for a picture.
 QWidget* showWindowForPicture(const QString& spec)
 {
@@ -180,17 +216,19 @@ int main(int argc, char** argv)
                 QObject::connect(&form, &MainForm::tabsShown, &form,
                                  [] { ScriptedRun::say(QStringLiteral("ready")); });
             }
+            if (line.noSearchIndex)
+                form.leaveOutSearch();
+            FirstPaintWatch painted(&form, [showWindow, screenshot] {
+                std::fputs("shown\n", stdout);
+                std::fflush(stdout);
+                // With --show and no picture: the learning window is built and shown first
+                // (its start-up timing).
+                if (!showWindow.isEmpty() && screenshot.isEmpty())
+                    showWindowForPicture(showWindow);
+                QCoreApplication::exit(0);
+            });
             if (quitWhenShown)
-                QObject::connect(
-                    &form, &MainForm::tabsShown, &app,
-                    [showWindow, screenshot] {
-                        // With --show and no picture: the learning window is built and shown
-                        // first (its start-up timing).
-                        if (!showWindow.isEmpty() && screenshot.isEmpty())
-                            showWindowForPicture(showWindow);
-                        QCoreApplication::exit(0);
-                    },
-                    Qt::QueuedConnection);
+                QObject::connect(&form, &MainForm::tabsShown, &form, [&painted] { painted.arm(); });
             form.showMaximized();
             rc = app.exec();
         }

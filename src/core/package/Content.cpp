@@ -257,6 +257,8 @@ void Content::buildLookups()
     m_questionById.clear();
     m_actById.clear();
     m_docById.clear();
+    m_courseById.clear();
+    m_testById.clear();
     for (LiveTreeNode* q = questions.getFirst(); q; q = q->getNextSibling()) {
         if (q->tag() == tagFolder && !m_questionById.contains(q->id().toInt()))
             m_questionById.insert(q->id().toInt(), q);
@@ -268,6 +270,15 @@ void Content::buildLookups()
     for (LiveTreeNode* d = docs.getFirst(); d; d = d->getNext()) {
         if (d->tag() == tagItem && !m_docById.contains(d->id().toInt()))
             m_docById.insert(d->id().toInt(), d);
+    }
+    // The first item of each id in the order of a walk, as a search of the tree finds it.
+    for (LiveTreeNode* c = courses.getFirst(); c; c = c->getNext()) {
+        if (c->tag() == tagItem && !m_courseById.contains(c->id().toInt()))
+            m_courseById.insert(c->id().toInt(), c);
+    }
+    for (LiveTreeNode* t = tests.getFirst(); t; t = t->getNext()) {
+        if (t->tag() == tagItem && !m_testById.contains(t->id().toInt()))
+            m_testById.insert(t->id().toInt(), t);
     }
 }
 

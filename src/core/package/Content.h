@@ -115,6 +115,8 @@ private:
     QHash<int, LiveTreeNode*> m_questionById;
     QHash<int, LiveTreeNode*> m_actById;
     QHash<int, LiveTreeNode*> m_docById;
+    QHash<int, LiveTreeNode*> m_courseById;
+    QHash<int, LiveTreeNode*> m_testById;
     DocumentOpener m_opener;
     QString m_packageFile;
     qint64 m_packageOffset = 0;

@@ -108,13 +108,13 @@ std::unique_ptr<LiveTree> Content::getCatalogue() const
 
 std::unique_ptr<LiveTree> Content::getCourse(int id) const
 {
-    return copyBranch(courses.find(tagItem, id),
+    return copyBranch(m_courseById.value(id, nullptr),
                       [](int tag) { return tag >= tagTheme && tag <= tagQuestion; });
 }
 
 std::unique_ptr<LiveTree> Content::getTest(int id) const
 {
-    return copyBranch(tests.find(tagItem, id),
+    return copyBranch(m_testById.value(id, nullptr),
                       [](int tag) { return tag == tagTheme || tag == tagQuestion; });
 }
 

@@ -1,9 +1,9 @@
 #include "core/search/SearchIndex.h"
 
 #include "core/base/ZarvicError.h"
+#include "core/search/SearchPassages.h"
 #include "core/search/SearchSchema.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -12,21 +12,9 @@
 namespace zarvic::core {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SearchIndex", text);
-}
-
-std::string utf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+using SearchSchema::fromUtf8;
+using SearchSchema::tr;
+using SearchSchema::utf8;
 
 // Xapian marks the found words with these characters (of the private use area, which no
 // text of ours holds) and escapes the rest for HTML; they become the caller's marks.
@@ -88,16 +76,15 @@ template <typename Visit> void forEachWord(const QString& text, Visit visit)
 
 struct SearchIndex::Private
 {
+    explicit Private(const QString& folder) : folder(utf8(folder)), passages(folder) {}
     std::string folder;
     Xapian::Database db;
     bool opened = false;
-    Xapian::Stem stem{SearchSchema::kLanguage};
+    Xapian::Stem stem = SearchSchema::CachedStem::make();
+    PassageFileReader passages;
 };
 
-SearchIndex::SearchIndex(const QString& folder) : m_d(std::make_unique<Private>())
-{
-    m_d->folder = utf8(folder);
-}
+SearchIndex::SearchIndex(const QString& folder) : m_d(std::make_unique<Private>(folder)) {}
 
 SearchIndex::~SearchIndex() = default;
 
@@ -146,22 +133,19 @@ QList<SearchHit> SearchIndex::search(const QString& query, int limit, const Mark
             const std::string begin = utf8(QString(kBegin));
             const std::string end = utf8(QString(kEnd));
             int rank = 0;
+            StoredPassage passage;
             for (auto it = mset.begin(); it != mset.end(); ++it) {
-                const Xapian::Document doc = it.get_document();
+                if (!m_d->passages.read(*it, passage))
+                    throw ZarvicError(tr("Поиск не удался: %1")
+                                          .arg(tr("файл отрывков поискового индекса поврежден")));
                 SearchHit hit;
-                hit.item.kind = doc.get_value(SearchSchema::slotKind) == "s" ? SearchItem::Step
-                                                                             : SearchItem::Document;
-                hit.item.id = std::atoi(doc.get_value(SearchSchema::slotId).c_str());
-                hit.item.step = std::atoi(doc.get_value(SearchSchema::slotStep).c_str());
-                hit.item.title = fromUtf8(doc.get_value(SearchSchema::slotTitle));
-                hit.item.path = fromUtf8(doc.get_value(SearchSchema::slotPath));
-                hit.page = std::atoi(doc.get_value(SearchSchema::slotPage).c_str());
-                hit.key = fromUtf8(doc.get_value(SearchSchema::slotKey));
+                hit.item = passage.item;
+                hit.page = passage.page;
+                hit.key = SearchSchema::itemKey(passage.item);
                 hit.rank = ++rank;
                 hit.percent = it.get_percent();
                 hit.snippet = finishSnippet(
-                    fromUtf8(mset.snippet(doc.get_data(), 200, m_d->stem,
-                                          Xapian::MSet::SNIPPET_EXHAUSTIVE, begin, end, "…")),
+                    fromUtf8(mset.snippet(passage.text, 200, m_d->stem, 0, begin, end, "…")),
                     marks);
                 hits.append(hit);
             }
@@ -202,8 +186,11 @@ QStringList SearchIndex::matchingWords(const QString& query, const QString& key)
         return found;
     try {
         const std::string term = SearchSchema::kKeyPrefix + utf8(key);
+        StoredPassage passage;
         for (auto it = m_d->db.postlist_begin(term); it != m_d->db.postlist_end(term); ++it) {
-            const QString text = fromUtf8(m_d->db.get_document(*it).get_data());
+            if (!m_d->passages.read(*it, passage))
+                break;
+            const QString text = fromUtf8(passage.text);
             forEachWord(text, [&](const QString& word) {
                 if (seen.contains(word))
                     return;

@@ -1,24 +1,19 @@
 #include "core/search/SearchIndexWriter.h"
 
 #include "core/base/ZarvicError.h"
+#include "core/search/SearchPassages.h"
 #include "core/search/SearchSchema.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <optional>
 
 namespace zarvic::core {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SearchIndex", text);
-}
+using SearchSchema::tr;
+using SearchSchema::utf8;
 
-std::string utf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
+constexpr int kMaxUncommitted = 5000;
 
 // Where the passage that starts at `from` ends: at a line end or a blank at most
 // kPassageChars on, so that no word is cut.
@@ -36,18 +31,14 @@ qsizetype passageEnd(const QString& text, qsizetype from)
     }
     return limit;
 }
-
-QString itemKey(const SearchItem& item)
-{
-    return item.kind == SearchItem::Document ? QStringLiteral("d%1").arg(item.id)
-                                             : QStringLiteral("s%1/%2").arg(item.id).arg(item.step);
-}
 } // namespace
 
 struct SearchIndexWriter::Private
 {
     Xapian::WritableDatabase db;
     Xapian::TermGenerator terms;
+    std::optional<PassageFileWriter> passages;
+    int uncommitted = 0;
 };
 
 SearchIndexWriter::SearchIndexWriter(const QString& folder) : m_d(std::make_unique<Private>())
@@ -60,8 +51,9 @@ SearchIndexWriter::SearchIndexWriter(const QString& folder) : m_d(std::make_uniq
         m_d->db =
             Xapian::WritableDatabase(utf8(folder), Xapian::DB_CREATE_OR_OVERWRITE |
                                                        Xapian::DB_NO_SYNC | Xapian::DB_NO_TERMLIST);
-        m_d->terms.set_stemmer(Xapian::Stem(SearchSchema::kLanguage));
+        m_d->terms.set_stemmer(SearchSchema::CachedStem::make());
         m_d->terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        m_d->passages.emplace(folder);
         m_d->db.commit(); // readers can open the empty index at once
     } catch (const Xapian::Error& e) {
         throw ZarvicError(tr("Не удалось создать поисковый индекс в папке %1: %2")
@@ -73,9 +65,8 @@ SearchIndexWriter::~SearchIndexWriter() = default;
 
 void SearchIndexWriter::add(const SearchItem& item, int page, const QString& text)
 {
-    const QString key = itemKey(item);
-    const std::string keyTerm = SearchSchema::kKeyPrefix + utf8(key);
-    const char* kind = item.kind == SearchItem::Document ? "d" : "s";
+    const std::string key = utf8(SearchSchema::itemKey(item));
+    const std::string keyTerm = SearchSchema::kKeyPrefix + key;
     bool first = true;
     qsizetype from = 0;
     try {
@@ -91,16 +82,14 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
             }
             const std::string text = utf8(passage);
             m_d->terms.index_text(text);
-            doc.set_data(text);
             doc.add_boolean_term(keyTerm);
-            doc.add_value(SearchSchema::slotKey, utf8(key));
-            doc.add_value(SearchSchema::slotKind, kind);
-            doc.add_value(SearchSchema::slotId, std::to_string(item.id));
-            doc.add_value(SearchSchema::slotStep, std::to_string(item.step));
-            doc.add_value(SearchSchema::slotPage, std::to_string(page));
-            doc.add_value(SearchSchema::slotTitle, utf8(item.title));
-            doc.add_value(SearchSchema::slotPath, utf8(item.path));
-            m_d->db.add_document(doc);
+            doc.add_value(SearchSchema::slotKey, key);
+            m_d->passages->append(m_d->db.add_document(doc), item, page, text);
+            // Xapian commits on its own after XAPIAN_FLUSH_THRESHOLD documents (10,000 by
+            // default), and a reader must not see a passage before its text is in the file:
+            // many short course steps commit here first.
+            if (++m_d->uncommitted >= kMaxUncommitted)
+                commit();
             m_chars += passage.size();
             m_bytes += qint64(text.size());
             first = false;
@@ -114,7 +103,9 @@ void SearchIndexWriter::add(const SearchItem& item, int page, const QString& tex
 void SearchIndexWriter::commit()
 {
     try {
+        m_d->passages->flush(); // before the commit: what readers find must be there
         m_d->db.commit();
+        m_d->uncommitted = 0;
     } catch (const Xapian::Error& e) {
         throw ZarvicError(tr("Не удалось сохранить поисковый индекс: %1")
                               .arg(QString::fromStdString(e.get_msg())));

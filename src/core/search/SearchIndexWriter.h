@@ -8,15 +8,16 @@
 namespace zarvic::core {
 
 // Builds the search index: a Xapian database in a folder of the run's private temporary
-// folder, words stemmed by the Russian stemmer, with positions for phrases. An item's text is
-// stored in passages of about kPassageChars characters (one Xapian document each, the item's
-// key as a value to collapse them), which keeps snippets quick and places a PDF hit on its
-// page. Not thread-safe: one thread writes; SearchIndex objects may read the committed state
-// from other threads at the same time.
+// folder, words stemmed by the Russian stemmer, with positions for phrases, and the passage
+// file beside it (SearchSchema.h). An item's text is indexed in passages of about
+// kPassageChars characters (one Xapian document each, the item's key as a value to collapse
+// them), which bounds the text a snippet is made from and places a PDF hit on its page. Not
+// thread-safe: one thread writes; SearchIndex objects may read the committed state from other
+// threads at the same time.
 class SearchIndexWriter
 {
 public:
-    static constexpr qsizetype kPassageChars = 2000;
+    static constexpr qsizetype kPassageChars = 12000;
 
     // Creates an empty index in `folder` (made when missing; an index there is replaced).
     // Throws ZarvicError when it cannot be made.

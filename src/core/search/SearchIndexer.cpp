@@ -7,20 +7,17 @@
 #include "core/package/Content.h"
 #include "core/search/HtmlText.h"
 #include "core/search/SearchIndexWriter.h"
+#include "core/search/SearchSchema.h"
 #include "core/search/TextExtractor.h"
 #include "core/settings/ContentKeys.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace zarvic::core {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SearchIndex", text);
-}
+using SearchSchema::tr;
 
 // Collects a deciphered document in memory, refusing to grow past a bound.
 class BoundedBuffer : public QIODevice

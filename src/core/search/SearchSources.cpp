@@ -4,7 +4,9 @@
 #include "core/package/Content.h"
 #include "core/search/TextExtractor.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <limits>
 
 namespace zarvic::core {
 
@@ -21,18 +23,27 @@ QString folderPath(const LiveTreeNode* doc)
 }
 } // namespace
 
-SearchSources collectSearchSources(Content& content)
+SearchSourceCollector::SearchSourceCollector(Content& content) : m_content(content)
 {
-    SearchSources sources;
-    sources.packageFile = content.packageFile();
-    sources.packageOffset = content.packageOffset();
-    sources.packageLength = content.packageLength();
+    m_sources.packageFile = content.packageFile();
+    m_sources.packageOffset = content.packageOffset();
+    m_sources.packageLength = content.packageLength();
+    m_nextDocument = content.docs.getFirst();
+    m_nextCourse = content.courses.getFirst();
+}
 
-    for (LiveTreeNode* node = content.docs.getFirst(); node; node = node->getNext()) {
+bool SearchSourceCollector::collectFor(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (; m_nextDocument; m_nextDocument = m_nextDocument->getNext()) {
+        if (clock.elapsed() >= budgetMs)
+            return false;
+        LiveTreeNode* node = m_nextDocument;
         if (node->tag() != tagItem)
             continue;
         const int id = node->id().toInt();
-        if (content.getDoc(id) != node || !content.hasDocFile(id))
+        if (m_content.getDoc(id) != node || !m_content.hasDocFile(id))
             continue;
         const QString fileType = node->data().asString(QStringLiteral("FILETYPE"));
         if (!TextExtractor::canExtract(fileType))
@@ -45,13 +56,14 @@ SearchSources collectSearchSources(Content& content)
             doc.item.title = node->text().trimmed();
         doc.item.path = folderPath(node);
         doc.fileType = fileType;
-        sources.documents.append(doc);
+        m_sources.documents.append(doc);
     }
-
-    for (LiveTreeNode* node = content.courses.getFirst(); node; node = node->getNext()) {
-        if (node->tag() != tagItem)
+    for (; m_nextCourse; m_nextCourse = m_nextCourse->getNext()) {
+        if (clock.elapsed() >= budgetMs)
+            return false;
+        if (m_nextCourse->tag() != tagItem)
             continue;
-        const TrainingProcess process(content, node->id().toInt());
+        const TrainingProcess process(m_content, m_nextCourse->id().toInt());
         for (int i = 0; i < process.stepCount(); ++i) {
             const ProcessStep* step = process.stepAt(i);
             const QString html =
@@ -67,10 +79,18 @@ SearchSources collectSearchSources(Content& content)
                                   ? process.courseName()
                                   : process.courseName() + QStringLiteral(" / ") + section;
             entry.html = html;
-            sources.steps.append(entry);
+            m_sources.steps.append(entry);
         }
     }
-    return sources;
+    return true;
+}
+
+SearchSources collectSearchSources(Content& content)
+{
+    SearchSourceCollector collector(content);
+    while (!collector.collectFor(std::numeric_limits<int>::max())) {
+    }
+    return collector.take();
 }
 
 } // namespace zarvic::core

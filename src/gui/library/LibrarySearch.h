@@ -3,13 +3,17 @@
 #include "core/search/SearchHit.h"
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <memory>
 
 namespace zarvic::core {
 class Content;
 class SearchIndex;
+class SearchSourceCollector;
 } // namespace zarvic::core
+
+class QTimer;
 
 namespace zarvic::gui {
 using namespace zarvic::core;
@@ -24,7 +28,9 @@ class LibrarySearch : public QObject
 {
     Q_OBJECT
 public:
-    // Copies what is to be indexed out of `content` (on this thread) and starts the worker.
+    // Copies what is to be indexed out of `content` on this thread, in slices of about
+    // SearchSourceCollector::kSliceMs between the thread's events, then starts the worker. The
+    // content must stay loaded while this object lives.
     explicit LibrarySearch(Content& content, QObject* parent = nullptr);
     ~LibrarySearch() override;
 
@@ -49,6 +55,10 @@ signals:
     void finished();
 
 private:
+    void startWorker();
+    QString m_folder;
+    std::unique_ptr<SearchSourceCollector> m_collector;
+    QTimer* m_collecting = nullptr;
     std::unique_ptr<SearchIndex> m_index;
     SearchIndexThread* m_thread = nullptr;
     QStringList m_problems;

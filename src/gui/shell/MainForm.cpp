@@ -113,7 +113,7 @@ void MainForm::formShow()
 
 void MainForm::startSearch()
 {
-    if (!g_content || m_search)
+    if (!g_content || m_search || m_searchLeftOut)
         return;
     MainLibForm* library = nullptr;
     for (int i = 0; i < m_tabs->count(); ++i) {

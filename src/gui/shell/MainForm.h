@@ -24,8 +24,12 @@ public:
     // without content. Runs once, on the first show.
     void formShow();
     QTabWidget* tabs() const { return m_tabs; }
-    // The full-text search started after the tabs are shown (null without content).
+    // The full-text search started after the tabs are shown (null without content, or when
+    // left out).
     LibrarySearch* search() const { return m_search; }
+    // Leaves the full-text search out: no index is built and the library has no search field.
+    // Call before the window is shown.
+    void leaveOutSearch() { m_searchLeftOut = true; }
     // Goes to the library tab and into its search field (Ctrl+Shift+F).
     void focusSearch();
     QStringList tabCaptions() const;
@@ -46,6 +50,7 @@ private:
     QLabel* m_indexLabel = nullptr;
     QProgressBar* m_indexProgress = nullptr;
     bool m_formShown = false;
+    bool m_searchLeftOut = false;
 };
 
 } // namespace zarvic::gui

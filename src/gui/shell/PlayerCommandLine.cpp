@@ -26,6 +26,10 @@ QList<OptionText> optionTexts()
     return {
         {{QStringLiteral("h"), QStringLiteral("help")}, nullptr, "показать эту справку и выйти"},
         {{QStringLiteral("v"), QStringLiteral("version")}, nullptr, "показать версию и выйти"},
+        {{QStringLiteral("no-search-index")},
+         nullptr,
+         "не строить поисковый индекс: поиск в текстах библиотеки и курсов\n"
+         "будет недоступен"},
         {{QStringLiteral("screenshot")},
          "ФАЙЛ",
          "сохранить снимок главного окна в PNG, когда вкладки показаны, и выйти"},
@@ -37,7 +41,8 @@ QList<OptionText> optionTexts()
          "с --quit-when-shown: показать это окно и выйти"},
         {{QStringLiteral("quit-when-shown")},
          nullptr,
-         "выйти, как только вкладки главного окна показаны (без окон вопросов)"},
+         "выйти, как только главное окно нарисовано со своими вкладками\n"
+         "(без окон вопросов); в стандартный вывод — строка shown"},
         {{QStringLiteral("scripted")},
          nullptr,
          "для автоматических проверок: действия ученика читать со стандартного\n"
@@ -90,6 +95,7 @@ PlayerCommandLine PlayerCommandLine::parse(const QStringList& arguments)
     line.showWindow = parser.value(QStringLiteral("show"));
     line.quitWhenShown = parser.isSet(QStringLiteral("quit-when-shown"));
     line.scripted = parser.isSet(QStringLiteral("scripted"));
+    line.noSearchIndex = parser.isSet(QStringLiteral("no-search-index"));
     if (parser.isSet(QStringLiteral("tab"))) {
         bool ok = false;
         line.tab = parser.value(QStringLiteral("tab")).toInt(&ok);

@@ -22,6 +22,8 @@ struct PlayerCommandLine
     int tab = 0;
     QString showWindow;
     bool quitWhenShown = false;
+    // --no-search-index: the full-text search left out.
+    bool noSearchIndex = false;
     // --scripted: actions from standard input, reports on standard output (ScriptedRun).
     bool scripted = false;
     // Empty when the line was understood; otherwise a Russian sentence for stderr.

@@ -11,6 +11,8 @@ namespace zarvic::gui {
 FindBar::FindBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FindBar"));
+    // One line high: the page above it takes whatever height the window has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     auto* label = new QLabel(tr("Найти на странице:"), this);

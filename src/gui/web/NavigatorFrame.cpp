@@ -130,7 +130,7 @@ NavigatorFrame::NavigatorFrame(QWidget* parent) : QFrame(parent)
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setFocusPolicy(Qt::ClickFocus);
     m_view->setAcceptDrops(false);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     m_findBar = new FindBar(this);
     layout->addWidget(m_findBar);
     connect(m_findBar, &FindBar::searchRequested, this, [this](const QString& text, bool backward) {
