@@ -472,8 +472,9 @@ enum WindowPackage
     Chains
 };
 
-// 7. The player from start to its main window shown (and ended) with a large package, less the
-// same with a small package, over the open of the large package alone; in turns. The peak
+// 7. The player from start to its main window painted (the line "shown" on its output) with a
+// large package, less the same with a small package, over the open of the large package
+// alone; in turns. The player's end (freeing the content) is not part of it. The peak
 // resident size of the player with the large package, less that with the small one, over the
 // large package's index size.
 void benchWindow(benchmark::State& state, WindowPackage which)
@@ -490,12 +491,16 @@ void benchWindow(benchmark::State& state, WindowPackage which)
             state.SkipWithError(qPrintable(s.ok ? b.error : s.error));
             return;
         }
+        if (s.shownSeconds == 0 || b.shownSeconds == 0) {
+            state.SkipWithError("the player did not say \"shown\"");
+            return;
+        }
         open += openSeconds(big.path);
-        smallTime += s.seconds;
-        bigTime += b.seconds;
+        smallTime += s.shownSeconds;
+        bigTime += b.shownSeconds;
         smallPeak = std::max(smallPeak, s.peakBytes);
         bigPeak = std::max(bigPeak, b.peakBytes);
-        state.SetIterationTime(b.seconds);
+        state.SetIterationTime(b.shownSeconds);
     }
     const double n = double(state.iterations());
     state.counters["window_over_open"] = (bigTime - smallTime) / open;
