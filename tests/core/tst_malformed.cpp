@@ -72,9 +72,10 @@ QByteArray questionWith(const QByteArray& enciphered)
                    "]]></QUESTION></QUESTION>");
 }
 
-// Sets the uncompressed size that the local header and the central directory state for every
-// entry named `name`, leaving the data alone.
-void stateSize(QByteArray& zip, const QByteArray& name, quint32 size)
+// Writes `value` at `localOffset` of the local header and `centralOffset` of the central
+// directory entry of every entry named `name`.
+void setHeaderField(QByteArray& zip, const QByteArray& name, int localOffset, int centralOffset,
+                    quint32 value)
 {
     auto* p = reinterpret_cast<uchar*>(zip.data());
     for (qsizetype i = 0; i + 46 <= zip.size(); ++i) {
@@ -82,31 +83,26 @@ void stateSize(QByteArray& zip, const QByteArray& name, quint32 size)
         if (signature == 0x04034b50) {
             const quint16 length = qFromLittleEndian<quint16>(p + i + 26);
             if (zip.mid(i + 30, length) == name)
-                qToLittleEndian<quint32>(size, p + i + 22);
+                qToLittleEndian<quint32>(value, p + i + localOffset);
         } else if (signature == 0x02014b50) {
             const quint16 length = qFromLittleEndian<quint16>(p + i + 28);
             if (zip.mid(i + 46, length) == name)
-                qToLittleEndian<quint32>(size, p + i + 24);
+                qToLittleEndian<quint32>(value, p + i + centralOffset);
         }
     }
+}
+
+// Sets the uncompressed size that the local header and the central directory state for every
+// entry named `name`, leaving the data alone.
+void stateSize(QByteArray& zip, const QByteArray& name, quint32 size)
+{
+    setHeaderField(zip, name, 22, 24, size);
 }
 
 // Sets the CRC-32 that the local and central headers of entry `name` state.
 void stateCrc(QByteArray& zip, const QByteArray& name, quint32 crc)
 {
-    auto* p = reinterpret_cast<uchar*>(zip.data());
-    for (qsizetype i = 0; i + 46 <= zip.size(); ++i) {
-        const quint32 signature = qFromLittleEndian<quint32>(p + i);
-        if (signature == 0x04034b50) {
-            const quint16 length = qFromLittleEndian<quint16>(p + i + 26);
-            if (zip.mid(i + 30, length) == name)
-                qToLittleEndian<quint32>(crc, p + i + 14);
-        } else if (signature == 0x02014b50) {
-            const quint16 length = qFromLittleEndian<quint16>(p + i + 28);
-            if (zip.mid(i + 46, length) == name)
-                qToLittleEndian<quint32>(crc, p + i + 16);
-        }
-    }
+    setHeaderField(zip, name, 14, 16, crc);
 }
 
 // Every file and folder under `dir`.
@@ -895,6 +891,10 @@ private slots:
             return zipOf(name, entries, true);
         };
         const QString damaged = QStringLiteral("Файл документа поврежден: ");
+        // What the archive says of document 7's entry.
+        const QString blobError = QStringLiteral(
+            "Файл обновления был поврежден при скачивании!\r\nПри извлечении ./Blob/00000007.blb "
+            "произошла ошибка ");
         const QByteArray text =
             QByteArray("Текст документа, который не сжимается до нуля. ").repeated(3000);
         const QByteArray blob = blobOf(text, ContentKeys::blobPrefix());
@@ -906,10 +906,7 @@ private slots:
             stateCrc(bytes, "./Blob/00000007.blb", 0x12345678);
             QTest::newRow("blob whose CRC does not match")
                 << fileOf(QStringLiteral("doc-crc"), bytes)
-                << QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
-                                  "./Blob/00000007.blb произошла ошибка контрольная сумма (CRC) "
-                                  "не совпадает")
-                << 0;
+                << blobError + QStringLiteral("контрольная сумма (CRC) не совпадает") << 0;
         }
         QTest::newRow("blob shorter than its salt")
             << packageWith(QStringLiteral("doc-salt"), blob.left(5))
@@ -936,10 +933,7 @@ private slots:
             stateSize(bytes, "./Blob/00000007.blb", 64);
             QTest::newRow("blob entry inflating beyond its stated size")
                 << fileOf(QStringLiteral("doc-bomb"), bytes)
-                << QStringLiteral("Файл обновления был поврежден при скачивании!\r\nПри извлечении "
-                                  "./Blob/00000007.blb произошла ошибка "
-                                  "распакованные данные длиннее размера")
-                << 0;
+                << blobError + QStringLiteral("распакованные данные длиннее размера") << 0;
         }
     }
 

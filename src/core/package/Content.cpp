@@ -254,32 +254,21 @@ void Content::extractImage(int index, const QString& entryName, const LoadOption
 
 void Content::buildLookups()
 {
-    m_questionById.clear();
-    m_actById.clear();
-    m_docById.clear();
-    m_courseById.clear();
-    m_testById.clear();
-    for (LiveTreeNode* q = questions.getFirst(); q; q = q->getNextSibling()) {
-        if (q->tag() == tagFolder && !m_questionById.contains(q->id().toInt()))
-            m_questionById.insert(q->id().toInt(), q);
-    }
-    for (LiveTreeNode* d = DCT.getFirst(); d; d = d->getNext()) {
-        if (d->tag() == tagFolder && !m_actById.contains(d->id().toInt()))
-            m_actById.insert(d->id().toInt(), d);
-    }
-    for (LiveTreeNode* d = docs.getFirst(); d; d = d->getNext()) {
-        if (d->tag() == tagItem && !m_docById.contains(d->id().toInt()))
-            m_docById.insert(d->id().toInt(), d);
-    }
-    // The first item of each id in the order of a walk, as a search of the tree finds it.
-    for (LiveTreeNode* c = courses.getFirst(); c; c = c->getNext()) {
-        if (c->tag() == tagItem && !m_courseById.contains(c->id().toInt()))
-            m_courseById.insert(c->id().toInt(), c);
-    }
-    for (LiveTreeNode* t = tests.getFirst(); t; t = t->getNext()) {
-        if (t->tag() == tagItem && !m_testById.contains(t->id().toInt()))
-            m_testById.insert(t->id().toInt(), t);
-    }
+    // The first node of each id in the order of a walk, as a search of the tree finds it.
+    // Questions are the top level of their tree only.
+    auto index = [](const LiveTree& tree, int tag, bool topOnly, QHash<int, LiveTreeNode*>& byId) {
+        byId.clear();
+        for (LiveTreeNode* node = tree.getFirst(); node;
+             node = topOnly ? node->getNextSibling() : node->getNext()) {
+            if (node->tag() == tag && !byId.contains(node->id().toInt()))
+                byId.insert(node->id().toInt(), node);
+        }
+    };
+    index(questions, tagFolder, true, m_questionById);
+    index(DCT, tagFolder, false, m_actById);
+    index(docs, tagItem, false, m_docById);
+    index(courses, tagItem, false, m_courseById);
+    index(tests, tagItem, false, m_testById);
 }
 
 LiveTreeNode* Content::findQuestion(int id) const
