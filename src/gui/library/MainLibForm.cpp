@@ -28,6 +28,7 @@
 #include <QTextDocumentFragment>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 namespace zarvic::gui {
@@ -446,8 +447,12 @@ void MainLibForm::runSearch(const QString& query)
         label->setTextFormat(Qt::RichText);
         label->setWordWrap(true);
         label->setMargin(4);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        item->setSizeHint(QSize(100, label->sizeHint().height() + 6));
+        // A wrapped label's own size hint is its height at a narrow width, several lines too
+        // tall for the list: the row gets the height its text takes at the list's width.
+        const int width = std::max(100, m_results->viewport()->width());
+        item->setSizeHint(QSize(100, label->heightForWidth(width) + 6));
         m_results->setItemWidget(item, label);
     }
     if (m_results->count() > 0)
