@@ -195,17 +195,21 @@ int ZipArchive::indexOfLower(const QString& lowerName) const
     return m_lowerNames.value(lowerName, -1);
 }
 
+bool ZipArchive::statForRawRead(int index, struct zip_stat& st) const
+{
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    return zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 &&
+           (st.valid & kNeeded) == kNeeded &&
+           (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
+}
+
 std::unique_ptr<ZipEntryStream> ZipArchive::openEntry(int index, qint64 limit)
 {
     // Documents are stored: read raw, with the stream checking the CRC.
     zip_stat_t st;
-    zip_stat_init(&st);
-    constexpr zip_uint64_t kNeeded =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 &&
-        (st.valid & kNeeded) == kNeeded && st.comp_method == ZIP_CM_STORE &&
-        st.comp_size == st.size &&
-        (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE)) {
+    if (statForRawRead(index, st) && st.comp_method == ZIP_CM_STORE && st.comp_size == st.size) {
         if (zip_file_t* raw = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED))
             return std::make_unique<ZipEntryStream>(raw, qint64(st.size), limit, st.crc);
     }
@@ -271,14 +275,9 @@ bool ZipArchive::readWhole(int index, QByteArray& out, qint64 limit)
     // the stated size or do not match the stated CRC) is left to libzip's own read, so every
     // error reads as it always did.
     zip_stat_t st;
-    zip_stat_init(&st);
-    constexpr zip_uint64_t kNeeded =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 ||
-        (st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE || st.size == 0 ||
+    if (!statForRawRead(index, st) || st.comp_method != ZIP_CM_DEFLATE || st.size == 0 ||
         qint64(st.size) > kWholeEntryBound || (limit >= 0 && qint64(st.size) > limit) ||
-        qint64(st.comp_size) > kWholeEntryBound ||
-        ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        qint64(st.comp_size) > kWholeEntryBound)
         return false;
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
     if (!file)

@@ -8,6 +8,7 @@
 class QIODevice;
 
 struct zip;
+struct zip_stat;
 
 namespace zarvic::core {
 
@@ -50,6 +51,9 @@ public:
     bool read(int index, QByteArray& out, qint64 limit = -1);
 
 private:
+    // The entry's stated sizes, method and CRC, when all are stated and it is not encrypted:
+    // then it can be read raw, with the CRC checked by us.
+    bool statForRawRead(int index, struct zip_stat& st) const;
     // read() in one libdeflate call; false (out empty) when the entry is left to libzip.
     bool readWhole(int index, QByteArray& out, qint64 limit);
 
